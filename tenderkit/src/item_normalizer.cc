@@ -1,8 +1,15 @@
 #include "tenderkit/src/item_normalizer.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <optional>
+#include <utility>
+#include <vector>
 
+#include "tenderkit/src/internal/byte_class.h"
+#include "tenderkit/src/internal/gap_text.h"
+#include "tenderkit/src/internal/scan.h"
 #include "textservices/numbers.h"
 #include "textservices/regex.h"
 #include "textservices/unicode.h"
@@ -15,30 +22,138 @@ using textservices::LazyRegex;
 using textservices::LowerMapped;
 using textservices::Match;
 
+// A pattern that matches only at the offset its search starts from: \G
+// anchors it there, so the search tries that one offset.
+#define BIDSIFT_AT_OFFSET(pattern) R"(\G(?:)" pattern R"())"
+
 // Text between runs of one to three asterisks: markdown bold and italics.
 constinit LazyRegex RE_MARKDOWN_BOLD{R"(\*{1,3}([^*]+)\*{1,3})"};
 constinit LazyRegex RE_PRODUCT_MARKER{R"((?i)^\s*product\s*:\s*)"};
 constinit LazyRegex RE_SPEC_MARKER{R"((?i),?\s*spec\s*:\s*)"};
 constinit LazyRegex RE_QTY_NA{R"((?i),?\s*qty\s*:\s*(?:n/a|nil|tbd|na)(?:\s+\w+)?)"};
-// Group 1 the amount, group 2 the currency code.
-constinit LazyRegex RE_PRICE{
+// Group 1 the amount, group 2 the currency code. Tried only where a match
+// can begin (see take_price).
+constinit LazyRegex RE_PRICE_AT{BIDSIFT_AT_OFFSET(
     R"((?i)[,(]?\s*(?:target\s*[:=]?\s*|giá\s+mục\s+tiêu\s*|@\s*)()" BIDSIFT_NUMBER_PATTERN
-    R"()\s*(USD|EUR|GBP|CNY|JPY|VND|SGD)?\s*(?:/[^\s,).]+)?\s*[.)]?)"};
-// Group 1 the amount, group 2 the English unit word.
-constinit LazyRegex RE_QTY{
+    R"()\s*(USD|EUR|GBP|CNY|JPY|VND|SGD)?\s*(?:/[^\s,).]+)?\s*[.)]?)")};
+// Group 1 the amount, group 2 the English unit word. Like the two below,
+// tried only where a match can begin (see internal::DigitLed).
+constinit LazyRegex RE_QTY_AT{BIDSIFT_AT_OFFSET(
     R"((?i),?\s*()" BIDSIFT_NUMBER_PATTERN
-    R"()\s*(tons?|kg|kilograms?|pcs|pieces?|sets?|cartons?|drums?|reels?|pallets?|meters?|yards?|liters?|litres?|box|boxes|hundreds?|thousands?|rolls?|sheets?|20ft\s*fcl|fcl)\b\.?)"};
+    R"()\s*(tons?|kg|kilograms?|pcs|pieces?|sets?|cartons?|drums?|reels?|pallets?|meters?|yards?|liters?|litres?|box|boxes|hundreds?|thousands?|rolls?|sheets?|20ft\s*fcl|fcl)\b\.?)")};
 // Applied to lower-cased text only. The unit word must end a word, so
 // «3 bóng» is no quantity of «bó».
-constinit LazyRegex RE_QTY_VI{
-    R"(,?\s*()" BIDSIFT_NUMBER_PATTERN R"()\s*(cái|bộ|tấn|thùng|bó|hộp|tấm|cuộn|kiện)\b)"};
+constinit LazyRegex RE_QTY_VI_AT{BIDSIFT_AT_OFFSET(
+    R"(,?\s*()" BIDSIFT_NUMBER_PATTERN R"()\s*(cái|bộ|tấn|thùng|bó|hộp|tấm|cuộn|kiện)\b)")};
 // Applied to lower-cased text only. Group 1 the place name.
 constinit LazyRegex RE_VI_ORIGIN{R"(xuất\s+xứ\s+([^\s,;:.()0-9][^,;:.()0-9]*))"};
 constinit LazyRegex RE_EMPTY_PAREN{R"(\(\s*[,\s]*\)|\(\s*:\s*\))"};
 // Group 1 one or more numbers joined by "x" or "×", with a unit.
-constinit LazyRegex RE_INLINE_SPEC{
+constinit LazyRegex RE_INLINE_SPEC_AT{BIDSIFT_AT_OFFSET(
     R"((?i),?\s*()" BIDSIFT_NUMBER_PATTERN R"((?:\s*[xX×]\s*)" BIDSIFT_NUMBER_PATTERN
-    R"()*\s*(?:mm|cm|m\b|oz|kg\b|ml\b|l\b|kw\b|mw\b|kva\b|v\b|ah\b|w\b|khz\b|hz\b|mhz\b|rpm\b|psi\b|mpa\b|bar\b|inch(?:es)?\b)))"};
+    R"()*\s*(?:mm|cm|m\b|oz|kg\b|ml\b|l\b|kw\b|mw\b|kva\b|v\b|ah\b|w\b|khz\b|hz\b|mhz\b|rpm\b|psi\b|mpa\b|bar\b|inch(?:es)?\b)))")};
+
+// What each unit alternative needs at least, for the scans that decide
+// where the patterns above are tried: the words of RE_QTY_AT (and "ft",
+// the rest of «20ft» once its digits are skipped), of RE_QTY_VI_AT, and of
+// RE_INLINE_SPEC_AT.
+// clang-format off
+constexpr std::string_view QTY_UNIT_STARTS[] = {
+    "ton",
+    "kg",
+    "kilogram",
+    "pcs",
+    "piece",
+    "set",
+    "carton",
+    "drum",
+    "reel",
+    "pallet",
+    "meter",
+    "yard",
+    "liter",
+    "litre",
+    "box",
+    "hundred",
+    "thousand",
+    "roll",
+    "sheet",
+    "fcl",
+    "ft",
+};
+constexpr std::string_view VI_UNIT_STARTS[] = {
+    "cái",
+    "bộ",
+    "tấn",
+    "thùng",
+    "bó",
+    "hộp",
+    "tấm",
+    "cuộn",
+    "kiện",
+};
+constexpr std::string_view SPEC_UNIT_STARTS[] = {
+    "m",
+    "cm",
+    "oz",
+    "kg",
+    "l",
+    "kw",
+    "kva",
+    "v",
+    "ah",
+    "w",
+    "khz",
+    "hz",
+    "rpm",
+    "psi",
+    "bar",
+    "inch",
+};
+// clang-format on
+// The units of RE_INLINE_SPEC_AT that must end a word.
+// clang-format off
+constexpr std::string_view SPEC_BOUNDED_UNITS[] = {
+    "m",
+    "kg",
+    "ml",
+    "l",
+    "kw",
+    "mw",
+    "kva",
+    "v",
+    "ah",
+    "w",
+    "khz",
+    "hz",
+    "mhz",
+    "rpm",
+    "psi",
+    "mpa",
+    "bar",
+    "inch",
+    "inches",
+};
+// clang-format on
+
+constexpr internal::WordList QTY_UNIT_LIST{QTY_UNIT_STARTS};
+constexpr internal::WordList VI_UNIT_LIST{VI_UNIT_STARTS};
+constexpr internal::WordList SPEC_UNIT_LIST{SPEC_UNIT_STARTS};
+constexpr internal::WordList SPEC_BOUNDED_LIST{SPEC_BOUNDED_UNITS};
+
+bool qty_unit_may_start(std::string_view text, std::size_t pos) {
+  return internal::some_word_at(text, pos, QTY_UNIT_LIST);
+}
+bool vi_unit_may_start(std::string_view text, std::size_t pos) {
+  return internal::some_word_at(text, pos, VI_UNIT_LIST);
+}
+bool spec_unit_may_start(std::string_view text, std::size_t pos) {
+  return internal::some_word_at(text, pos, SPEC_UNIT_LIST);
+}
+
+constexpr internal::DigitLed QTY{&RE_QTY_AT, false, qty_unit_may_start};
+constexpr internal::DigitLed QTY_VI{&RE_QTY_VI_AT, false, vi_unit_may_start};
+constexpr internal::DigitLed INLINE_SPEC{&RE_INLINE_SPEC_AT, true, spec_unit_may_start};
 
 struct Translation {
   std::string_view from;
@@ -46,6 +161,7 @@ struct Translation {
 };
 
 // Vietnamese unit word to English unit name: the nine words of RE_QTY_VI.
+// clang-format off
 constexpr Translation VI_UNITS[] = {
     {"cái", "pcs"},
     {"bộ", "sets"},
@@ -57,8 +173,10 @@ constexpr Translation VI_UNITS[] = {
     {"cuộn", "rolls"},
     {"kiện", "bales"},
 };
+// clang-format on
 
 // Vietnamese country name (lower-case) to English, searched in this order.
+// clang-format off
 constexpr Translation VI_ORIGINS[] = {
     {"đức", "Germany"},
     {"trung quốc", "China"},
@@ -79,8 +197,10 @@ constexpr Translation VI_ORIGINS[] = {
     {"úc", "Australia"},
     {"mỹ", "USA"},
 };
+// clang-format on
 
 // English country names (lower-case), searched in this order.
+// clang-format off
 constexpr std::string_view EN_ORIGINS[] = {
     "china",
     "vietnam",
@@ -105,6 +225,7 @@ constexpr std::string_view EN_ORIGINS[] = {
     "pakistan",
     "taiwan",
 };
+// clang-format on
 
 bool is_letter_or_digit(char32_t c) {
   return textservices::is_alphabetic(c) || textservices::is_numeric(c);
@@ -135,29 +256,192 @@ bool contains_word(std::string_view name, std::string_view key) {
 // ASCII and of every precomposed Vietnamese letter, but not of a few others
 // (U+0130 İ becomes "i" and a combining dot; the Kelvin sign becomes "k";
 // the Ohm sign becomes "ω"; U+1E9E ẞ becomes "ß"). So a span of L is mapped
-// to W through `lower`: its start outward to the start of the source
-// character, its end outward to the end of one. The cut never splits a
-// character and never reaches past the end of W.
-void cut(std::string* w, const LowerMapped& lower, std::size_t begin, std::size_t end) {
-  std::size_t from = lower.source_begin(begin);
-  std::size_t to = std::max(from, lower.source_end(end));
-  w->erase(from, to - from);
-}
+// to W outward: its start to the start of the source character, its end to
+// the end of one. A cut never splits a character and never reaches past the
+// end of W.
+//
+// L is made once and then kept in step with W. While every character of W
+// keeps its length (`direct()`), a span is cut from both at the same
+// offsets. Otherwise L is made afresh after each change. One character's
+// lower case depends on its neighbours: the Greek capital sigma becomes
+// final "ς" or "σ" as a letter follows or not, and a cut may change that;
+// `settle()` makes L exact again for the steps whose results could show it.
+class Lowered {
+ public:
+  explicit Lowered(std::string w) : w_(std::move(w)) { rebuild(); }
+
+  const std::string& w() const { return w_; }
+  const std::string& l() const { return mapped_ ? mapped_->text() : l_; }
+  bool direct() const { return !mapped_; }
+  std::size_t source_begin(std::size_t pos) const {
+    return mapped_ ? mapped_->source_begin(pos) : pos;
+  }
+  std::size_t source_end(std::size_t pos) const { return mapped_ ? mapped_->source_end(pos) : pos; }
+  // The offset in L where the character of W that starts at source_begin(pos)
+  // begins: `pos`, or the start of the lower case of that character.
+  std::size_t lower_start(std::size_t pos) const {
+    if (!mapped_) return pos;
+    const std::size_t from = mapped_->source_begin(pos);
+    while (pos > 0 && mapped_->source_begin(pos - 1) >= from) --pos;
+    return pos;
+  }
+
+  // Cuts the span [begin, end) of L, mapped to W.
+  void cut(std::size_t begin, std::size_t end) {
+    const std::size_t from = source_begin(begin);
+    erase_source(from, std::max(from, source_end(end)));
+  }
+  // Cuts [from, to) of W, whole characters.
+  void erase_source(std::size_t from, std::size_t to) {
+    w_.erase(from, to - from);
+    if (mapped_) {
+      rebuild();
+    } else {
+      l_.erase(from, to - from);
+      unsettled_ = sigma_;
+    }
+  }
+  void replace_source(std::size_t from, std::size_t to, std::string_view with) {
+    w_.replace(from, to - from, with);
+    rebuild();
+  }
+  // Removes the given spans of W, whole characters, in text order and not
+  // overlapping; one pass.
+  void remove_source_spans(const std::vector<textservices::Span>& spans) {
+    w_ = without_spans(w_, spans);
+    if (mapped_) {
+      rebuild();
+    } else {
+      l_ = without_spans(l_, spans);
+      unsettled_ = sigma_;
+    }
+  }
+  void settle() {
+    if (unsettled_) rebuild();
+  }
+
+  // Hands over both texts (L only while direct; else empty).
+  std::string take_w() { return std::move(w_); }
+  std::string take_l() { return std::move(l_); }
+  bool has_sigma() const { return sigma_; }
+
+ private:
+  static std::string without_spans(std::string_view text,
+                                   const std::vector<textservices::Span>& spans) {
+    std::string out;
+    out.reserve(text.size());
+    std::size_t kept = 0;
+    for (const textservices::Span& s : spans) {
+      out.append(text.substr(kept, s.begin - kept));
+      kept = s.end;
+    }
+    out.append(text.substr(kept));
+    return out;
+  }
+
+  void rebuild() {
+    unsettled_ = false;
+    sigma_ = w_.find("\xCE\xA3") != std::string::npos;  // U+03A3
+    mapped_.reset();
+    if (internal::ascii_lower(w_, &l_)) return;
+    mapped_.emplace(w_);
+    if (mapped_->identity()) {
+      l_ = mapped_->text();
+      mapped_.reset();
+    } else {
+      l_.clear();
+    }
+  }
+
+  std::string w_;
+  std::string l_;                      // L while direct
+  std::optional<LowerMapped> mapped_;  // L and its offsets otherwise
+  bool sigma_ = false;                 // W holds a Greek capital sigma
+  bool unsettled_ = false;             // L may differ from lower(W) at a sigma
+};
 
 std::string_view remove_trailing(std::string_view text, char c) {
   while (!text.empty() && text.back() == c) text.remove_suffix(1);
   return text;
 }
 
+bool is_ascii_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// The offset after the \s characters from `pos` on.
+std::size_t skip_spaces(std::string_view text, std::size_t pos) {
+  while (pos < text.size()) {
+    std::size_t n = 1;
+    if (static_cast<unsigned char>(text[pos]) < 0x80) {
+      if (!is_ascii_space(text[pos])) break;
+    } else if (!internal::is_space(textservices::decode_at(text, pos, &n))) {
+      break;
+    }
+    pos += n;
+  }
+  return pos;
+}
+
+// The first bytes of the price markers: t, g in either case, and "@".
+struct PriceMarkerFirsts {
+  bool has(unsigned char c) const { return (c | 0x20) == 't' || (c | 0x20) == 'g' || c == '@'; }
+#if BIDSIFT_BYTE_BLOCKS
+  unsigned block(__m128i v) const {
+    return internal::block_letter(v, 't') | internal::block_letter(v, 'g') |
+           internal::block_equal(v, '@');
+  }
+#endif
+};
+
+// Whether a price marker stands at `pos`: «target» or «giá» in any letter
+// case, or "@".
+bool price_marker_at(std::string_view w, std::size_t pos) {
+  const auto c = static_cast<unsigned char>(w[pos]);
+  if (c == '@') return true;
+  if ((c | 0x20) == 't') return internal::caseless_word_end(w, pos, "target") != internal::npos;
+  const std::size_t e = internal::caseless_word_end(w, pos, "gi");
+  if (e == internal::npos) return false;
+  std::string_view a = w.substr(e, 2);
+  return a == "\xC3\xA1" || a == "\xC3\x81";  // «á» or «Á»
+}
+
+// The leftmost match of RE_PRICE_AT's pattern. Every match is an optional
+// "," or "(", white space, then a marker. From any of the offsets that
+// reach one marker that way the pattern goes on alike, so only the earliest
+// of them is tried.
+std::optional<Match> find_price(std::string_view w) {
+  static const textservices::Regex& price = RE_PRICE_AT.get();
+  internal::ByteScan<PriceMarkerFirsts> scan(w, 0);
+  for (std::size_t m = scan.next(); m != internal::npos; m = scan.next()) {
+    if (!price_marker_at(w, m)) continue;
+    std::size_t start = internal::back_over_spaces(w, m, 0);
+    if (start > 0 && (w[start - 1] == ',' || w[start - 1] == '(')) --start;
+    std::optional<Match> found = price.find(w, start);
+    if (found && found->whole().begin == start) return found;
+  }
+  return std::nullopt;
+}
+
+// A currency code as matched, upper-cased; ASCII directly, anything else
+// (U+017F LONG S for "S") by the full mapping.
+std::string upper_code(std::string_view code) {
+  std::string out(code);
+  for (char& c : out) {
+    if (static_cast<unsigned char>(c) >= 0x80) return textservices::to_upper(code);
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - ('a' - 'A'));
+  }
+  return out;
+}
+
 void take_price(std::string* w, NormalizedItem* item) {
-  auto m = RE_PRICE->find(*w);
+  auto m = find_price(*w);
   if (!m) return;
-  if (m->has(2)) item->currency = textservices::to_upper(m->str(*w, 2));
+  if (m->has(2)) item->currency = upper_code(m->str(*w, 2));
   // Dots group thousands in dong amounts: «50.000 VND» is fifty thousand.
   DotGroups dots = item->currency == "VND" ? DotGroups::Thousands : DotGroups::Decimal;
   item->price = textservices::read_number(m->str(*w, 1), dots);
-  std::string phrase(m->str(*w));
-  w->erase(w->find(phrase), phrase.size());
+  std::string_view phrase = m->str(*w);
+  const std::size_t p = w->find(phrase);
+  w->erase(p, phrase.size());
 }
 
 std::optional<std::string_view> vi_unit_name(std::string_view word) {
@@ -168,16 +452,15 @@ std::optional<std::string_view> vi_unit_name(std::string_view word) {
 }
 
 // The last English quantity phrase, or failing any, the last Vietnamese one.
-void take_quantity(std::string* w, NormalizedItem* item) {
-  LowerMapped lower(*w);
-  const std::string& l = lower.text();
+void take_quantity(Lowered* t, NormalizedItem* item) {
+  const std::string& l = t->l();
   std::optional<Match> last;
-  RE_QTY->for_each(l, [&](const Match& m) { last = m; });
+  internal::for_each_digit_led(QTY, l, [&](const Match& m) { last = m; });
   const bool english = last.has_value();
-  if (!english) RE_QTY_VI->for_each(l, [&](const Match& m) { last = m; });
+  if (!english) internal::for_each_digit_led(QTY_VI, l, [&](const Match& m) { last = m; });
   if (!last) return;
 
-  std::string_view unit = textservices::trim(last->str(l, 2));
+  std::string_view unit = internal::trim_spaces(last->str(l, 2));
   if (english) {
     item->qty = textservices::read_number(last->str(l, 1), DotGroups::Decimal);
     item->uom = std::string(unit);
@@ -186,19 +469,22 @@ void take_quantity(std::string* w, NormalizedItem* item) {
     item->qty = textservices::read_number(last->str(l, 1), DotGroups::Thousands);
     if (auto name = vi_unit_name(unit)) item->uom = std::string(*name);
   }
+  // The last occurrence of the match text is at the match or after it.
   std::string_view phrase = last->str(l);
-  std::size_t p = l.rfind(phrase);
-  cut(w, lower, p, p + phrase.size());
+  std::size_t p = internal::last_occurrence(l, phrase, last->whole().begin);
+  t->cut(p, p + phrase.size());
 }
 
 // «xuất xứ <place>»: a Vietnamese country name standing as a word of the
 // place gives its English name; any other place is kept, capitalised.
-bool take_vi_origin(std::string* w, NormalizedItem* item) {
-  LowerMapped lower(*w);
-  const std::string& l = lower.text();
-  auto m = RE_VI_ORIGIN->find(l);
+bool take_vi_origin(Lowered* t, NormalizedItem* item) {
+  const std::string& l = t->l();
+  // Every match begins with the first word.
+  std::size_t first = l.find("xu\xE1\xBA\xA5t");  // «xuất»
+  if (first == std::string::npos) return false;
+  auto m = RE_VI_ORIGIN->find(l, first);
   if (!m) return false;
-  std::string_view raw = textservices::trim(m->str(l, 1));
+  std::string_view raw = internal::trim_spaces(m->str(l, 1));
   item->origin = capitalize(raw);
   for (const auto& row : VI_ORIGINS) {
     if (contains_word(raw, row.from)) {
@@ -207,9 +493,29 @@ bool take_vi_origin(std::string* w, NormalizedItem* item) {
     }
   }
   std::string_view phrase = m->str(l);
-  std::size_t p = l.find(phrase);
-  cut(w, lower, p, p + phrase.size());
+  std::size_t p = l.find(phrase, first);
+  t->cut(p, p + phrase.size());
   return true;
+}
+
+// Which bytes begin some key of `keys`.
+template <std::size_t N>
+constexpr std::array<bool, 256> first_bytes(const std::string_view (&keys)[N]) {
+  std::array<bool, 256> out{};
+  for (std::string_view k : keys) out[static_cast<unsigned char>(k[0])] = true;
+  return out;
+}
+
+constexpr std::array<bool, 256> VI_ORIGIN_FIRST = [] {
+  std::array<bool, 256> out{};
+  for (const auto& row : VI_ORIGINS) out[static_cast<unsigned char>(row.from[0])] = true;
+  return out;
+}();
+constexpr std::array<bool, 256> EN_ORIGIN_FIRST = first_bytes(EN_ORIGINS);
+
+// Whether `key` stands in `l` at `pos`.
+bool key_at(std::string_view l, std::size_t pos, std::string_view key) {
+  return l.size() - pos >= key.size() && l[pos] == key[0] && l.compare(pos, key.size(), key) == 0;
 }
 
 std::string concat(std::string_view a, std::string_view b, std::string_view c) {
@@ -220,34 +526,54 @@ std::string concat(std::string_view a, std::string_view b, std::string_view c) {
 }
 
 // A Vietnamese country name opening a parenthesis: «(đức, …)» or «(đức)».
-bool take_vi_paren_origin(std::string* w, NormalizedItem* item) {
-  LowerMapped lower(*w);
-  const std::string& l = lower.text();
-  for (const auto& row : VI_ORIGINS) {
-    std::string opening = concat("(", row.from, ",");
-    if (std::size_t p = l.find(opening); p != std::string::npos) {
+// Rows are tried in table order, «(key,» before «(key)», each at its first
+// occurrence; one pass over the parentheses finds all those occurrences.
+bool take_vi_paren_origin(Lowered* t, NormalizedItem* item) {
+  const std::string& l = t->l();
+  constexpr std::size_t rows = std::size(VI_ORIGINS);
+  std::array<std::size_t, rows> with_comma, closed;
+  with_comma.fill(internal::npos);
+  closed.fill(internal::npos);
+  bool any = false;
+  for (std::size_t p = l.find('('); p != std::string::npos; p = l.find('(', p + 1)) {
+    const std::size_t k = p + 1;
+    if (k >= l.size() || !VI_ORIGIN_FIRST[static_cast<unsigned char>(l[k])]) continue;
+    for (std::size_t r = 0; r < rows; ++r) {
+      std::string_view key = VI_ORIGINS[r].from;
+      if (!key_at(l, k, key) || k + key.size() >= l.size()) continue;
+      const char after = l[k + key.size()];
+      if (after == ',' && with_comma[r] == internal::npos) with_comma[r] = p;
+      if (after == ')' && closed[r] == internal::npos) closed[r] = p;
+      any = true;
+    }
+  }
+  if (!any) return false;
+  for (std::size_t r = 0; r < rows; ++r) {
+    const auto& row = VI_ORIGINS[r];
+    if (std::size_t p = with_comma[r]; p != internal::npos) {
       item->origin = std::string(row.to);
-      std::size_t from = lower.source_begin(p);
-      std::size_t after = lower.source_end(p + opening.size());
-      std::size_t close = w->find(')', after);
+      const std::string& w = t->w();
+      std::size_t from = t->source_begin(p);
+      std::size_t after = t->source_end(p + row.from.size() + 2);
+      std::size_t close = w.find(')', after);
       if (close == std::string::npos) {
-        w->erase(from, after - from);
+        t->erase_source(from, after);
         return true;
       }
-      std::string_view inner = textservices::trim(std::string_view(*w).substr(after, close - after));
+      std::string_view inner =
+          internal::trim_spaces(std::string_view(w).substr(after, close - after));
       std::string rest;
       if (!inner.empty() && inner != ",") {
         // The country leaves the parenthesis; the rest of it stays.
         while (!inner.empty() && inner.front() == ',') inner.remove_prefix(1);
-        rest = concat("(", textservices::trim(inner), ")");
+        rest = concat("(", internal::trim_spaces(inner), ")");
       }
-      w->replace(from, close + 1 - from, rest);
+      t->replace_source(from, close + 1, rest);
       return true;
     }
-    std::string whole = concat("(", row.from, ")");
-    if (std::size_t p = l.find(whole); p != std::string::npos) {
+    if (std::size_t p = closed[r]; p != internal::npos) {
       item->origin = std::string(row.to);
-      cut(w, lower, p, p + whole.size());
+      t->cut(p, p + row.from.size() + 2);
       return true;
     }
   }
@@ -255,58 +581,295 @@ bool take_vi_paren_origin(std::string* w, NormalizedItem* item) {
 }
 
 // An English country name after ", " or "(", ending a word. Only the first
-// occurrence of each form is considered.
-bool take_en_origin(std::string* w, NormalizedItem* item) {
-  LowerMapped lower(*w);
-  const std::string& l = lower.text();
-  for (std::string_view country : EN_ORIGINS) {
-    for (std::string_view lead : {std::string_view(", "), std::string_view("(")}) {
-      std::string form = concat(lead, country, "");
-      std::size_t p = l.find(form);
-      if (p == std::string::npos || letter_or_digit_at(l, p + form.size())) continue;
+// occurrence of each form is considered; one pass over the leads finds the
+// first occurrence of every form.
+bool take_en_origin(Lowered* t, NormalizedItem* item) {
+  const std::string& l = t->l();
+  constexpr std::size_t names = std::size(EN_ORIGINS);
+  constexpr std::string_view LEADS[] = {", ", "("};
+  std::array<std::array<std::size_t, 2>, names> first;
+  for (auto& f : first) f.fill(internal::npos);
+  std::size_t comma = internal::find_byte(l, ',', 0);
+  std::size_t paren = internal::find_byte(l, '(', 0);
+  while (comma != internal::npos || paren != internal::npos) {
+    const std::size_t p = std::min(comma, paren);
+    const std::size_t form = p == paren ? 1 : 0;
+    if (form == 1) {
+      paren = internal::find_byte(l, '(', p + 1);
+    } else {
+      comma = internal::find_byte(l, ',', p + 1);
+      if (p + 1 >= l.size() || l[p + 1] != ' ') continue;
+    }
+    const std::size_t k = p + LEADS[form].size();
+    if (k >= l.size() || !EN_ORIGIN_FIRST[static_cast<unsigned char>(l[k])]) continue;
+    for (std::size_t c = 0; c < names; ++c) {
+      if (first[c][form] == internal::npos && key_at(l, k, EN_ORIGINS[c])) first[c][form] = p;
+    }
+  }
+  for (std::size_t c = 0; c < names; ++c) {
+    std::string_view country = EN_ORIGINS[c];
+    for (std::size_t form = 0; form < 2; ++form) {
+      std::size_t p = first[c][form];
+      const std::size_t form_size = LEADS[form].size() + country.size();
+      if (p == internal::npos || letter_or_digit_at(l, p + form_size)) continue;
       item->origin = capitalize(country);
-      std::size_t from = lower.source_begin(p);
-      std::size_t to = lower.source_end(p + form.size());
-      if (lead == "(") {
+      const std::string& w = t->w();
+      std::size_t from = t->source_begin(p);
+      std::size_t to = t->source_end(p + form_size);
+      if (form == 1) {
         // «(China)»: the closing parenthesis goes with the name.
-        std::size_t q = to;
-        while (q < w->size()) {
-          std::size_t n = 0;
-          if (!textservices::is_white_space(textservices::decode_at(*w, q, &n))) break;
-          q += n;
-        }
-        if (q < w->size() && (*w)[q] == ')') to = q + 1;
+        std::size_t q = skip_spaces(w, to);
+        if (q < w.size() && w[q] == ')') to = q + 1;
       }
-      w->erase(from, to - from);
+      t->erase_source(from, to);
       return true;
     }
   }
   return false;
 }
 
-// Takes out every inline dimension or rating, leftmost first.
-void take_dims(std::string* w, NormalizedItem* item) {
-  for (;;) {
-    LowerMapped lower(*w);
-    const std::string& l = lower.text();
-    auto m = RE_INLINE_SPEC->find(l);
-    if (!m) return;
-    item->dims.emplace_back(textservices::trim(m->str(l, 1)));
-    std::string_view phrase = m->str(l);
-    std::size_t p = l.find(phrase);
-    cut(w, lower, p, p + phrase.size());
+// Parentheses holding nothing but white space and commas, or a colon.
+void remove_empty_parens(Lowered* t) {
+  const std::string& w = t->w();
+  std::size_t open = w.find('(');
+  if (open == std::string::npos || w.find(')', open) == std::string::npos) return;
+  std::vector<textservices::Span> spans;
+  RE_EMPTY_PAREN->for_each(w, [&](const Match& m) { spans.push_back(m.whole()); });
+  if (!spans.empty()) t->remove_source_spans(spans);
+}
+
+// How far back from `pos` a match of RE_INLINE_SPEC_AT's pattern, or a
+// site (below), can begin when the text before `pos` has just been joined
+// to other text there: a match that starts before `pos` and was not one
+// before must look at text at or after `pos`, so what it covers before
+// `pos` is a prefix of a match: first characters a match has before its
+// unit (a comma, white space, digits, "." and ",", "x", "X", "×"), then at
+// most the first six characters of a unit («inches»). A site also looks at
+// the character after its unit: seven characters in all. Going back seven
+// characters, then over every character of the first kind, covers both.
+std::size_t join_reach(std::string_view text, std::size_t pos) {
+  for (int i = 0; i < 7 && pos > 0; ++i) pos = internal::char_start_before(text, pos);
+  while (pos > 0) {
+    const auto c = static_cast<unsigned char>(text[pos - 1]);
+    if (c < 0x80) {
+      if (!((c >= '0' && c <= '9') || c == '.' || c == ',' || c == 'x' || c == 'X' ||
+            is_ascii_space(static_cast<char>(c)))) {
+        break;
+      }
+      --pos;
+      continue;
+    }
+    std::size_t start = internal::char_start_before(text, pos);
+    char32_t ch = textservices::decode_at(text, start, nullptr);
+    if (ch != U'\u00D7' && !internal::is_space(ch) && !internal::may_be_digit(ch)) break;
+    pos = start;
   }
+  return pos;
+}
+
+// Whether the match text ends with a unit that needs no word boundary
+// after it (mm, cm, oz). The unit follows a digit or white space, so its
+// last two letters tell it.
+bool unit_is_unbounded(std::string_view phrase) {
+  if (phrase.size() < 2) return false;
+  std::string_view tail = phrase.substr(phrase.size() - 2);
+  return tail == "mm" || tail == "cm" || tail == "oz";
+}
+
+// A site: a digit whose run (as internal::DigitLed skips it) is followed by
+// a unit that must end a word, and then by a word character. Only at a site
+// can a copy of a match text stand without being a match itself: such a
+// copy fails the pattern only through the boundary after its unit.
+bool is_site(std::string_view text, std::size_t digit) {
+  if (static_cast<unsigned char>(text[digit]) >= 0x80) return true;
+  std::size_t end = internal::digit_run_end(text, digit, true);
+  if (end >= text.size()) return false;
+  if (static_cast<unsigned char>(text[end]) >= 0x80) return true;
+  for (std::string_view u : SPEC_BOUNDED_UNITS) {
+    std::size_t e = internal::caseless_word_end(text, end, u);
+    if (e != internal::npos && internal::may_be_word_at(text, e)) return true;
+  }
+  return false;
+}
+
+// The first site in `text` at or after `from` and before `to`, or npos.
+std::size_t first_site(std::string_view text, std::size_t from, std::size_t to) {
+  to = std::min(to, text.size());
+  std::size_t run_end = 0;
+  internal::ByteScan<internal::DigitsOrNonAscii> scan(text, from);
+  for (std::size_t i = scan.next(); i < to; i = scan.next()) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x80 && ((c & 0xC0) == 0x80 ||
+                      !internal::may_be_digit(textservices::decode_at(text, i, nullptr)))) {
+      continue;
+    }
+    // Digits of one run share its verdict.
+    if (i < run_end && c < 0x80) continue;
+    if (is_site(text, i)) return i;
+    run_end = internal::digit_run_end(text, i, true);
+  }
+  return internal::npos;
+}
+
+// Takes out every inline dimension or rating, leftmost first, while W and L
+// are cut at the same offsets, from `restart` on (no match begins before
+// it). Each pass cuts the match text where it first occurs and searches
+// again only from where the joined text can hold a new match (join_reach):
+// the text after the cut is unchanged, and no match began before the one
+// just taken. A copy of the match text before the match can only stand at
+// a site; when such a copy is cut instead, the match itself is still the
+// next one unless the joined text holds one before it.
+std::string take_dims_direct(std::string w, std::string l, std::size_t restart,
+                             NormalizedItem* item) {
+  struct Found {
+    std::size_t begin, end;  // in L
+    std::string phrase, dim;
+  };
+  internal::GapText lt(std::move(l));
+  internal::GapText wt(std::move(w));
+  std::size_t clean = 0;         // no site in L before it
+  std::optional<Found> pending;  // the next match, unless one begins before `pending_limit`
+  std::size_t pending_limit = 0;
+  for (;;) {
+    lt.move_point(restart);
+    std::string_view rest = lt.after();
+    std::optional<Found> next;
+    const std::size_t limit = pending ? pending_limit - restart : internal::npos;
+    if (auto m = internal::find_digit_led(INLINE_SPEC, rest, 0, limit)) {
+      next = Found{restart + m->whole().begin, restart + m->whole().end, std::string(m->str(rest)),
+                   std::string(internal::trim_spaces(m->str(rest, 1)))};
+    } else {
+      next = std::move(pending);
+    }
+    pending.reset();
+    if (!next) break;
+    item->dims.push_back(next->dim);  // kept: the match may come again
+    const std::size_t len = next->end - next->begin;
+    std::size_t p = next->begin;
+    if (!unit_is_unbounded(next->phrase)) {
+      lt.move_point(clean);
+      const std::size_t site = first_site(lt.after(), 0, next->end - clean);
+      if (site == internal::npos) {
+        clean = next->end;
+      } else {
+        clean += site;
+        // The copy's first digit lies in the site's run, within `len` of its start.
+        const std::size_t lo = clean > len ? clean - len : 0;
+        lt.move_point(lo);
+        p = lo + lt.after().find(next->phrase);
+      }
+    }
+    lt.erase(p, len);
+    wt.erase(p, len);
+    restart = join_reach(lt.before(), p);
+    clean = std::min(clean, restart);
+    if (p + len <= next->begin) {
+      next->begin -= len;
+      next->end -= len;
+      pending = std::move(next);
+      pending_limit = p;
+    }
+  }
+  return std::move(wt).take();
+}
+
+// Takes out every inline dimension or rating; returns what is left of W.
+// While L and W differ in offsets, L is made afresh after each cut and the
+// search goes on from where the joined text can hold a new match.
+std::string take_dims(Lowered* t, NormalizedItem* item) {
+  std::size_t restart = 0;
+  while (!t->direct()) {
+    const std::string& l = t->l();
+    auto m = internal::find_digit_led(INLINE_SPEC, l, restart);
+    if (!m) return t->take_w();
+    item->dims.emplace_back(internal::trim_spaces(m->str(l, 1)));
+    const std::string phrase(m->str(l));
+    const std::size_t p = l.find(phrase);
+    // The text after the cut will join L where the first cut character's
+    // lower case began; L before that stays as it was.
+    const std::size_t joined = t->lower_start(p);
+    t->cut(p, p + phrase.size());
+    restart = join_reach(t->l(), joined);
+  }
+  std::string l = t->take_l();
+  return take_dims_direct(t->take_w(), std::move(l), restart, item);
+}
+
+// `w` with every match of RE_MARKDOWN_BOLD replaced by its group 1.
+std::string unbold(std::string_view w) {
+  std::string out;
+  out.reserve(w.size());
+  std::size_t copied = 0;
+  static const textservices::Regex& bold = RE_MARKDOWN_BOLD.get();
+  bold.for_each(w, [&](const Match& m) {
+    out.append(w.substr(copied, m.whole().begin - copied)).append(m.str(w, 1));
+    copied = m.whole().end;
+  });
+  out.append(w.substr(copied));
+  return out;
+}
+
+// What steps need at least before their patterns can match: «spec» (whose
+// "s" may also be U+017F LONG S), «qty», and a price marker («target»,
+// «giá», "@"). Their second letters have no other form under (?i).
+struct Triggers {
+  bool spec = false;
+  bool qty = false;
+  bool price = false;
+};
+
+// The first bytes of the triggers: s, q, t, g in either case, "@", and the
+// lead byte of U+017F.
+struct TriggerFirsts {
+  bool has(unsigned char c) const {
+    const unsigned f = c | 0x20u;
+    return f == 's' || f == 'q' || f == 't' || f == 'g' || c == '@' || c == 0xC5;
+  }
+#if BIDSIFT_BYTE_BLOCKS
+  unsigned block(__m128i v) const {
+    const __m128i f = _mm_or_si128(v, _mm_set1_epi8(0x20));
+    const __m128i hit = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(f, _mm_set1_epi8('s')), _mm_cmpeq_epi8(f, _mm_set1_epi8('q'))),
+        _mm_or_si128(_mm_cmpeq_epi8(f, _mm_set1_epi8('t')), _mm_cmpeq_epi8(f, _mm_set1_epi8('g'))));
+    return static_cast<unsigned>(_mm_movemask_epi8(hit)) | internal::block_equal(v, '@') |
+           internal::block_equal(v, '\xC5');
+  }
+#endif
+};
+
+Triggers find_triggers(std::string_view w) {
+  Triggers t;
+  const std::size_t n = w.size();
+  internal::ByteScan<TriggerFirsts> scan(w, 0);
+  for (std::size_t i = scan.next(); i != internal::npos; i = scan.next()) {
+    const auto c = static_cast<unsigned char>(w[i]);
+    const unsigned next = i + 1 < n ? (static_cast<unsigned char>(w[i + 1]) | 0x20u) : 0u;
+    if (c == '@') {
+      t.price = true;
+    } else if (c == 0xC5) {
+      t.spec |= next == (0xBF | 0x20) && i + 2 < n &&
+                (static_cast<unsigned char>(w[i + 2]) | 0x20) == 'p';  // «ſp»
+    } else if ((c | 0x20) == 's') {
+      t.spec |= next == 'p';
+    } else if ((c | 0x20) == 'q') {
+      t.qty |= next == 't';
+    } else {
+      t.price |= next == ((c | 0x20) == 't' ? 'a' : 'i');
+    }
+  }
+  return t;
 }
 
 // The comma-separated pieces of `w`, trimmed, the empty ones dropped,
 // joined by single spaces; then without trailing colons.
 std::string describe(std::string_view w) {
   std::string out;
+  out.reserve(w.size());
   std::size_t begin = 0;
   for (;;) {
-    std::size_t comma = w.find(',', begin);
+    std::size_t comma = internal::find_byte(w, ',', begin);
     std::size_t end = comma == std::string_view::npos ? w.size() : comma;
-    std::string_view piece = textservices::trim(w.substr(begin, end - begin));
+    std::string_view piece = internal::trim_spaces(w.substr(begin, end - begin));
     if (!piece.empty()) {
       if (!out.empty()) out += ' ';
       out += piece;
@@ -314,7 +877,10 @@ std::string describe(std::string_view w) {
     if (comma == std::string_view::npos) break;
     begin = comma + 1;
   }
-  return std::string(textservices::trim(remove_trailing(out, ':')));
+  // The first piece begins with no white space, so only the end is trimmed.
+  out.resize(remove_trailing(out, ':').size());
+  out.resize(internal::back_over_spaces(out, out.size(), 0));
+  return out;
 }
 
 // A whole quantity as an integer, any other with two decimals (ties to
@@ -335,26 +901,44 @@ std::string capitalize(std::string_view text) {
 
 NormalizedItem normalize(std::string_view item_text) {
   NormalizedItem item;
-  std::string w(textservices::trim(item_text));
-  w = RE_MARKDOWN_BOLD->replace(w, "$1");
+  std::string w(internal::trim_spaces(item_text));
+  // Each pattern runs only when the text holds what every match needs.
+  if (std::size_t star = w.find('*');
+      star != std::string::npos && w.find('*', star + 1) != std::string::npos) {
+    w = unbold(w);
+  }
   w.resize(remove_trailing(w, '.').size());
-  w = RE_PRODUCT_MARKER->replace(w, "", 1);
-  w = RE_SPEC_MARKER->replace(w, ", ");
-  w = RE_QTY_NA->replace(w, "");
+  if (internal::caseless_word_end(w, skip_spaces(w, 0), "product") != internal::npos) {
+    w = RE_PRODUCT_MARKER->replace(w, "", 1);
+  }
+  Triggers triggers = find_triggers(w);
+  if (triggers.spec) {
+    w = RE_SPEC_MARKER->replace(w, ", ");
+    triggers = find_triggers(w);
+  }
+  if (triggers.qty) {
+    w = RE_QTY_NA->replace(w, "");
+    triggers = find_triggers(w);
+  }
 
-  take_price(&w, &item);
-  take_quantity(&w, &item);
-  if (!take_vi_origin(&w, &item) && !take_vi_paren_origin(&w, &item)) take_en_origin(&w, &item);
-  w = RE_EMPTY_PAREN->replace(w, "");
-  take_dims(&w, &item);
+  if (triggers.price) take_price(&w, &item);
+  Lowered t(std::move(w));
+  take_quantity(&t, &item);
+  t.settle();
+  if (!take_vi_origin(&t, &item) && !take_vi_paren_origin(&t, &item)) take_en_origin(&t, &item);
+  remove_empty_parens(&t);
+  w = take_dims(&t, &item);
 
   std::string description = describe(w);
   if (!item.qty) {
     item.text = std::move(description);
   } else {
-    item.text = render_quantity(*item.qty) + " ";
-    if (item.uom) item.text += *item.uom + " ";
-    item.text += description;
+    const std::string rendered = render_quantity(*item.qty);
+    item.text.reserve(rendered.size() + (item.uom ? item.uom->size() + 1 : 0) + 1 +
+                      description.size());
+    item.text.append(rendered).append(" ");
+    if (item.uom) item.text.append(*item.uom).append(" ");
+    item.text.append(description);
   }
   return item;
 }

@@ -207,6 +207,64 @@ TEST(Normalize, TakesDimensionsInTextOrder) {
   });
 }
 
+// After a cut the search goes on from where the text before the cut, joined
+// to the text after it, can hold a new match: these cases fail if it goes
+// on from the cut itself or from the end of the match.
+TEST(Normalize, ACutCanJoinTextIntoANewDimension) {
+  expect_normalized({
+      // «5m» and «m» meet when «5mm» is cut between them.
+      {"Sheet 5m5mmm", {.text = "Sheet", .dims = {"5mm", "5mm"}}},
+      // «1,» and «000 mm» make one grouped number, «1» and «000 mm» one plain one.
+      {"Plate 1,, 5mm000 mm", {.text = "Plate", .dims = {"5mm", "1,000 mm"}}},
+      {"Plate 1, 5mm000 mm", {.text = "Plate", .dims = {"5mm", "1000 mm"}}},
+      // «5 x» and «4 mm» make one chain of numbers; a chain that reaches
+      // further back than any unit word is long.
+      {"Tile 5 x, 3cm4 mm", {.text = "Tile", .dims = {"3cm", "5 x4 mm"}}},
+      {"Box 1x2x3x4x5, 6cmmm", {.text = "Box", .dims = {"6cm", "1x2x3x4x5mm"}}},
+      {"Box 1 x 2 x 3 x 4, 6cmmm", {.text = "Box", .dims = {"6cm", "1 x 2 x 3 x 4mm"}}},
+      // «m» ends a word once what followed it is gone.
+      {"Bolt 3 m5mm", {.text = "Bolt", .dims = {"5mm", "3 m"}}},
+      {"a 5mmm", {.text = "am", .dims = {"5mm"}}},
+      {"Wire 2x3mm 4kw", {.text = "Wire", .dims = {"2x3mm", "4kw"}}},
+      // Characters whose lower case has another length, next to the cuts.
+      {"Cable 5mm\u0130 5mm", {.text = "Cable\u0130", .dims = {"5mm", "5mm"}}},
+      {"Strap \u212A5mm 3\u212Aw", {.text = "Strap \u212A", .dims = {"5mm", "3kw"}}},
+      {"Ohm 10\u2126 5mm, 3v", {.text = "Ohm 10\u2126", .dims = {"5mm", "3v"}}},
+      {"\u0130 5m5mmm", {.text = "\u0130", .dims = {"5mm", "5mm"}}},
+  });
+}
+
+// The match text is cut where it first occurs, which may be before the
+// match: there it was no match only because a letter followed its unit.
+TEST(Normalize, ADimensionIsCutWhereItsTextFirstOccurs) {
+  expect_normalized({
+      {"x 5mx 5m", {.text = "xx", .dims = {"5m", "5m"}}},
+      {"Item 5 inchesmm 5 inch", {.text = "Itemesmm", .dims = {"5 inch", "5 inch"}}},
+      {"Rope 5mx, 7m.", {.text = "Rope 5mx", .dims = {"7m"}}},
+  });
+}
+
+TEST(Normalize, ManyDimensionsInOneItem) {
+  std::string text = "Sheet";
+  std::vector<std::string> dims;
+  for (int i = 0; i < 2000; ++i) {
+    text += i % 2 == 0 ? " 5mm" : ", 12 kw";
+    dims.emplace_back(i % 2 == 0 ? "5mm" : "12 kw");
+  }
+  EXPECT_EQ(normalize(text), (Want{.text = "Sheet", .dims = dims}.item()));
+}
+
+// A Greek capital sigma lower-cases by what follows it, so a cut next to it
+// changes its lower case: the place name read after the cut shows it.
+TEST(Normalize, LowerCaseIsMadeAgainWhereACutChangesASigma) {
+  expect_normalized({
+      {"M\u00E1y, xu\u1EA5t x\u1EE9 \u0391\u03A35pcs.\u0392",
+       {.text = "5 pcs M\u00E1y", .qty = 5, .uom = "pcs", .origin = "\u0391\u03C3\u03B2"}},
+      {"M\u00E1y, xu\u1EA5t x\u1EE9 \u0391\u03A35 pcs\u0392",
+       {.text = "M\u00E1y 5 pcs\u0392", .origin = "\u0391\u03C2"}},
+  });
+}
+
 // Spans found in the lower-cased copy are cut from the text as written, also
 // where lower-casing changes a character's encoded length.
 TEST(Normalize, CutsStayOnCharacterBoundariesWhenLowerCasingChangesLengths) {

@@ -1,33 +1,219 @@
 #include "tenderkit/src/segmenter.h"
 
+#include <optional>
+
+#include "tenderkit/src/internal/scan.h"
 #include "textservices/unicode.h"
 
 namespace tenderkit {
 namespace {
 
+using internal::npos;
+using textservices::LazyRegex;
 using textservices::Match;
-using textservices::Regex;
-using textservices::trim;
+
+// A pattern that matches only at the offset its search starts from: \G
+// anchors it there, so the search tries that one offset. Each pattern below
+// is tried only where the scans show that it can match.
+#define BIDSIFT_AT_OFFSET(pattern) R"(\G(?:)" pattern R"())"
+
+constinit LazyRegex RE_NUMBERED_AT{BIDSIFT_AT_OFFSET(R"((?m)^\s*\d+[.)]\s+)")};
+constinit LazyRegex RE_BULLET_AT{BIDSIFT_AT_OFFSET(R"((?m)^\s*[-•*·]\s+)")};
+// Applied to one trimmed line at a time, so "^" is the start of the line.
+constinit LazyRegex RE_FOOTER_LINE{
+    R"((?i)^\s*(?:lead[\s-]?time|payment\s+terms?|incoterms?|delivery\s+(?:time|terms?)|shipping\s+(?:time|terms?)|port\s+of\s+(?:loading|discharge)))"};
+constinit LazyRegex RE_PRODUCT_LINE_AT{BIDSIFT_AT_OFFSET(
+    R"((?i)^\s*\d|\b(?:pcs|pieces?|sets?|kg|tons?|rolls?|sheets?|drums?|pallets?|cartons?|reels?|boxes?|meters?|litres?|liters?|fcl)\b)")};
+
+// The words that begin a footer line, and every unit word of a product
+// line, for the scans that decide where those patterns are tried.
+// clang-format off
+constexpr std::string_view FOOTER_STARTS[] = {
+    "lead",
+    "payment",
+    "incoterm",
+    "delivery",
+    "shipping",
+    "port",
+};
+constexpr std::string_view PRODUCT_UNITS[] = {
+    "pcs",
+    "piece",
+    "pieces",
+    "set",
+    "sets",
+    "kg",
+    "ton",
+    "tons",
+    "roll",
+    "rolls",
+    "sheet",
+    "sheets",
+    "drum",
+    "drums",
+    "pallet",
+    "pallets",
+    "carton",
+    "cartons",
+    "reel",
+    "reels",
+    "boxe",
+    "boxes",
+    "meter",
+    "meters",
+    "litre",
+    "litres",
+    "liter",
+    "liters",
+    "fcl",
+};
+// clang-format on
+constexpr internal::WordList FOOTER_LIST{FOOTER_STARTS};
+constexpr internal::WordList PRODUCT_LIST{PRODUCT_UNITS};
+
+std::optional<Match> match_at(const LazyRegex& at, std::string_view text, std::size_t pos) {
+  std::optional<Match> m = at->find(text, pos);
+  if (m && m->whole().begin != pos) m.reset();
+  return m;
+}
+
+bool is_ascii_space(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool is_ascii_word(unsigned char c) {
+  return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') || c == '_';
+}
+
+// The offset after the \s characters from `pos` on.
+std::size_t skip_spaces(std::string_view text, std::size_t pos) {
+  while (pos < text.size()) {
+    std::size_t n = 1;
+    if (static_cast<unsigned char>(text[pos]) < 0x80) {
+      if (!is_ascii_space(static_cast<unsigned char>(text[pos]))) break;
+    } else if (!internal::is_space(textservices::decode_at(text, pos, &n))) {
+      break;
+    }
+    pos += n;
+  }
+  return pos;
+}
+
+// Whether \s may stand at `pos`.
+bool space_may_at(std::string_view text, std::size_t pos) {
+  if (pos >= text.size()) return false;
+  const auto c = static_cast<unsigned char>(text[pos]);
+  return c >= 0x80 || is_ascii_space(c);
+}
+
+// Whether a number marker «\d+[.)]\s» may stand at `pos`.
+bool number_marker_may_start(std::string_view text, std::size_t pos) {
+  if (pos >= text.size()) return false;
+  if (static_cast<unsigned char>(text[pos]) >= 0x80) {
+    return internal::may_be_digit(textservices::decode_at(text, pos, nullptr));
+  }
+  std::size_t end = pos;
+  while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+  if (end == pos) return false;
+  if (end == text.size()) return false;
+  if (static_cast<unsigned char>(text[end]) >= 0x80) return true;  // a digit beyond ASCII
+  return (text[end] == '.' || text[end] == ')') && space_may_at(text, end + 1);
+}
+
+// Whether a bullet «[-•*·]\s» may stand at `pos`.
+bool bullet_may_start(std::string_view text, std::size_t pos) {
+  std::string_view rest = text.substr(pos);
+  std::size_t n = 0;
+  if (rest.starts_with('-') || rest.starts_with('*')) {
+    n = 1;
+  } else if (rest.starts_with("\u2022")) {
+    n = 3;
+  } else if (rest.starts_with("\u00B7")) {
+    n = 2;
+  } else {
+    return false;
+  }
+  return space_may_at(text, pos + n);
+}
+
+std::size_t next_line_start(std::string_view text, std::size_t pos) {
+  std::size_t lf = text.find('\n', pos);
+  return lf == std::string_view::npos ? npos : lf + 1;
+}
+
+// The leftmost match at or after `from` of a marker pattern
+// "(?m)^\s*<marker>\s+", tried only at line starts after whose white space
+// `may_start` sees a marker. Line starts inside one stretch of white space
+// (blank lines) reach the same character, so they share one verdict.
+std::optional<Match> find_marker(const LazyRegex& at,
+                                 bool (*may_start)(std::string_view, std::size_t),
+                                 std::string_view text, std::size_t from) {
+  std::size_t line = from == 0 || text[from - 1] == '\n' ? from : next_line_start(text, from);
+  while (line != npos) {
+    const std::size_t first = skip_spaces(text, line);
+    if (may_start(text, first)) {
+      if (auto m = match_at(at, text, line)) return m;
+      line = next_line_start(text, line);
+    } else {
+      line = next_line_start(text, first);
+    }
+  }
+  return std::nullopt;
+}
+
+// Every match of the marker pattern, left to right, without overlap.
+std::vector<textservices::Span> find_markers(const LazyRegex& at,
+                                             bool (*may_start)(std::string_view, std::size_t),
+                                             std::string_view document) {
+  std::vector<textservices::Span> found;
+  std::size_t pos = 0;
+  while (pos <= document.size()) {
+    std::optional<Match> m = find_marker(at, may_start, document, pos);
+    if (!m) break;
+    found.push_back(m->whole());
+    pos = textservices::next_search_start(document, *m);
+  }
+  return found;
+}
 
 void append_trimmed(std::string_view piece, std::vector<std::string>* out) {
-  std::string_view t = trim(piece);
+  std::string_view t = internal::trim_spaces(piece);
   if (!t.empty()) out->emplace_back(t);
 }
 
-// Cuts at every match of `marker`: an item runs from the end of one marker
-// to the start of the next, the last one to the end of the document. The
-// text before the first marker and the markers themselves are dropped.
-std::vector<std::string> cut_at_markers(std::string_view document, const Regex& marker) {
+// Cuts at every marker: an item runs from the end of one marker to the
+// start of the next, the last one to the end of the document. The text
+// before the first marker and the markers themselves are dropped.
+std::vector<std::string> cut_at_markers(std::string_view document,
+                                        const std::vector<textservices::Span>& markers) {
   std::vector<std::string> items;
-  bool seen = false;
-  std::size_t item_begin = 0;
-  marker.for_each(document, [&](const Match& m) {
-    if (seen) append_trimmed(document.substr(item_begin, m.whole().begin - item_begin), &items);
-    seen = true;
-    item_begin = m.whole().end;
-  });
-  if (seen) append_trimmed(document.substr(item_begin), &items);
+  items.reserve(markers.size());
+  for (std::size_t i = 0; i < markers.size(); ++i) {
+    const std::size_t begin = markers[i].end;
+    const std::size_t end = i + 1 < markers.size() ? markers[i + 1].begin : document.size();
+    append_trimmed(document.substr(begin, end - begin), &items);
+  }
   return items;
+}
+
+// Whether a trimmed line is a footer line. Every match begins, after the
+// white space, with one of the footer words.
+bool is_footer_line(std::string_view line) {
+  if (!internal::some_word_at(line, skip_spaces(line, 0), FOOTER_LIST)) return false;
+  return RE_FOOTER_LINE->test(line);
+}
+
+// Whether a trimmed line is a product line: it begins with a digit, or a
+// unit word stands in it as a whole word.
+bool is_product_line(std::string_view line) {
+  const std::size_t first = skip_spaces(line, 0);
+  if (first < line.size() && (static_cast<unsigned char>(line[first]) >= 0x80 ||
+                              (line[first] >= '0' && line[first] <= '9'))) {
+    if (match_at(RE_PRODUCT_LINE_AT, line, 0)) return true;
+  }
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    if (i > 0 && is_ascii_word(static_cast<unsigned char>(line[i - 1]))) continue;
+    if (!internal::some_word_at(line, i, PRODUCT_LIST)) continue;
+    if (match_at(RE_PRODUCT_LINE_AT, line, i)) return true;
+  }
+  return false;
 }
 
 // One item per trimmed line from the first product line on, until the first
@@ -44,11 +230,11 @@ std::vector<std::string> cut_at_lines(std::string_view document) {
     if (end == std::string_view::npos) end = document.size();
     std::string_view line = document.substr(begin, end - begin);
     begin = end + 1;
-    line = trim(line);
+    line = internal::trim_spaces(line);
     if (line.empty()) continue;
-    if (RE_FOOTER_LINE->test(line)) {
+    if (is_footer_line(line)) {
       in_footer = true;  // every later line is a footer line too
-    } else if (items_started || RE_PRODUCT_LINE->test(line)) {
+    } else if (items_started || is_product_line(line)) {
       items_started = true;
       items.emplace_back(line);
     }
@@ -59,8 +245,10 @@ std::vector<std::string> cut_at_lines(std::string_view document) {
 }  // namespace
 
 std::vector<std::string> segment(std::string_view document) {
-  if (RE_NUMBERED->test(document)) return cut_at_markers(document, RE_NUMBERED.get());
-  if (RE_BULLET->test(document)) return cut_at_markers(document, RE_BULLET.get());
+  std::vector<textservices::Span> markers =
+      find_markers(RE_NUMBERED_AT, number_marker_may_start, document);
+  if (markers.empty()) markers = find_markers(RE_BULLET_AT, bullet_may_start, document);
+  if (!markers.empty()) return cut_at_markers(document, markers);
   return cut_at_lines(document);
 }
 

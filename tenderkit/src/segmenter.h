@@ -28,13 +28,6 @@ namespace tenderkit {
 inline constinit textservices::LazyRegex RE_DETECT{
     R"((?mi)^\s*\d+[.)]\s|^\s*[-•*·]\s|\btarget\s+\d|\b(?:payment\s+terms?|lead[\s-]?time)\b)"};
 
-inline constinit textservices::LazyRegex RE_NUMBERED{R"((?m)^\s*\d+[.)]\s+)"};
-inline constinit textservices::LazyRegex RE_BULLET{R"((?m)^\s*[-•*·]\s+)"};
-inline constinit textservices::LazyRegex RE_FOOTER_LINE{
-    R"((?i)^\s*(?:lead[\s-]?time|payment\s+terms?|incoterms?|delivery\s+(?:time|terms?)|shipping\s+(?:time|terms?)|port\s+of\s+(?:loading|discharge)))"};
-inline constinit textservices::LazyRegex RE_PRODUCT_LINE{
-    R"((?i)^\s*\d|\b(?:pcs|pieces?|sets?|kg|tons?|rolls?|sheets?|drums?|pallets?|cartons?|reels?|boxes?|meters?|litres?|liters?|fcl)\b)"};
-
 std::vector<std::string> segment(std::string_view document);
 
 }  // namespace tenderkit

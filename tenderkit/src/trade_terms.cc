@@ -1,59 +1,223 @@
 #include "tenderkit/src/trade_terms.h"
 
+#include <array>
+#include <cstdint>
+
+#include "tenderkit/src/internal/byte_class.h"
+#include "tenderkit/src/internal/scan.h"
 #include "textservices/regex.h"
-#include "textservices/unicode.h"
 
 namespace tenderkit {
 namespace {
 
 using textservices::LazyRegex;
+using textservices::Match;
+
+// A pattern that matches only at the offset its search starts from: \G
+// anchors it there, so the search tries that one offset. Each pattern below
+// is tried only at the offsets where one of its matches can begin.
+#define BIDSIFT_AT_OFFSET(pattern) R"(\G(?:)" pattern R"())"
 
 // Codes count only in capitals and as whole words.
-constinit LazyRegex RE_CURRENCY{R"(\b(USD|EUR|GBP|CNY|JPY|KRW|VND|SGD|AUD|CAD)\b)"};
-constinit LazyRegex RE_INCOTERM{R"(\b(EXW|FCA|FAS|FOB|CFR|CIF|CPT|CIP|DAP|DPU|DDP)\b)"};
+constinit LazyRegex RE_CURRENCY_AT{
+    BIDSIFT_AT_OFFSET(R"(\b(USD|EUR|GBP|CNY|JPY|KRW|VND|SGD|AUD|CAD)\b)")};
+constinit LazyRegex RE_INCOTERM_AT{
+    BIDSIFT_AT_OFFSET(R"(\b(EXW|FCA|FAS|FOB|CFR|CIF|CPT|CIP|DAP|DPU|DDP)\b)")};
 // A code followed by one or two capitalised ASCII words: the named place.
-constinit LazyRegex RE_INCOTERM_CITY{
-    R"(\b(EXW|FCA|FAS|FOB|CFR|CIF|CPT|CIP|DAP|DPU|DDP)\s+([A-Z][a-zA-Z]+(?:\s+[A-Z][a-zA-Z]+)?))"};
-constinit LazyRegex RE_DESTINATION{
-    R"((?i)\b(?:to|for|deliver(?:y)? to|destination)\s+([A-Z][a-zA-Z\s]{2,30})(?:[,.]|$))"};
+constinit LazyRegex RE_INCOTERM_CITY_AT{BIDSIFT_AT_OFFSET(
+    R"(\b(EXW|FCA|FAS|FOB|CFR|CIF|CPT|CIP|DAP|DPU|DDP)\s+([A-Z][a-zA-Z]+(?:\s+[A-Z][a-zA-Z]+)?))")};
+constinit LazyRegex RE_DESTINATION_AT{BIDSIFT_AT_OFFSET(
+    R"((?i)\b(?:to|for|deliver(?:y)? to|destination)\s+([A-Z][a-zA-Z\s]{2,30})(?:[,.]|$))")};
 // The value runs up to a line feed or a "." that does not stand between two
 // digits, so «2.5 weeks» stays whole.
-constinit LazyRegex RE_LEAD_TIME{R"((?i)lead[\s-]?time[:\s]+((?:[^.\n]|(?<=\d)\.(?=\d))+))"};
-constinit LazyRegex RE_PAYMENT{
-    R"((?i)(?:payment(?:\s+terms?)?|thanh\s+toán)[:\s]+((?:[^.\n]|(?<=\d)\.(?=\d))+))"};
+constinit LazyRegex RE_LEAD_TIME_AT{
+    BIDSIFT_AT_OFFSET(R"((?i)lead[\s-]?time[:\s]+((?:[^.\n]|(?<=\d)\.(?=\d))+))")};
+constinit LazyRegex RE_PAYMENT_AT{BIDSIFT_AT_OFFSET(
+    R"((?i)(?:payment(?:\s+terms?)?|thanh\s+toán)[:\s]+((?:[^.\n]|(?<=\d)\.(?=\d))+))")};
 
-std::optional<std::string> whole_match(const LazyRegex& re, std::string_view text) {
-  auto m = re->find(text);
-  if (!m) return std::nullopt;
-  return std::string(m->str(text));
+// The three-letter codes of the patterns above, as they must be written.
+// clang-format off
+constexpr std::string_view CURRENCY_CODES[] = {
+    "USD",
+    "EUR",
+    "GBP",
+    "CNY",
+    "JPY",
+    "KRW",
+    "VND",
+    "SGD",
+    "AUD",
+    "CAD",
+};
+constexpr std::string_view INCOTERM_CODES[] = {
+    "EXW",
+    "FCA",
+    "FAS",
+    "FOB",
+    "CFR",
+    "CIF",
+    "CPT",
+    "CIP",
+    "DAP",
+    "DPU",
+    "DDP",
+};
+// clang-format on
+
+// What a byte may begin: a currency code, an Incoterm code, or (in either
+// letter case) one of the keywords «lead», «payment», «thanh», «to», «for»,
+// «deliver», «destination». The keywords hold no "k" or "s" before their
+// second letter, so no character beyond ASCII begins one under (?i).
+enum : std::uint8_t { kCurrency = 1, kIncoterm = 2, kKeyword = 4 };
+
+constexpr std::array<std::uint8_t, 256> FIRST_BYTES = [] {
+  std::array<std::uint8_t, 256> t{};
+  for (std::string_view c : CURRENCY_CODES) t[static_cast<unsigned char>(c[0])] |= kCurrency;
+  for (std::string_view c : INCOTERM_CODES) t[static_cast<unsigned char>(c[0])] |= kIncoterm;
+  for (char c : std::string_view("lptfd")) {
+    t[static_cast<unsigned char>(c)] |= kKeyword;
+    t[static_cast<unsigned char>(c - ('a' - 'A'))] |= kKeyword;
+  }
+  return t;
+}();
+
+// The bytes that may begin a term: every ASCII capital, and l, p, t, f, d
+// in either case.
+struct TermFirsts {
+  bool has(unsigned char c) const {
+    const unsigned f = c | 0x20u;
+    return (c >= 'A' && c <= 'Z') || f == 'l' || f == 'p' || f == 't' || f == 'f' || f == 'd';
+  }
+#if BIDSIFT_BYTE_BLOCKS
+  unsigned block(__m128i v) const {
+    const __m128i f = _mm_or_si128(v, _mm_set1_epi8(0x20));
+    const __m128i hit = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(f, _mm_set1_epi8('l')), _mm_cmpeq_epi8(f, _mm_set1_epi8('p'))),
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(f, _mm_set1_epi8('t')),
+                                  _mm_cmpeq_epi8(f, _mm_set1_epi8('f'))),
+                     _mm_cmpeq_epi8(f, _mm_set1_epi8('d'))));
+    return static_cast<unsigned>(_mm_movemask_epi8(hit)) | internal::block_range(v, 'A', 'Z');
+  }
+#endif
+};
+
+template <std::size_t N>
+bool code_at(std::string_view text, std::size_t pos, const std::string_view (&codes)[N]) {
+  if (text.size() - pos < 3) return false;
+  for (std::string_view c : codes) {
+    if (text[pos] == c[0] && text[pos + 1] == c[1] && text[pos + 2] == c[2]) return true;
+  }
+  return false;
 }
 
-std::optional<std::string> trimmed_group(const LazyRegex& re, std::string_view text) {
-  auto m = re->find(text);
-  if (!m) return std::nullopt;
-  return std::string(textservices::trim(m->str(text, 1)));
+bool is_ascii_word(unsigned char c) {
+  return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') || c == '_';
 }
+// Whether \b may hold before `pos` when a word character stands at `pos`,
+// and after `pos` when one stands before it: no ASCII word character on
+// the other side. Beyond ASCII the pattern decides.
+bool boundary_may_before(std::string_view text, std::size_t pos) {
+  return pos == 0 || !is_ascii_word(static_cast<unsigned char>(text[pos - 1]));
+}
+bool boundary_may_after(std::string_view text, std::size_t pos) {
+  return pos >= text.size() || !is_ascii_word(static_cast<unsigned char>(text[pos]));
+}
+// Whether \s may stand at `pos`.
+bool space_may_at(std::string_view text, std::size_t pos) {
+  if (pos >= text.size()) return false;
+  const auto c = static_cast<unsigned char>(text[pos]);
+  return c >= 0x80 || c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// The match of `at` at `pos`, if its pattern matches there.
+std::optional<Match> match_at(const LazyRegex& at, std::string_view text, std::size_t pos) {
+  std::optional<Match> m = at->find(text, pos);
+  if (m && m->whole().begin != pos) m.reset();
+  return m;
+}
+
+std::string trimmed(std::string_view text) { return std::string(internal::trim_spaces(text)); }
 
 }  // namespace
 
+// One pass over the text finds the offsets where each pattern's matches can
+// begin, in order; each pattern is tried there until its first match, which
+// is then the leftmost one.
 RfqTradeTerms extract_trade_terms(std::string_view document) {
+  const std::string_view text = document;
   RfqTradeTerms terms;
-  terms.currency = whole_match(RE_CURRENCY, document);
+  std::optional<Match> city_match, incoterm_match, destination_match;
+  bool lead_done = false;
+  bool payment_done = false;
+  const std::size_t n = text.size();
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  internal::ByteScan<TermFirsts> scan(text, 0);
+  for (std::size_t i = scan.next(); i != internal::npos; i = scan.next()) {
+    const std::uint8_t kinds = FIRST_BYTES[bytes[i]];
+    if (kinds == 0) continue;
+    if ((kinds & kCurrency) && !terms.currency && code_at(text, i, CURRENCY_CODES) &&
+        boundary_may_before(text, i) && boundary_may_after(text, i + 3)) {
+      if (auto m = match_at(RE_CURRENCY_AT, text, i)) terms.currency = std::string(m->str(text));
+    }
+    if ((kinds & kIncoterm) && !city_match && code_at(text, i, INCOTERM_CODES) &&
+        boundary_may_before(text, i)) {
+      if (space_may_at(text, i + 3)) city_match = match_at(RE_INCOTERM_CITY_AT, text, i);
+      if (!incoterm_match && boundary_may_after(text, i + 3)) {
+        incoterm_match = match_at(RE_INCOTERM_AT, text, i);
+      }
+    }
+    if (kinds & kKeyword) {
+      // The second letters of the keywords have no other form under (?i).
+      const auto c = static_cast<unsigned char>(text[i]) | 0x20;
+      const auto d = i + 1 < n ? static_cast<unsigned char>(text[i + 1]) | 0x20 : 0;
+      if (c == 'l' && d == 'e' && !lead_done &&
+          internal::caseless_word_end(text, i, "lead") != internal::npos) {
+        if (auto m = match_at(RE_LEAD_TIME_AT, text, i)) {
+          terms.lead_time = trimmed(m->str(text, 1));
+          lead_done = true;
+        }
+      }
+      if (!payment_done && ((c == 'p' && d == 'a' &&
+                             internal::caseless_word_end(text, i, "payment") != internal::npos) ||
+                            (c == 't' && d == 'h' &&
+                             internal::caseless_word_end(text, i, "thanh") != internal::npos))) {
+        if (auto m = match_at(RE_PAYMENT_AT, text, i)) {
+          terms.payment = trimmed(m->str(text, 1));
+          payment_done = true;
+        }
+      }
+      if (!destination_match &&
+          ((c == 't' && d == 'o') || (c == 'f' && d == 'o') || (c == 'd' && d == 'e')) &&
+          boundary_may_before(text, i)) {
+        bool may = false;
+        if (c == 't') {
+          may = space_may_at(text, i + 2);
+        } else if (c == 'f') {
+          may = (i + 2 < n && (static_cast<unsigned char>(text[i + 2]) | 0x20) == 'r') &&
+                space_may_at(text, i + 3);
+        } else {
+          may = internal::caseless_word_end(text, i, "deliver") != internal::npos ||
+                internal::caseless_word_end(text, i, "destination") != internal::npos;
+        }
+        if (may) destination_match = match_at(RE_DESTINATION_AT, text, i);
+      }
+    }
+    if (terms.currency && city_match && destination_match && lead_done && payment_done) break;
+  }
 
   // A code with a named place wins over a bare code that stands earlier.
   std::optional<std::string> city;
-  if (auto m = RE_INCOTERM_CITY->find(document)) {
-    terms.incoterm = std::string(m->str(document, 1));
-    city = std::string(textservices::trim(m->str(document, 2)));
-  } else {
-    terms.incoterm = whole_match(RE_INCOTERM, document);
+  if (city_match) {
+    terms.incoterm = std::string(city_match->str(text, 1));
+    city = trimmed(city_match->str(text, 2));
+  } else if (incoterm_match) {
+    terms.incoterm = std::string(incoterm_match->str(text));
   }
-
-  terms.destination = trimmed_group(RE_DESTINATION, document);
-  if (!terms.destination) terms.destination = std::move(city);
-
-  terms.lead_time = trimmed_group(RE_LEAD_TIME, document);
-  terms.payment = trimmed_group(RE_PAYMENT, document);
+  if (destination_match) {
+    terms.destination = trimmed(destination_match->str(text, 1));
+  } else {
+    terms.destination = std::move(city);
+  }
   return terms;
 }
 

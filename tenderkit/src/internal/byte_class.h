@@ -1,0 +1,133 @@
+// Finding the bytes of a small class, sixteen bytes at a time where the
+// machine has SSE2 (one byte at a time elsewhere, with the same result).
+// The scans of the RFQ stages use it to skip over text in which no pattern
+// can begin.
+//
+// A class is a type with `bool has(unsigned char) const` and, with SSE2,
+// `unsigned block(__m128i) const`: bit i of the result set when byte i of
+// the block is in the class. `ByteScan` walks the offsets of the class's
+// bytes in order:
+//
+//   ByteScan<DigitsOrNonAscii> s("ab1c2", 0);
+//   s.next() == 2; s.next() == 4; s.next() == npos
+#ifndef BIDSIFT_TENDERKIT_INTERNAL_BYTE_CLASS_H_
+#define BIDSIFT_TENDERKIT_INTERNAL_BYTE_CLASS_H_
+
+#include <bit>
+#include <cstddef>
+#include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define BIDSIFT_BYTE_BLOCKS 1
+#else
+#define BIDSIFT_BYTE_BLOCKS 0
+#endif
+
+namespace tenderkit::internal {
+
+#if BIDSIFT_BYTE_BLOCKS
+// Bit i set where byte i of `v` equals `c`.
+inline unsigned block_equal(__m128i v, char c) {
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(c))));
+}
+// Bit i set where byte i of `v` is ASCII letter `lower` in either case.
+inline unsigned block_letter(__m128i v, char lower) {
+  return block_equal(_mm_or_si128(v, _mm_set1_epi8(0x20)), lower);
+}
+// Bit i set where byte i of `v` lies in the ASCII range [lo, hi]. The
+// comparisons are signed, so bytes from 0x80 on never fall in.
+inline unsigned block_range(__m128i v, char lo, char hi) {
+  return static_cast<unsigned>(_mm_movemask_epi8(
+      _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(static_cast<char>(lo - 1))),
+                    _mm_cmplt_epi8(v, _mm_set1_epi8(static_cast<char>(hi + 1))))));
+}
+// Bit i set where byte i of `v` is 0x80 or above.
+inline unsigned block_non_ascii(__m128i v) { return static_cast<unsigned>(_mm_movemask_epi8(v)); }
+#endif
+
+// ASCII digits and every byte outside ASCII.
+struct DigitsOrNonAscii {
+  bool has(unsigned char c) const { return c >= 0x80 || (c >= '0' && c <= '9'); }
+#if BIDSIFT_BYTE_BLOCKS
+  unsigned block(__m128i v) const { return block_range(v, '0', '9') | block_non_ascii(v); }
+#endif
+};
+
+// One ASCII lower-case letter in either case, and optionally one more byte.
+struct LetterOrByte {
+  char lower;
+  char other;  // '\0' for none
+  bool has(unsigned char c) const {
+    return (c | 0x20) == static_cast<unsigned char>(lower) ||
+           (other != '\0' && c == static_cast<unsigned char>(other));
+  }
+#if BIDSIFT_BYTE_BLOCKS
+  unsigned block(__m128i v) const {
+    return block_letter(v, lower) | (other != '\0' ? block_equal(v, other) : 0u);
+  }
+#endif
+};
+
+template <class Class>
+class ByteScan {
+ public:
+  static constexpr std::size_t npos = std::string_view::npos;
+
+  ByteScan(std::string_view text, std::size_t from, Class cls = Class()) : text_(text), cls_(cls) {
+    load(from);
+  }
+
+  // The next offset whose byte is in the class, or npos.
+  std::size_t next() {
+    for (;;) {
+      if (mask_ != 0) {
+        const std::size_t at = base_ + static_cast<std::size_t>(std::countr_zero(mask_));
+        mask_ &= mask_ - 1;
+        return at;
+      }
+      if (base_ >= text_.size()) return npos;
+      load(base_ + width_);
+    }
+  }
+
+  // Goes on from offset `pos` (later offsets only; earlier ones are kept).
+  void skip_to(std::size_t pos) {
+    if (pos < base_ + width_) {
+      if (pos > base_) mask_ &= ~0u << (pos - base_);
+    } else {
+      load(pos);
+    }
+  }
+
+ private:
+  // Reads the block (or single byte) at `pos`.
+  void load(std::size_t pos) {
+    base_ = pos;
+    mask_ = 0;
+    const std::size_t n = text_.size();
+    if (pos >= n) {
+      width_ = 0;
+      return;
+    }
+#if BIDSIFT_BYTE_BLOCKS
+    if (pos + 16 <= n) {
+      width_ = 16;
+      mask_ = cls_.block(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text_.data() + pos)));
+      return;
+    }
+#endif
+    width_ = 1;
+    mask_ = cls_.has(static_cast<unsigned char>(text_[pos])) ? 1u : 0u;
+  }
+
+  std::string_view text_;
+  Class cls_;
+  std::size_t base_ = 0;   // offset of the current block
+  std::size_t width_ = 0;  // its length: 16, or 1 near the end
+  unsigned mask_ = 0;      // its class bytes not yet returned
+};
+
+}  // namespace tenderkit::internal
+
+#endif  // BIDSIFT_TENDERKIT_INTERNAL_BYTE_CLASS_H_

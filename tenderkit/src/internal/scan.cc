@@ -1,0 +1,244 @@
+#include "tenderkit/src/internal/scan.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+#include "tenderkit/src/internal/byte_class.h"
+#include "textservices/unicode.h"
+
+namespace tenderkit::internal {
+namespace {
+
+bool is_ascii_space(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool is_ascii_digit(unsigned char c) { return c >= '0' && c <= '9'; }
+
+// U+00D7 MULTIPLICATION SIGN, which joins the numbers of a dimension.
+constexpr std::string_view kTimes = "\xC3\x97";
+
+// The length of the character at `pos` (not ASCII) if it may be a digit,
+// else 0 with `*length` set to its length. No decimal digit lies below
+// U+0660 or in Latin Extended Additional (U+1E00..U+1EFF, the Vietnamese
+// letters), so those are ruled out from their first bytes.
+bool non_ascii_may_be_digit(std::string_view text, std::size_t pos, std::size_t* length) {
+  const auto lead = static_cast<unsigned char>(text[pos]);
+  if (lead < 0xD9) {
+    *length = lead >= 0xC0 ? 2 : 1;
+    return false;
+  }
+  if (lead == 0xE1 && pos + 1 < text.size()) {
+    const auto next = static_cast<unsigned char>(text[pos + 1]);
+    if (next >= 0xB8 && next <= 0xBB) {
+      *length = 3;
+      return false;
+    }
+  }
+  return may_be_digit(textservices::decode_at(text, pos, length));
+}
+
+}  // namespace
+
+bool is_space(char32_t c) {
+  if (c < 0x80) return is_ascii_space(static_cast<unsigned char>(c));
+  return c == 0x85 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 ||
+         c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+bool may_be_digit(char32_t c) {
+  if (c < 0x80) return c >= '0' && c <= '9';
+  if (c < 0x660 || (c >= 0x1E00 && c <= 0x1EFF)) return false;
+  return textservices::is_numeric(c);
+}
+
+std::size_t char_start_before(std::string_view text, std::size_t pos) {
+  std::size_t start = pos - 1;
+  while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+  return start;
+}
+
+std::size_t back_over_spaces(std::string_view text, std::size_t pos, std::size_t floor) {
+  while (pos > floor) {
+    const auto c = static_cast<unsigned char>(text[pos - 1]);
+    if (c < 0x80) {
+      if (!is_ascii_space(c)) break;
+      --pos;
+      continue;
+    }
+    std::size_t start = char_start_before(text, pos);
+    if (start < floor || !is_space(textservices::decode_at(text, start, nullptr))) break;
+    pos = start;
+  }
+  return pos;
+}
+
+std::size_t caseless_letter_at(std::string_view text, std::size_t pos, char letter) {
+  if (pos >= text.size()) return 0;
+  const auto c = static_cast<unsigned char>(text[pos]);
+  if (c < 0x80) return (c | 0x20) == static_cast<unsigned char>(letter) ? 1 : 0;
+  if (letter == 'k' && text.substr(pos, 3) == "\xE2\x84\xAA") return 3;  // KELVIN SIGN
+  if (letter == 's' && text.substr(pos, 2) == "\xC5\xBF") return 2;  // LATIN SMALL LETTER LONG S
+  return 0;
+}
+
+std::size_t caseless_word_end(std::string_view text, std::size_t pos, std::string_view word) {
+  for (char w : word) {
+    if (w >= 'a' && w <= 'z') {
+      std::size_t n = caseless_letter_at(text, pos, w);
+      if (n == 0) return npos;
+      pos += n;
+    } else {
+      if (pos >= text.size() || text[pos] != w) return npos;
+      ++pos;
+    }
+  }
+  return pos;
+}
+
+namespace {
+
+constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+
+std::uint64_t load8(const char* p) {
+  std::uint64_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// Bit 7 of each byte of the result is set where that byte of `v` lies in
+// [lo, hi] (both ASCII); bytes outside ASCII never count.
+std::uint64_t bytes_in_range(std::uint64_t v, unsigned char lo, unsigned char hi) {
+  const std::uint64_t low7 = v & ~kHigh;
+  const std::uint64_t at_least_lo = low7 + kOnes * (0x80 - lo);
+  const std::uint64_t above_hi = low7 + kOnes * (0x7F - hi);
+  return at_least_lo & ~above_hi & ~v & kHigh;
+}
+
+}  // namespace
+
+std::size_t find_digit_or_non_ascii(std::string_view text, std::size_t from) {
+  return ByteScan<DigitsOrNonAscii>(text, from).next();
+}
+
+bool ascii_lower(std::string_view text, std::string* out) {
+  const std::size_t n = text.size();
+  out->resize(n);
+  const char* src = text.data();
+  char* dst = out->data();
+  std::uint64_t high = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const std::uint64_t v = load8(src + i);
+    high |= v;
+    // A capital gains bit 5 (0x20): bit 7 of its flag shifted right twice.
+    const std::uint64_t lowered = v | (bytes_in_range(v, 'A', 'Z') >> 2);
+    std::memcpy(dst + i, &lowered, sizeof lowered);
+  }
+  for (; i < n; ++i) {
+    const char c = src[i];
+    high |= static_cast<unsigned char>(c);
+    dst[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
+  }
+  return (high & kHigh) == 0;
+}
+
+std::size_t last_occurrence(std::string_view text, std::string_view needle, std::size_t lo) {
+  if (needle.empty()) return text.size() >= lo ? text.size() : npos;
+  if (text.size() < needle.size()) return npos;
+  const char first = needle[0];
+  for (std::size_t q = text.size() - needle.size() + 1; q-- > lo;) {
+    if (text[q] == first && text.compare(q, needle.size(), needle) == 0) return q;
+  }
+  return npos;
+}
+
+std::size_t find_byte(std::string_view text, char c, std::size_t from) {
+  if (from >= text.size()) return npos;
+  const void* p = std::memchr(text.data() + from, c, text.size() - from);
+  return p == nullptr ? npos : static_cast<std::size_t>(static_cast<const char*>(p) - text.data());
+}
+
+std::size_t find_caseless(std::string_view text, std::string_view word, std::size_t from) {
+  // The first letter in either case, and the lead byte of the one character
+  // beyond ASCII that matches it under (?i), if any.
+  const char wide = word[0] == 'k' ? '\xE2' : word[0] == 's' ? '\xC5' : '\0';
+  ByteScan<LetterOrByte> scan(text, from, LetterOrByte{word[0], wide});
+  for (std::size_t i = scan.next(); i != npos; i = scan.next()) {
+    if (caseless_word_end(text, i, word) != npos) return i;
+  }
+  return npos;
+}
+
+std::string_view trim_spaces(std::string_view text) {
+  std::size_t begin = 0;
+  while (begin < text.size()) {
+    std::size_t n = 1;
+    if (static_cast<unsigned char>(text[begin]) < 0x80) {
+      if (!is_ascii_space(static_cast<unsigned char>(text[begin]))) break;
+    } else if (!is_space(textservices::decode_at(text, begin, &n))) {
+      break;
+    }
+    begin += n;
+  }
+  return text.substr(begin, back_over_spaces(text, text.size(), begin) - begin);
+}
+
+bool may_be_word_at(std::string_view text, std::size_t pos) {
+  if (pos >= text.size()) return false;
+  const auto c = static_cast<unsigned char>(text[pos]);
+  if (c >= 0x80) return true;
+  return is_ascii_digit(c) || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') || c == '_';
+}
+
+std::size_t digit_run_end(std::string_view text, std::size_t pos, bool x_chain) {
+  const std::size_t n = text.size();
+  while (pos < n) {
+    const auto c = static_cast<unsigned char>(text[pos]);
+    if (is_ascii_digit(c) || c == '.' || c == ',' || is_ascii_space(c) ||
+        (x_chain && (c == 'x' || c == 'X'))) {
+      ++pos;
+    } else if (x_chain && c == 0xC3 && text.substr(pos, 2) == kTimes) {
+      pos += 2;
+    } else {
+      break;
+    }
+  }
+  return pos;
+}
+
+std::optional<textservices::Match> find_digit_led(const DigitLed& pattern, std::string_view text,
+                                                  std::size_t from, std::size_t limit) {
+  const std::size_t n = text.size();
+  const textservices::Regex& at = pattern.at->get();
+  // The verdict for every digit before `run_end`: they share one run.
+  std::size_t run_end = 0;
+  bool run_may = false;
+  ByteScan<DigitsOrNonAscii> scan(text, from);
+  for (std::size_t i = scan.next(); i != npos; i = scan.next()) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x80) {
+      std::size_t length = 0;
+      if ((c & 0xC0) == 0x80 || !non_ascii_may_be_digit(text, i, &length)) continue;
+    }
+    if (i >= run_end) {
+      run_end = digit_run_end(text, i, pattern.x_chain);
+      run_may = run_end < n && (static_cast<unsigned char>(text[run_end]) >= 0x80 ||
+                                pattern.unit_may_start(text, run_end));
+    }
+    if (!run_may) {
+      scan.skip_to(run_end);
+      continue;
+    }
+    // A digit right after an ASCII digit begins no match of its own.
+    if (i > from && c < 0x80 && is_ascii_digit(static_cast<unsigned char>(text[i - 1]))) continue;
+    std::size_t start = back_over_spaces(text, i, from);
+    if (start > from && text[start - 1] == ',') --start;
+    if (start >= limit) return std::nullopt;
+    std::optional<textservices::Match> m = at.find(text, start);
+    if (m && m->whole().begin == start) return m;
+  }
+  return std::nullopt;
+}
+
+}  // namespace tenderkit::internal

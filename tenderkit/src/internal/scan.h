@@ -1,0 +1,152 @@
+// Byte-level scans that let the RFQ stages call a pattern only where it can
+// match. Each test here is a necessary condition for what a pattern accepts
+// (a "may"): it may say yes where the pattern then fails, never no where the
+// pattern would match. The patterns themselves still decide every result.
+//
+// The character classes follow the patterns' own: \s is Unicode White_Space,
+// \d is Unicode Nd, and under (?i) an ASCII letter matches itself in either
+// case and, for "k" and "s" only, U+212A KELVIN SIGN and U+017F LONG S.
+//
+//   find_caseless("Net TARGET 5", "target") == 4
+//   caseless_word_end("\u212Ag", 0, "kg") == 4   // Kelvin sign, then "g"
+#ifndef BIDSIFT_TENDERKIT_INTERNAL_SCAN_H_
+#define BIDSIFT_TENDERKIT_INTERNAL_SCAN_H_
+
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "textservices/regex.h"
+
+namespace tenderkit::internal {
+
+inline constexpr std::size_t npos = std::string_view::npos;
+
+// Whether `c` is in the patterns' \s: exactly Unicode White_Space.
+bool is_space(char32_t c);
+// Whether `c` may be in the patterns' \d: true for every Nd character (and
+// for some other numeric ones); exact for ASCII.
+bool may_be_digit(char32_t c);
+
+// The offset where the character that ends at `pos` begins (`pos` > 0).
+std::size_t char_start_before(std::string_view text, std::size_t pos);
+
+// Offset of the first character at or before `pos` back to which the run of
+// \s characters ending at `pos` reaches, not going below `floor`.
+std::size_t back_over_spaces(std::string_view text, std::size_t pos, std::size_t floor);
+
+// The length of the character at `pos` if it matches ASCII lower-case
+// letter `letter` under (?i), else 0.
+std::size_t caseless_letter_at(std::string_view text, std::size_t pos, char letter);
+
+// Where `word` ends when it stands at `pos` under (?i), else npos. ASCII
+// lower-case letters of `word` compare caselessly; every other byte of it
+// must be equal.
+std::size_t caseless_word_end(std::string_view text, std::size_t pos, std::string_view word);
+
+// The first offset at or after `from` whose byte is an ASCII digit or lies
+// outside ASCII, or npos. Eight bytes at a time.
+std::size_t find_digit_or_non_ascii(std::string_view text, std::size_t from);
+
+// `out` := `text` with ASCII capitals lower-cased (other bytes as they
+// are); returns whether `text` is all ASCII.
+bool ascii_lower(std::string_view text, std::string* out);
+
+// The last offset, not before `lo`, where `needle` occurs in `text`, or
+// npos.
+std::size_t last_occurrence(std::string_view text, std::string_view needle, std::size_t lo);
+
+// The first offset at or after `from` of byte `c`, or npos (memchr).
+std::size_t find_byte(std::string_view text, char c, std::size_t from);
+
+// The first position at or after `from` where `word` (whose first byte is
+// an ASCII lower-case letter) stands under (?i), or npos.
+std::size_t find_caseless(std::string_view text, std::string_view word, std::size_t from = 0);
+
+// `text` without the \s characters at either end (as textservices::trim).
+std::string_view trim_spaces(std::string_view text);
+
+// Whether a word character (\w) may stand at `pos`: exact for ASCII (a
+// letter, digit or "_"), true for any other character, false at the end.
+bool may_be_word_at(std::string_view text, std::size_t pos);
+
+// The words of a list grouped by first letter: bit i of `by_letter[c]` is
+// set when word i begins with ASCII lower-case letter c.
+template <std::size_t N>
+struct WordList {
+  static_assert(N <= 32);
+  const std::string_view* words;
+  std::array<std::uint32_t, 128> by_letter{};
+  constexpr explicit WordList(const std::string_view (&list)[N]) : words(list) {
+    for (std::size_t i = 0; i < N; ++i)
+      by_letter[static_cast<unsigned char>(list[i][0])] |= 1u << i;
+  }
+};
+
+// Whether some word of `list` (ASCII lower-case letters, any other bytes
+// exact) stands at `pos` under (?i).
+template <std::size_t N>
+bool some_word_at(std::string_view text, std::size_t pos, const WordList<N>& list) {
+  if (pos >= text.size()) return false;
+  const auto c = static_cast<unsigned char>(text[pos]);
+  std::uint32_t mask;
+  if (c < 0x80) {
+    mask = list.by_letter[c | 0x20];
+  } else if (c == 0xE2) {
+    mask = list.by_letter['k'];  // KELVIN SIGN
+  } else if (c == 0xC5) {
+    mask = list.by_letter['s'];  // LONG S
+  } else {
+    return false;
+  }
+  for (; mask != 0; mask &= mask - 1) {
+    if (caseless_word_end(text, pos, list.words[std::countr_zero(mask)]) != npos) return true;
+  }
+  return false;
+}
+
+// A pattern whose every match begins with ",?\s*" and then a digit, tried
+// only where it can begin. `at` is the pattern anchored with \G, so that a
+// search from an offset tries that offset alone. Before trying a digit, the
+// run that follows it is skipped (ASCII digits, ".", ",", ASCII white space,
+// and with `x_chain` also "x", "X" and "×"); `unit_may_start(text, end)`
+// must say whether the pattern's unit can begin where that run ends.
+struct DigitLed {
+  const textservices::LazyRegex* at;
+  bool x_chain;
+  bool (*unit_may_start)(std::string_view text, std::size_t run_end);
+};
+
+// The match that the unanchored pattern's search from `from` would give,
+// provided it begins before `limit`; else nothing. Equivalent because a
+// match can only begin at the earliest of the offsets from which ",?\s*"
+// reaches a digit that starts a run of digits (a match from a later offset
+// of that stretch, or from inside the run, implies one from there).
+std::optional<textservices::Match> find_digit_led(const DigitLed& pattern, std::string_view text,
+                                                  std::size_t from, std::size_t limit = npos);
+
+// Calls `fn(const Match&)` for every match the unanchored pattern's
+// for_each over `text` would give, in order.
+template <class Fn>
+void for_each_digit_led(const DigitLed& pattern, std::string_view text, Fn&& fn) {
+  std::size_t pos = 0;
+  while (pos <= text.size()) {
+    std::optional<textservices::Match> m = find_digit_led(pattern, text, pos);
+    if (!m) return;
+    fn(*m);
+    pos = textservices::next_search_start(text, *m);
+  }
+}
+
+// The end of the run that `DigitLed` skips, starting at `pos`. A run that
+// stops at a character outside ASCII (other than "×") may go on in the
+// pattern's eyes (a white space or a digit beyond ASCII); callers treat
+// that as "may".
+std::size_t digit_run_end(std::string_view text, std::size_t pos, bool x_chain);
+
+}  // namespace tenderkit::internal
+
+#endif  // BIDSIFT_TENDERKIT_INTERNAL_SCAN_H_

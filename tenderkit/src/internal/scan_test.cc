@@ -1,0 +1,247 @@
+#include "tenderkit/src/internal/scan.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tenderkit/src/internal/byte_class.h"
+#include "tenderkit/src/internal/gap_text.h"
+#include "textservices/regex.h"
+#include "textservices/unicode.h"
+
+namespace tenderkit::internal {
+namespace {
+
+using textservices::Match;
+using textservices::Regex;
+using textservices::Span;
+
+std::string utf8(char32_t c) {
+  std::string s;
+  if (c < 0x80) {
+    s += static_cast<char>(c);
+  } else if (c < 0x800) {
+    s += static_cast<char>(0xC0 | (c >> 6));
+    s += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    s += static_cast<char>(0xE0 | (c >> 12));
+    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    s += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    s += static_cast<char>(0xF0 | (c >> 18));
+    s += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    s += static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return s;
+}
+
+// Every Unicode scalar value, in order.
+std::vector<char32_t> all_scalars() {
+  std::vector<char32_t> out;
+  for (char32_t c = 0; c < 0x110000; ++c) {
+    if (c < 0xD800 || c > 0xDFFF) out.push_back(c);
+  }
+  return out;
+}
+
+TEST(ScanClasses, SpaceIsExactlyThePatternsWhiteSpace) {
+  const Regex space(R"(^\s$)");
+  for (char32_t c : all_scalars()) {
+    ASSERT_EQ(is_space(c), space.test(utf8(c))) << std::hex << static_cast<uint32_t>(c);
+  }
+}
+
+TEST(ScanClasses, EveryPatternDigitMayBeADigit) {
+  const Regex digit(R"(^\d$)");
+  for (char32_t c : all_scalars()) {
+    if (digit.test(utf8(c))) {
+      ASSERT_TRUE(may_be_digit(c)) << std::hex << static_cast<uint32_t>(c);
+    }
+  }
+  EXPECT_FALSE(may_be_digit(U'a'));
+  EXPECT_FALSE(may_be_digit(U'\u1EBF'));  // ế
+}
+
+TEST(ScanClasses, CaselessLetterIsThePatternsCaseFolding) {
+  for (char letter = 'a'; letter <= 'z'; ++letter) {
+    const Regex re(std::string("^(?i)") + letter + "$");
+    for (char32_t c : all_scalars()) {
+      const std::string s = utf8(c);
+      ASSERT_EQ(caseless_letter_at(s, 0, letter) == s.size(), re.test(s))
+          << letter << " " << std::hex << static_cast<uint32_t>(c);
+    }
+  }
+}
+
+TEST(ScanText, CaselessWordsAndTrimming) {
+  struct Case {
+    std::string_view text, word;
+    std::size_t found;
+  };
+  const Case cases[] = {
+      {"Net TARGET 5", "target", 4},
+      {"tar get target", "target", 8},
+      {"\u212Ag", "kg", 0},         // Kelvin sign
+      {"pc\u017F spec", "pcs", 0},  // long s
+      {"Spe", "spec", npos},
+      {"xxSPEC", "spec", 2},
+      {"", "qty", npos},
+  };
+  for (const auto& c : cases) EXPECT_EQ(find_caseless(c.text, c.word), c.found) << c.text;
+  EXPECT_EQ(caseless_word_end("\u212Ag", 0, "kg"), 4u);
+  EXPECT_EQ(caseless_word_end("giá", 0, "gi"), 2u);
+
+  const std::string_view texts[] = {"",   " ",   "\u00A0a b\n", "\u3000\u2028x\u205F",
+                                    "ab", " a ", "\u1680",      "\u0085x\u0085"};
+  for (std::string_view t : texts) EXPECT_EQ(trim_spaces(t), textservices::trim(t)) << t;
+}
+
+TEST(ScanText, BackOverSpacesAndLastOccurrence) {
+  EXPECT_EQ(back_over_spaces("a \u00A0 b", 5, 0), 1u);
+  EXPECT_EQ(back_over_spaces("a \u00A0 b", 5, 2), 2u);
+  EXPECT_EQ(back_over_spaces("a \u00A0 b", 5, 3), 4u);  // never into a character
+  EXPECT_EQ(back_over_spaces("ab", 2, 0), 2u);
+  EXPECT_EQ(last_occurrence("5 pcs, 5 pcs", "5 pcs", 0), 7u);
+  EXPECT_EQ(last_occurrence("5 pcs, 5 pcs", "5 pcs", 8), npos);
+  EXPECT_EQ(last_occurrence("abc", "abcd", 0), npos);
+  std::string lower;
+  EXPECT_TRUE(ascii_lower("ABC xyz [@`Z]", &lower));
+  EXPECT_EQ(lower, "abc xyz [@`z]");
+  EXPECT_FALSE(ascii_lower("Đ ABCDEFGHIJKLMNOP", &lower));
+  EXPECT_EQ(lower, "Đ abcdefghijklmnop");
+}
+
+// Every offset of every class byte, as a byte-at-a-time loop finds them.
+template <class Class>
+std::vector<std::size_t> naive(std::string_view text, std::size_t from, Class cls) {
+  std::vector<std::size_t> out;
+  for (std::size_t i = from; i < text.size(); ++i) {
+    if (cls.has(static_cast<unsigned char>(text[i]))) out.push_back(i);
+  }
+  return out;
+}
+
+template <class Class>
+std::vector<std::size_t> scanned(std::string_view text, std::size_t from, Class cls) {
+  std::vector<std::size_t> out;
+  ByteScan<Class> scan(text, from, cls);
+  for (std::size_t i = scan.next(); i != npos; i = scan.next()) out.push_back(i);
+  return out;
+}
+
+TEST(ByteScan, FindsWhatAByteLoopFinds) {
+  uint64_t state = 12345;
+  auto rnd = [&] {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<unsigned>(state >> 33);
+  };
+  const std::string_view alphabet = "aAtT09gG@xyz \x80\xC5\xFF";
+  for (int round = 0; round < 400; ++round) {
+    std::string text;
+    const unsigned length = rnd() % 70;
+    for (unsigned i = 0; i < length; ++i) text += alphabet[rnd() % alphabet.size()];
+    const std::size_t from = text.empty() ? 0 : rnd() % (text.size() + 1);
+    EXPECT_EQ(scanned(text, from, DigitsOrNonAscii()), naive(text, from, DigitsOrNonAscii()))
+        << text;
+    EXPECT_EQ(scanned(text, from, LetterOrByte{'t', '@'}),
+              naive(text, from, LetterOrByte{'t', '@'}))
+        << text;
+  }
+  // skip_to drops the offsets before it, in the current block and beyond.
+  ByteScan<DigitsOrNonAscii> scan("0123456789abcdefgh012345", 0);
+  EXPECT_EQ(scan.next(), 0u);
+  scan.skip_to(5);
+  EXPECT_EQ(scan.next(), 5u);
+  scan.skip_to(20);
+  EXPECT_EQ(scan.next(), 20u);
+}
+
+TEST(GapText, EditsLikeAString) {
+  GapText t("ab123cd");
+  std::string model = "ab123cd";
+  struct Step {
+    std::size_t point, erase_at, erase_n;
+  };
+  const Step steps[] = {{0, 2, 3}, {4, 0, 1}, {1, 2, 1}, {0, 0, 0}, {2, 1, 1}};
+  for (const auto& s : steps) {
+    t.move_point(s.point);
+    EXPECT_EQ(std::string(t.before()) + std::string(t.after()), model);
+    EXPECT_EQ(t.after(), std::string_view(model).substr(s.point));
+    t.erase(s.erase_at, s.erase_n);
+    model.erase(s.erase_at, s.erase_n);
+    EXPECT_EQ(t.str(), model);
+    EXPECT_EQ(t.point(), s.erase_at);
+    EXPECT_EQ(t.size(), model.size());
+  }
+  EXPECT_EQ(std::move(t).take(), model);
+}
+
+// A small pattern of the digit-led kind, anchored and not.
+#define TEST_SPEC R"((?i),?\s*(\d+(?:[.,]\d+)?(?:\s*[x×]\s*\d+)*)\s*(?:mm|k?g\b))"
+constinit textservices::LazyRegex TEST_SPEC_AT{R"(\G(?:)" TEST_SPEC R"())"};
+
+bool test_unit_may_start(std::string_view text, std::size_t pos) {
+  return caseless_word_end(text, pos, "mm") != npos || caseless_word_end(text, pos, "kg") != npos ||
+         caseless_word_end(text, pos, "g") != npos;
+}
+
+TEST(FindDigitLed, GivesTheUnanchoredSearchFromEveryOffset) {
+  const Regex plain(TEST_SPEC);
+  const DigitLed led{&TEST_SPEC_AT, true, test_unit_may_start};
+  const std::string_view pieces[] = {"5",      "12",     "0",      ",",      ".",  " ",
+                                     "x",      "\u00D7", "m",      "mm",     "k",  "g",
+                                     "\u212A", "a",      "\u00A0", "\u0665", ", ", "_"};
+  uint64_t state = 99;
+  auto rnd = [&] {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<unsigned>(state >> 33);
+  };
+  for (int round = 0; round < 3000; ++round) {
+    std::string text;
+    const unsigned count = rnd() % 14;
+    for (unsigned i = 0; i < count; ++i) text += pieces[rnd() % std::size(pieces)];
+    for (std::size_t from = 0; from <= text.size(); ++from) {
+      if (from < text.size() && (static_cast<unsigned char>(text[from]) & 0xC0) == 0x80) continue;
+      std::optional<Match> want = plain.find(text, from);
+      std::optional<Match> got = find_digit_led(led, text, from);
+      ASSERT_EQ(got.has_value(), want.has_value()) << text << " from " << from;
+      if (want) {
+        ASSERT_EQ(got->whole(), want->whole()) << text << " from " << from;
+        ASSERT_EQ(got->group(1), want->group(1)) << text << " from " << from;
+      }
+    }
+  }
+}
+
+TEST(FindDigitLed, StopsAtTheLimitAndSkipsRunsWithoutAUnit) {
+  const DigitLed led{&TEST_SPEC_AT, true, test_unit_may_start};
+  struct Case {
+    std::string_view text;
+    std::size_t from, limit;
+    Span want;  // absent for no match
+  };
+  const Case cases[] = {
+      {"a 5mm", 0, npos, {1, 5}},
+      {"a 5mm", 0, 1, {}},  // the match would begin at the limit
+      {"a 5mm", 0, 2, {1, 5}},
+      {"a 5mm", 2, npos, {2, 5}},  // white space before `from` is not taken
+      {"111111 2 kg", 0, npos, {6, 11}},
+      {"1,2,3,4 5", 0, npos, {}},  // no unit after the run
+      {"5 x 3mm", 0, npos, {0, 7}},
+      {"x5,5 g", 0, npos, {1, 6}},
+  };
+  for (const auto& c : cases) {
+    std::optional<Match> m = find_digit_led(led, c.text, c.from, c.limit);
+    ASSERT_EQ(m.has_value(), c.want.present()) << c.text;
+    if (m) {
+      EXPECT_EQ(m->whole(), c.want) << c.text;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tenderkit::internal

@@ -8,6 +8,7 @@
 #   bash scripts/fuzz.sh [seconds] [target...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/debian_packages.sh
 ROOT=$PWD
 SECONDS_EACH=${1:-60}
 shift || true
@@ -18,16 +19,7 @@ VENV=${BIDSIFT_VENV:-.venv}
 [ -d "$VENV/bin" ] && export PATH="$ROOT/$VENV/bin:$PATH"
 
 # clang and its fuzzer and sanitizer runtimes come from Debian.
-missing=()
-command -v clang++ >/dev/null 2>&1 || missing+=(clang)
-dpkg -s libclang-rt-14-dev >/dev/null 2>&1 || missing+=(libclang-rt-14-dev)
-if ((${#missing[@]})); then
-  SUDO=""
-  [ "$(id -u)" -eq 0 ] || SUDO="sudo"
-  echo "installing Debian packages: ${missing[*]}"
-  $SUDO apt-get update -qq
-  $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
-fi
+ensure_debian_packages clang libclang-rt-14-dev
 
 BUILD=build/fuzz
 cmake -S fuzz -B "$BUILD" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DBIDSIFT_FUZZ_SANITIZER=fuzz >/dev/null

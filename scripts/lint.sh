@@ -5,16 +5,10 @@
 # and ruff's fixes instead of only checking.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/debian_packages.sh
 fix=${1:-}
 
-missing=()
-for p in clang-format clang-tidy; do command -v "$p" >/dev/null 2>&1 || missing+=("$p"); done
-if ((${#missing[@]})); then
-  SUDO=""
-  [ "$(id -u)" -eq 0 ] || SUDO="sudo"
-  $SUDO apt-get update -qq
-  $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
-fi
+ensure_debian_packages clang-format clang-tidy
 VENV=${BIDSIFT_VENV:-.venv}
 [ -x "$VENV/bin/python" ] || bash scripts/setup.sh
 "$VENV/bin/python" -m pip install -q ruff mypy

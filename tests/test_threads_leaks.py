@@ -212,11 +212,15 @@ GROWTH = textwrap.dedent(
     {setup}
 
     def measure(rounds):
-        for _ in range(20):
-            step()
-        gc.collect()
+        # The interpreter's bounded caches (the type attribute cache holds
+        # up to 4096 attribute names, and importlib formats fresh ones) keep
+        # taking new objects until they are full: count only what grows
+        # after `rounds` settling rounds, all traced.
         if trace:
             tracemalloc.start()
+        for _ in range(rounds):
+            step()
+        gc.collect()
         r0, t0 = rss(), tracemalloc.get_traced_memory()[0]
         for _ in range(rounds):
             step()
@@ -264,7 +268,7 @@ def growth(setup, rounds, trace=True):
 
 
 def test_repeated_import_returns_the_same_module_and_leaks_nothing():
-    rss, traced = growth(REIMPORT, 2_000)
+    rss, traced = growth(REIMPORT, 4_000)
     assert traced < 64 * 1024
     if not UNDER_ASAN:
         assert rss < 2 * 1024 * 1024

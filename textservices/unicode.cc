@@ -190,11 +190,19 @@ std::string to_valid_utf8(std::string_view bytes) {
 }
 
 namespace {
+// ICU builds its NFC singleton once behind its own atomics. Keeping the
+// pointer in a function-local static fetches it once per process, and the
+// static's guard orders ICU's construction before every use in all threads
+// (which also lets ThreadSanitizer see that ordering inside the
+// uninstrumented library).
 const icu::Normalizer2& nfc() {
-  UErrorCode status = U_ZERO_ERROR;
-  const icu::Normalizer2* n = icu::Normalizer2::getNFCInstance(status);
-  check(status, "NFC normalizer");
-  return *n;
+  static const icu::Normalizer2* const instance = [] {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* n = icu::Normalizer2::getNFCInstance(status);
+    check(status, "NFC normalizer");
+    return n;
+  }();
+  return *instance;
 }
 }  // namespace
 

@@ -238,7 +238,7 @@ std::vector<std::string> adversarial_items() {
   std::vector<std::string> v = {
       "Bolt 5mm",
       "Bolt 5mm 3 cm",
-      "Sheet 5m5mmm",          // «5m» + «m» meet after the first cut
+      "Sheet 5m5mmm",  // «5m» + «m» meet after the first cut
       "Sheet 5mmm, 2cm",
       "Plate 1,5mm000 mm",
       "Plate 1,2mm000 mm",
@@ -333,6 +333,7 @@ std::vector<std::string> adversarial_items() {
 }
 
 // Pieces the patterns react to, for the pseudo-random texts.
+// clang-format off
 constexpr std::string_view kPieces[] = {
     "5", "1", "0", "000", "12", ",", ", ", " ", "  ", ".", "x", "X", "\u00D7", "m", "mm",
     "cm", "M", "k", "kw", "w", "v", "hz", "inch", "es", "l", "ml", "kg", "oz", "bar",
@@ -343,13 +344,15 @@ constexpr std::string_view kPieces[] = {
     "product:", "1. ", "- ", "Payment terms: ", "Lead time: ", "FOB Hamburg", "to Hanoi",
     "a", "b", "Z", "\u1EA5", "\uFF15", "s",
 };
+// clang-format on
 
 // Pieces of dimensions, for texts that join into new matches across cuts.
 constexpr std::string_view kDimPieces[] = {
-    "5", "1", "0", "12", ",", ".", " ", "x", "X", "\u00D7", "m", "mm", "c", "k", "w", "v",
-    "l", "h", "z", "a", "i", "n", "e", "s", "o", "b", "r", "p", "g", "t", "\u017F", "\u212A",
-    "\u0130", "\u2126", "\u03A3", "\u00A0", "\u0665", "(", ")", "_", "-", "inch", "inches",
-    "kva", "khz", "mhz", "psi", "rpm", "pcs", ", ",
+    "5",      "1",      "0",      "12",     ",",      ".",      " ",      "x",   "X",   "\u00D7",
+    "m",      "mm",     "c",      "k",      "w",      "v",      "l",      "h",   "z",   "a",
+    "i",      "n",      "e",      "s",      "o",      "b",      "r",      "p",   "g",   "t",
+    "\u017F", "\u212A", "\u0130", "\u2126", "\u03A3", "\u00A0", "\u0665", "(",   ")",   "_",
+    "-",      "inch",   "inches", "kva",    "khz",    "mhz",    "psi",    "rpm", "pcs", ", ",
 };
 
 struct Rng {

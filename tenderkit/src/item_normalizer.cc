@@ -739,7 +739,7 @@ std::string take_dims_direct(std::string w, std::string l, std::size_t restart,
       next = Found{restart + m->whole().begin, restart + m->whole().end, std::string(m->str(rest)),
                    std::string(internal::trim_spaces(m->str(rest, 1)))};
     } else {
-      next = std::move(pending);
+      next = std::exchange(pending, std::nullopt);
     }
     pending.reset();
     if (!next) break;

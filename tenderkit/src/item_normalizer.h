@@ -17,13 +17,13 @@
 namespace tenderkit {
 
 struct NormalizedItem {
-  std::string text;                   // quantity, unit and description
+  std::string text;  // quantity, unit and description
   std::optional<double> qty;
-  std::optional<std::string> uom;     // English unit word, lower-case
+  std::optional<std::string> uom;  // English unit word, lower-case
   std::optional<double> price;
   std::optional<std::string> currency;
   std::optional<std::string> origin;
-  std::vector<std::string> dims;      // lower-case, in text order
+  std::vector<std::string> dims;  // lower-case, in text order
   bool operator==(const NormalizedItem&) const = default;
 };
 

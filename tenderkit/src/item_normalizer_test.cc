@@ -84,10 +84,12 @@ TEST(Normalize, CleansFormattingAndLabels) {
 
 TEST(Normalize, TakesTheTargetPrice) {
   expect_normalized({
-      {"Steel pipe, target 1,250 USD/pc",
-       {.text = "Steel pipe", .price = 1250, .currency = "USD"}},
+      {"Steel pipe, target 1,250 USD/pc", {.text = "Steel pipe", .price = 1250, .currency = "USD"}},
       {"Product: **Cotton T-shirt**, white, 500 pcs, target 3 USD",
-       {.text = "500 pcs Cotton T-shirt white", .qty = 500, .uom = "pcs", .price = 3,
+       {.text = "500 pcs Cotton T-shirt white",
+        .qty = 500,
+        .uom = "pcs",
+        .price = 3,
         .currency = "USD"}},
       {"Cap (target: 3 usd)", {.text = "Cap", .price = 3, .currency = "USD"}},
       {"Cap @ 2.5 EUR/pc.", {.text = "Cap", .price = 2.5, .currency = "EUR"}},
@@ -159,7 +161,8 @@ TEST(Normalize, VietnameseMadeInPhrase) {
       {"Máy bơm, xuất xứ Đúc", {.text = "Máy bơm", .origin = "Đúc"}},
       {"Máy bơm, xuất xứ hàng Trung Quốc", {.text = "Máy bơm", .origin = "China"}},
       {"Máy bơm xuất xứ Úc", {.text = "Máy bơm", .origin = "Australia"}},
-      {"Máy bơm xuất xứ Mỹ, 2 cái", {.text = "2 pcs Máy bơm", .qty = 2, .uom = "pcs", .origin = "USA"}},
+      {"Máy bơm xuất xứ Mỹ, 2 cái",
+       {.text = "2 pcs Máy bơm", .qty = 2, .uom = "pcs", .origin = "USA"}},
       {"Máy bơm xuất xứ TQ hoặc Đức", {.text = "Máy bơm", .origin = "Germany"}},  // table order
       {"Máy bơm, xuất xứ vnx", {.text = "Máy bơm", .origin = "Vnx"}},
       {"Máy bơm, xuất xứ Đức\nThanks", {.text = "Máy bơm", .origin = "Germany"}},
@@ -192,7 +195,8 @@ TEST(Normalize, EnglishCountryAfterCommaOrParenthesis) {
       {"Tea, Sri Lanka, 5 kg", {.text = "5 kg Tea", .qty = 5, .uom = "kg", .origin = "Sri lanka"}},
       {"Cups, chinaware, china", {.text = "Cups chinaware china"}},
       {"Cups, china2", {.text = "Cups china2"}},
-      {"Rice (Vietnam), 10 tấn", {.text = "10 tonnes Rice", .qty = 10, .uom = "tonnes", .origin = "Vietnam"}},
+      {"Rice (Vietnam), 10 tấn",
+       {.text = "10 tonnes Rice", .qty = 10, .uom = "tonnes", .origin = "Vietnam"}},
   });
 }
 
@@ -292,12 +296,8 @@ TEST(Capitalize, UpperCasesOnlyTheFirstCharacter) {
     const char* out;
   };
   const Case cases[] = {
-      {"", ""},
-      {"pháp", "Pháp"},
-      {"south korea", "South korea"},
-      {"ßx", "SSx"},
-      {"đức", "Đức"},
-      {"\u01C6a", "\u01C4a"},
+      {"", ""},      {"pháp", "Pháp"}, {"south korea", "South korea"},
+      {"ßx", "SSx"}, {"đức", "Đức"},   {"\u01C6a", "\u01C4a"},
       {"1a", "1a"},
   };
   for (const auto& c : cases) EXPECT_EQ(capitalize(c.in), c.out) << c.in;

@@ -25,7 +25,7 @@ struct RfqItem {
   std::optional<std::string> uom;
   std::optional<std::string> currency;  // the item's own, else the document's
   std::optional<std::string> origin;
-  uint64_t index = 0;                   // 1-based position
+  uint64_t index = 0;  // 1-based position
   bool operator==(const RfqItem&) const = default;
 };
 

@@ -53,7 +53,8 @@ TEST(TradeTerms, IncotermPrefersACodeWithAPlace) {
       {"EXWORKS", inco, kAbsent},
       {"fob Hamburg", inco, kAbsent},
       {"FOB\nHaiphong port", dest, "Haiphong"},
-      {"CIF Hamburg\nLead time: 30 days", dest, "Hamburg\nLead"},  // the second word may be on the next line
+      {"CIF Hamburg\nLead time: 30 days", dest,
+       "Hamburg\nLead"},  // the second word may be on the next line
       {"FOB Haiph\u00F2ng", dest, "Haiph"},
       {"FOB H\u1EA3i Ph\u00F2ng", dest, kAbsent},
       {"FOB H\u1EA3i Ph\u00F2ng", inco, "FOB"},

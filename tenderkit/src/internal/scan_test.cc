@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,11 +68,19 @@ TEST(ScanClasses, EveryPatternDigitMayBeADigit) {
 }
 
 TEST(ScanClasses, CaselessLetterIsThePatternsCaseFolding) {
+  // One pass over every character with a pattern for any letter; the few
+  // characters it accepts are then tried against each letter's own pattern.
+  const Regex any_letter("^(?i)[a-z]$");
+  std::deque<Regex> letters;  // Regex does not move
   for (char letter = 'a'; letter <= 'z'; ++letter) {
-    const Regex re(std::string("^(?i)") + letter + "$");
-    for (char32_t c : all_scalars()) {
-      const std::string s = utf8(c);
-      ASSERT_EQ(caseless_letter_at(s, 0, letter) == s.size(), re.test(s))
+    letters.emplace_back(std::string("^(?i)") + letter + "$");
+  }
+  for (char32_t c : all_scalars()) {
+    const std::string s = utf8(c);
+    const bool some_letter = any_letter.test(s);
+    for (char letter = 'a'; letter <= 'z'; ++letter) {
+      const bool folds = some_letter && letters[static_cast<std::size_t>(letter - 'a')].test(s);
+      ASSERT_EQ(caseless_letter_at(s, 0, letter) == s.size(), folds)
           << letter << " " << std::hex << static_cast<uint32_t>(c);
     }
   }

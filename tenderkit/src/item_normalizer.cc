@@ -139,7 +139,6 @@ constexpr std::string_view SPEC_BOUNDED_UNITS[] = {
 constexpr internal::WordList QTY_UNIT_LIST{QTY_UNIT_STARTS};
 constexpr internal::WordList VI_UNIT_LIST{VI_UNIT_STARTS};
 constexpr internal::WordList SPEC_UNIT_LIST{SPEC_UNIT_STARTS};
-constexpr internal::WordList SPEC_BOUNDED_LIST{SPEC_BOUNDED_UNITS};
 
 bool qty_unit_may_start(std::string_view text, std::size_t pos) {
   return internal::some_word_at(text, pos, QTY_UNIT_LIST);

@@ -9,6 +9,8 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <stdexcept>
 
 namespace textservices {
@@ -234,7 +236,40 @@ std::string to_nfc(std::string_view text) {
   return out;
 }
 
+namespace {
+// Whether `text` is well-formed UTF-8 made only of characters below U+0300
+// (ASCII, the Latin supplements and extensions, IPA, spacing modifiers) and
+// of U+1E00..U+1EFF (Latin Extended Additional, the Vietnamese letters).
+// All of them are starters that compose with no neighbour, so such a text
+// is in NFC as it stands (a test checks every pair of them). A leading run
+// of ASCII goes eight bytes at a time.
+bool is_plain_nfc(std::string_view text) {
+  constexpr std::uint64_t kHigh = 0x8080808080808080;
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const auto continuation = [&](std::size_t i) { return (byte(i) & 0xC0) == 0x80; };
+  const std::size_t n = text.size();
+  std::size_t i = 0;
+  std::uint64_t x;
+  while (i + 8 <= n && (std::memcpy(&x, text.data() + i, 8), (x & kHigh) == 0)) i += 8;
+  while (i < n) {
+    const unsigned char c = byte(i);
+    if (c < 0x80) {
+      i += 1;
+    } else if (c >= 0xC2 && c <= 0xCB && i + 1 < n && continuation(i + 1)) {
+      i += 2;  // U+0080..U+02FF
+    } else if (c == 0xE1 && i + 2 < n && byte(i + 1) >= 0xB8 && byte(i + 1) <= 0xBB &&
+               continuation(i + 2)) {
+      i += 3;  // U+1E00..U+1EFF
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+}  // namespace
+
 std::string_view canonical_text(std::string_view bytes, std::string* storage) {
+  if (is_plain_nfc(bytes)) return bytes;
   if (!is_valid_utf8(bytes)) {
     *storage = to_nfc(to_valid_utf8(bytes));
     return *storage;

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <string_view>
+#include <vector>
+
 namespace textservices {
 namespace {
 
@@ -92,4 +96,57 @@ TEST(LowerMapped, SpansMapOutwardOverLengthChangingCharacters) {
 }
 
 }  // namespace
+TEST(CanonicalText, ReturnsNfcTextAsItIsAndBuildsTheRest) {
+  struct Case {
+    std::string_view in, out;
+    bool same;  // the input itself comes back
+  };
+  const Case cases[] = {
+      {"", "", true},
+      {"\u00E1o thun \u0111\u1ECF", "\u00E1o thun \u0111\u1ECF", true},
+      {"\u00C5 \u4E2D \u0628", "\u00C5 \u4E2D \u0628", true},  // NFC beyond the plain ranges
+      {"a\u0301o", "\u00E1o", false},
+      {"o\u031B\u0301", "\u1EDB", false},  // ớ from its marks
+      {"\u212A", "K", false},              // a singleton: the Kelvin sign
+      {"\xC3", "\uFFFD", false},
+      {"e\u0301\xFF", "\u00E9\uFFFD", false},
+      {"\xE1\xBA", "\uFFFD\uFFFD", false},  // a cut-off letter: one U+FFFD per byte
+  };
+  for (const Case& c : cases) {
+    std::string storage;
+    const std::string_view got = canonical_text(c.in, &storage);
+    EXPECT_EQ(got, c.out) << c.in;
+    EXPECT_EQ(got.data() == c.in.data(), c.same) << c.in;
+  }
+}
+
+// canonical_text takes a text of ASCII, U+0080..U+02FF and U+1E00..U+1EFF
+// as NFC without asking ICU: no two of those characters compose.
+TEST(CanonicalText, PlainCharactersNeverComposeWithEachOther) {
+  std::vector<std::string> chars;
+  for (char32_t c = 1; c < 0x1F00; c = c == 0x2FF ? 0x1E00 : c + 1) {
+    std::string ch;
+    if (c < 0x80) {
+      ch += static_cast<char>(c);
+    } else if (c < 0x800) {
+      ch += static_cast<char>(0xC0 | (c >> 6));
+      ch += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      ch += static_cast<char>(0xE0 | (c >> 12));
+      ch += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      ch += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    chars.push_back(ch);
+  }
+  ASSERT_EQ(chars.size(), 0x2FFu + 0x100u);
+  int failures = 0;
+  for (const std::string& a : chars) {
+    for (const std::string& b : chars) {
+      const std::string pair = a + b;
+      if (to_nfc(pair) != pair && ++failures <= 5) ADD_FAILURE() << pair;
+    }
+  }
+  EXPECT_EQ(failures, 0);
+}
+
 }  // namespace textservices

@@ -73,7 +73,7 @@ ParseResultRecord routed_parse(std::string_view text) {
   std::string canonical_storage;
   const std::string unescaped =
       tenderkit::unescape(textservices::canonical_text(text, &canonical_storage));
-  if (tenderkit::RE_DETECT->test(unescaped)) return rfq_route(unescaped);
+  if (tenderkit::detects_rfq(unescaped)) return rfq_route(unescaped);
   return query_route(unescaped);
 }
 

@@ -88,33 +88,6 @@ TEST(ParseQuery, OneNonAsciiCharacterAnywhereIsCanonicalised) {
 // parse_query takes text of these characters as NFC without asking: every
 // pair of them is its own NFC form, so no sequence of them composes or
 // reorders.
-TEST(ParseQuery, PlainCharactersNeverComposeWithEachOther) {
-  std::vector<std::string> chars;
-  for (char32_t c = 1; c < 0x1F00; c = c == 0x2FF ? 0x1E00 : c + 1) {
-    std::string ch;
-    if (c < 0x80) {
-      ch += static_cast<char>(c);
-    } else if (c < 0x800) {
-      ch += static_cast<char>(0xC0 | (c >> 6));
-      ch += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      ch += static_cast<char>(0xE0 | (c >> 12));
-      ch += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      ch += static_cast<char>(0x80 | (c & 0x3F));
-    }
-    chars.push_back(ch);
-  }
-  ASSERT_EQ(chars.size(), 0x2FFu + 0x100u);
-  int failures = 0;
-  for (const std::string& a : chars) {
-    for (const std::string& b : chars) {
-      const std::string pair = a + b;
-      if (textservices::to_nfc(pair) != pair && ++failures <= 5) ADD_FAILURE() << pair;
-    }
-  }
-  EXPECT_EQ(failures, 0);
-}
-
 // Ill-formed bytes where the plain-text check reads: cut-off and broken
 // sequences of the characters it accepts, and lead bytes it does not.
 TEST(ParseQuery, IllFormedPlainTextIsRepaired) {

@@ -1,5 +1,9 @@
 #include "tenderkit/src/segmenter.h"
 
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <optional>
 
 #include "tenderkit/src/internal/scan.h"
@@ -242,7 +246,43 @@ std::vector<std::string> cut_at_lines(std::string_view document) {
   return items;
 }
 
+// What each byte may begin for RE_DETECT: a marker (".", ")", the bullets
+// "-" and "*", and the lead bytes E2 of "•" and C2 of "·"), or the first
+// letter of «target», «payment» or «lead» in either case. None of these
+// letters has a caseless partner beyond ASCII, so the words are compared
+// four bytes at a time with the ASCII case bit set.
+enum : unsigned char { kMarker = 1, kWordStart = 2 };
+constexpr std::array<unsigned char, 256> DETECT_BYTES = [] {
+  std::array<unsigned char, 256> t{};
+  for (unsigned char c : {'.', ')', '-', '*', '\xE2', '\xC2'}) t[c] = kMarker;
+  for (unsigned char c : {'t', 'T', 'p', 'P', 'l', 'L'}) t[c] = kWordStart;
+  return t;
+}();
+
+// The four bytes of `w` as they lie in memory.
+constexpr std::uint32_t word4(const char (&w)[5]) {
+  return std::bit_cast<std::uint32_t>(std::array<char, 4>{w[0], w[1], w[2], w[3]});
+}
+
 }  // namespace
+
+bool detects_rfq(std::string_view text) {
+  const std::size_t n = text.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const unsigned char kind = DETECT_BYTES[static_cast<unsigned char>(text[i])];
+    if (kind == 0) continue;
+    if (kind == kMarker) return RE_DETECT->test(text);
+    if (i + 4 <= n) {
+      std::uint32_t w;
+      std::memcpy(&w, text.data() + i, 4);
+      w |= 0x20202020;
+      if (w == word4("targ") || w == word4("paym") || w == word4("lead")) {
+        return RE_DETECT->test(text);
+      }
+    }
+  }
+  return false;
+}
 
 std::vector<std::string> segment(std::string_view document) {
   std::vector<textservices::Span> markers =

@@ -28,6 +28,12 @@ namespace tenderkit {
 inline constinit textservices::LazyRegex RE_DETECT{
     R"((?mi)^\s*\d+[.)]\s|^\s*[-•*·]\s|\btarget\s+\d|\b(?:payment\s+terms?|lead[\s-]?time)\b)"};
 
+// RE_DETECT's answer for `text`, without running the pattern where a scan
+// shows that no alternative can match: a marker needs one of ". ) - * • ·",
+// and the keyword alternatives need «target», «payment» or «lead» in either
+// case.
+bool detects_rfq(std::string_view text);
+
 std::vector<std::string> segment(std::string_view document);
 
 }  // namespace tenderkit

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tenderkit {
@@ -94,4 +96,47 @@ TEST(SegmentLines, PreambleItemsThenFooter) {
 }
 
 }  // namespace
+// The scan in front of RE_DETECT may only skip texts the pattern rejects:
+// the answers agree on marked and unmarked texts, on the characters that
+// fold to the keywords' letters, and on texts assembled from the pieces the
+// alternatives react to.
+TEST(DetectsRfq, AgreesWithThePattern) {
+  const std::vector<std::string> texts = {
+      "",
+      "500 pcs polo shirt cotton, navy or white, size M \u0111\u1EBFn XL",
+      "1. Cap",
+      "  2) Cap",
+      "- Cap",
+      "\u2022 Cap",
+      "\u00B7 Cap",
+      "* Cap",
+      "x\n3. bolt",
+      "TARGET 5 USD",
+      "Target\u00A0\u0665",  // a non-ASCII space and an Arabic-Indic digit
+      "payment term",
+      "Payment  Terms: T/T",
+      "lead-time 30 days",
+      "LEADTIME",
+      "lea\u017F time",  // long s in place of "d" is no keyword
+      "payment\u212Aterms",
+      "cotton shirt, white",
+      "mua 200 c\u00E1i \u00E1o",
+  };
+  for (const std::string& t : texts) EXPECT_EQ(detects_rfq(t), RE_DETECT->test(t)) << t;
+
+  constexpr std::string_view pieces[] = {
+      "1",      ".",    ")",    " ",       "\n",    "-",    "*",  "\u2022", "\u00B7", "x",
+      "target", "lead", "time", "payment", "terms", "TERM", "\t", "\u3000", "5",      "T",
+  };
+  std::uint64_t state = 88172645463325252u;
+  for (int n = 0; n < 20000; ++n) {
+    std::string t;
+    for (int k = static_cast<int>(state % 6); k >= 0; --k) {
+      state ^= state << 13, state ^= state >> 7, state ^= state << 17;
+      t += pieces[state % std::size(pieces)];
+    }
+    ASSERT_EQ(detects_rfq(t), RE_DETECT->test(t)) << t;
+  }
+}
+
 }  // namespace tenderkit

@@ -616,9 +616,10 @@ bool take_en_origin(Lowered* t, NormalizedItem* item) {
       std::size_t from = t->source_begin(p);
       std::size_t to = t->source_end(p + form_size);
       if (form == 1) {
-        // «(China)»: the closing parenthesis goes with the name.
+        // «(China)»: the closing parenthesis goes with the name; white space
+        // before it stays, so «pipe(China )blue» keeps its two words apart.
         std::size_t q = skip_spaces(w, to);
-        if (q < w.size() && w[q] == ')') to = q + 1;
+        if (q < w.size() && w[q] == ')') t->erase_source(q, q + 1);
       }
       t->erase_source(from, to);
       return true;

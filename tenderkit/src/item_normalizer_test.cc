@@ -189,6 +189,7 @@ TEST(Normalize, EnglishCountryAfterCommaOrParenthesis) {
   expect_normalized({
       {"Steel pipe (China)", {.text = "Steel pipe", .origin = "China"}},
       {"Steel pipe (china )", {.text = "Steel pipe", .origin = "China"}},
+      {"Steel pipe(China )blue", {.text = "Steel pipe blue", .origin = "China"}},
       {"Steel pipe (China, seamless)", {.text = "Steel pipe seamless)", .origin = "China"}},
       {"Steel pipe, South Korea", {.text = "Steel pipe", .origin = "South korea"}},
       {"Steel pipe, Korea", {.text = "Steel pipe", .origin = "Korea"}},

@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 source scripts/debian_packages.sh
 
 DEBIAN_PACKAGES=(pkg-config libpcre2-dev libicu-dev libgtest-dev libbenchmark-dev)
-PYTHON_PACKAGES=(scikit-build-core cmake ninja pytest hypothesis)
+PYTHON_PACKAGES=(scikit-build-core cmake ninja pytest hypothesis regex)
 VENV=${BIDSIFT_VENV:-.venv}
 PYTHON=${PYTHON:-python3}
 

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 
 namespace textservices {
@@ -58,16 +59,8 @@ std::size_t valid_sequence_length(std::string_view s, std::size_t i) {
   return 0;
 }
 
-}  // namespace
-
-std::string to_lower(std::string_view text) {
-  if (is_ascii(text)) {
-    std::string out(text);
-    for (char& c : out) {
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
-    }
-    return out;
-  }
+// The full lower-case mapping by ICU.
+std::string icu_lower(std::string_view text) {
   std::string out;
   out.reserve(text.size() + 8);
   icu::StringByteSink<std::string> sink(&out);
@@ -77,6 +70,166 @@ std::string to_lower(std::string_view text) {
                             nullptr, status);
   check(status, "lower-case mapping");
   return out;
+}
+
+// The UTF-8 form of `c` (a scalar value).
+std::string encode(char32_t c) {
+  std::string out;
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return out;
+}
+
+// The full lower-case forms of the characters beyond ASCII that queries
+// mostly hold: Latin letters with their diacritics (Vietnamese among them),
+// combining diacritics, general punctuation and currency signs. In the root
+// locale these map without regard to their neighbours (of all characters
+// only the Greek capital sigma looks at its context, and it is not among
+// them), so a text of them lowers as the concatenation of their forms.
+// Built once, on first use, from the full mapping of each character alone.
+class LowerForms {
+ public:
+  static const LowerForms& get() {
+    static const LowerForms forms;
+    return forms;
+  }
+
+  // The lower-case form of `c`, or nothing when `c` lies outside the ranges.
+  std::optional<std::string_view> of(char32_t c) const {
+    std::size_t offset = 0;
+    for (const Range& r : kRanges) {
+      if (c >= r.first && c <= r.last) {
+        const Form& f = forms_[offset + (c - r.first)];
+        if (f.size == 0) return std::nullopt;
+        return std::string_view(f.bytes, f.size);
+      }
+      offset += r.last - r.first + 1;
+    }
+    return std::nullopt;
+  }
+
+ private:
+  struct Range {
+    char32_t first, last;
+  };
+  static constexpr Range kRanges[] = {
+      {0x0080, 0x024F},  // Latin-1 Supplement, Latin Extended-A and -B
+      {0x0300, 0x036F},  // combining diacritical marks
+      {0x1E00, 0x1EFF},  // Latin Extended Additional (Vietnamese)
+      {0x2000, 0x206F},  // general punctuation
+      {0x20A0, 0x20CF},  // currency symbols
+  };
+  // A form of up to seven bytes; size 0 marks a form too long to keep.
+  struct Form {
+    std::uint8_t size = 0;
+    char bytes[7] = {};
+  };
+
+  LowerForms() {
+    for (const Range& r : kRanges) {
+      for (char32_t c = r.first; c <= r.last; ++c) {
+        const std::string lower = icu_lower(encode(c));
+        Form f;
+        if (lower.size() <= sizeof f.bytes) {
+          f.size = static_cast<std::uint8_t>(lower.size());
+          std::memcpy(f.bytes, lower.data(), lower.size());
+        }
+        forms_.push_back(f);
+      }
+    }
+  }
+
+  std::vector<Form> forms_;  // the ranges' characters, one after another
+};
+
+// Eight ASCII bytes at a time: a byte is upper-case if adding
+// 0x80 - 'A' sets its top bit and adding 0x80 - 'Z' - 1 does not; ASCII bytes
+// never carry into their neighbours.
+}  // namespace
+
+bool lower_common(std::string_view text, std::string& out, bool* ascii, bool* same_lengths) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  constexpr std::uint64_t kHigh = kOnes * 0x80;
+  const std::size_t n = text.size();
+  const char* src = text.data();
+  // Most forms are as long as their characters; `out` grows when one is not.
+  out.resize(n);
+  char* dst = out.data();
+  std::size_t i = 0, j = 0;
+  while (i + 8 <= n) {
+    std::uint64_t x;
+    std::memcpy(&x, src + i, 8);
+    if (x & kHigh) break;
+    const std::uint64_t upper =
+        (x + kOnes * (0x80 - 'A')) & ~(x + kOnes * (0x80 - 'Z' - 1)) & kHigh;
+    x |= upper >> 2;
+    std::memcpy(dst + i, &x, 8);
+    i += 8;
+  }
+  j = i;
+  *ascii = true;
+  bool same = true;
+  const LowerForms* forms = nullptr;
+  while (i < n) {
+    const char c = src[i];
+    if (static_cast<unsigned char>(c) < 0x80) {
+      const bool upper = static_cast<unsigned char>(c - 'A') < 26;
+      dst[j++] = static_cast<char>(c + (upper ? 'a' - 'A' : 0));
+      ++i;
+      continue;
+    }
+    *ascii = false;
+    if (forms == nullptr) forms = &LowerForms::get();
+    // The kept characters are all of two or three bytes (the text is valid
+    // UTF-8); any other goes to the full mapping.
+    const unsigned char lead = static_cast<unsigned char>(c);
+    char32_t code;
+    std::size_t length;
+    if (lead >= 0xC2 && lead < 0xE0 && i + 1 < n) {
+      code = (char32_t{lead & 0x1Fu} << 6) | (static_cast<unsigned char>(src[i + 1]) & 0x3Fu);
+      length = 2;
+    } else if (lead >= 0xE0 && lead < 0xF0 && i + 2 < n) {
+      code = (char32_t{lead & 0x0Fu} << 12) |
+             ((static_cast<unsigned char>(src[i + 1]) & 0x3Fu) << 6) |
+             (static_cast<unsigned char>(src[i + 2]) & 0x3Fu);
+      length = 3;
+    } else {
+      return false;
+    }
+    i += length;
+    const std::optional<std::string_view> form = forms->of(code);
+    if (!form) return false;
+    same = same && form->size() == length;
+    if (j + form->size() + (n - i) > out.size()) {
+      out.resize(j + form->size() + (n - i));
+      dst = out.data();
+    }
+    std::memcpy(dst + j, form->data(), form->size());
+    j += form->size();
+  }
+  out.resize(j);
+  if (same_lengths != nullptr) *same_lengths = same;
+  return true;
+}
+
+std::string to_lower(std::string_view text) {
+  std::string out;
+  bool ascii = false;
+  if (lower_common(text, out, &ascii, nullptr)) return out;
+  return icu_lower(text);
 }
 
 std::string to_upper(std::string_view text) {
@@ -280,10 +433,9 @@ std::string_view canonical_text(std::string_view bytes, std::string* storage) {
 }
 
 LowerMapped::LowerMapped(std::string_view source) : source_size_(source.size()) {
-  if (is_ascii(source)) {
-    lower_ = to_lower(source);
-    return;
-  }
+  bool ascii = false, same_lengths = false;
+  if (lower_common(source, lower_, &ascii, &same_lengths) && same_lengths) return;
+  lower_.clear();
   icu::StringByteSink<std::string> sink(&lower_);
   icu::Edits edits;
   UErrorCode status = U_ZERO_ERROR;

@@ -24,6 +24,18 @@ namespace textservices {
 std::string to_lower(std::string_view text);
 std::string to_upper(std::string_view text);
 
+// The full lower-case mapping of `text` by a table of the characters that
+// queries and documents mostly hold: ASCII, the Latin letters with their
+// diacritics (Vietnamese among them), combining diacritics, general
+// punctuation and currency signs. None of them looks at its neighbours when
+// lower-cased, so a text of them lowers as the concatenation of their forms.
+// Returns false, with `out` unspecified, when `text` holds any other
+// character. Sets `*ascii` to whether `text` is all ASCII and, unless
+// `same_lengths` is null, `*same_lengths` to whether every character's form
+// is as long as the character (byte offsets then coincide). `to_lower` and
+// `LowerMapped` use it before they ask ICU.
+bool lower_common(std::string_view text, std::string& out, bool* ascii, bool* same_lengths);
+
 // Full upper-case mapping of one character, as UTF-8 (may be several
 // characters).
 std::string upper_char(char32_t c);

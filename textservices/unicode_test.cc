@@ -1,6 +1,8 @@
 #include "textservices/unicode.h"
 
 #include <gtest/gtest.h>
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
 
 #include <string>
 #include <string_view>
@@ -96,6 +98,52 @@ TEST(LowerMapped, SpansMapOutwardOverLengthChangingCharacters) {
 }
 
 }  // namespace
+// ICU's own full lower-case mapping in the root locale, for comparison.
+std::string icu_lower(std::string_view text) {
+  std::string out;
+  icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())))
+      .toLower(icu::Locale::getRoot())
+      .toUTF8String(out);
+  return out;
+}
+
+std::string utf8(char32_t c) {
+  std::string out;
+  icu::UnicodeString(static_cast<UChar32>(c)).toUTF8String(out);
+  return out;
+}
+
+// The table must give ICU's mapping for every character it keeps, between
+// neighbours of either case, and say truly whether lengths are kept.
+TEST(LowerCommon, AgreesWithIcuOnEveryCharacterItKeeps) {
+  std::size_t kept = 0;
+  for (char32_t c = 0x80; c < 0x3000; ++c) {
+    if (c >= 0xD800 && c <= 0xDFFF) continue;
+    for (std::string_view around : {"A", "\u03A3", "b"}) {
+      const std::string text = std::string(around) + utf8(c) + "Xy";
+      std::string out;
+      bool ascii = true, same = false;
+      if (!lower_common(text, out, &ascii, &same)) continue;
+      ++kept;
+      EXPECT_EQ(out, icu_lower(text)) << "U+" << std::hex << static_cast<uint32_t>(c);
+      EXPECT_FALSE(ascii);
+      EXPECT_EQ(same, utf8(c).size() == icu_lower(utf8(c)).size());
+    }
+  }
+  EXPECT_GT(kept, 0u);
+  std::string out;
+  bool ascii = false, same = false;
+  ASSERT_TRUE(lower_common("\u0110\u1ECE \u00C1O Size", out, &ascii, &same));
+  EXPECT_EQ(out, "\u0111\u1ECF \u00E1o size");
+  EXPECT_TRUE(same);
+  ASSERT_TRUE(lower_common("PLAIN ascii", out, &ascii, &same));
+  EXPECT_TRUE(ascii);
+  EXPECT_FALSE(lower_common("\u039F\u0394\u039F\u03A3", out, &ascii, &same));  // Greek: ICU
+  ASSERT_TRUE(lower_common("x\u0130y", out, &ascii, &same));                   // İ: a longer form
+  EXPECT_EQ(out, "xi\u0307y");
+  EXPECT_FALSE(same);
+}
+
 TEST(CanonicalText, ReturnsNfcTextAsItIsAndBuildsTheRest) {
   struct Case {
     std::string_view in, out;

@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   const tenderkit::RfqResult result = tenderkit::parse_rfq(bytes);
 
-  const std::string text = tenderkit::unescape(bidsift_fuzz::canonical(bytes));
+  std::string storage;
+  const std::string text(tenderkit::unescape(bidsift_fuzz::canonical(bytes), &storage));
   FUZZ_REQUIRE(result.items.size() == tenderkit::segment(text).size(),
                "one item per segmenter item", text);
   uint64_t expected_index = 0;

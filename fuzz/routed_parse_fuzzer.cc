@@ -20,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bidsift::ParseResultRecord r = bidsift::routed_parse(bytes);
 
   const std::string canonical = bidsift_fuzz::canonical(bytes);
-  const std::string text = tenderkit::unescape(canonical);
+  std::string storage;
+  const std::string text(tenderkit::unescape(canonical, &storage));
   FUZZ_REQUIRE(r.is_rfq == tenderkit::RE_DETECT->test(text), "the route follows RE_DETECT", text);
   uint64_t expected_index = 0;
   for (const bidsift::ParsedItemRecord& item : r.items) {

@@ -24,10 +24,10 @@ void take_group(phrasekit::Group& g, ParsedItemRecord& item) {
   item.ambiguous = std::move(g.ambiguous);
 }
 
-}  // namespace
-
-ParseResultRecord query_route(std::string_view text) {
-  phrasekit::QueryResult q = phrasekit::parse_query(text);
+// The records of a query's groups. Each group's remaining storage is let go
+// as soon as its item is built, so that a long text's groups and items do
+// not all stand in memory at once.
+ParseResultRecord from_query(phrasekit::QueryResult q) {
   ParseResultRecord out;
   out.items.reserve(q.groups.size());
   uint64_t index = 0;
@@ -38,12 +38,14 @@ ParseResultRecord query_route(std::string_view text) {
     item.qty = g.qty;
     item.uom = std::move(g.uom);
     out.items.push_back(std::move(item));
+    g = phrasekit::Group{};
   }
   return out;
 }
 
-ParseResultRecord rfq_route(std::string_view text) {
-  tenderkit::RfqResult r = tenderkit::parse_rfq(text);
+// The records of an RFQ's items and trade terms, letting go of each item's
+// groups as its record is built.
+ParseResultRecord from_rfq(tenderkit::RfqResult r) {
   ParseResultRecord out;
   out.is_rfq = true;
   out.items.reserve(r.items.size());
@@ -58,6 +60,7 @@ ParseResultRecord rfq_route(std::string_view text) {
     item.origin = std::move(it.origin);
     item.dims = std::move(it.dims);
     out.items.push_back(std::move(item));
+    it = tenderkit::RfqItem{};
   }
   out.trade_currency = std::move(r.trade_terms.currency);
   out.trade_incoterm = std::move(r.trade_terms.incoterm);
@@ -67,14 +70,33 @@ ParseResultRecord rfq_route(std::string_view text) {
   return out;
 }
 
+}  // namespace
+
+ParseResultRecord query_route(std::string_view text) {
+  return from_query(phrasekit::parse_query(text));
+}
+
+ParseResultRecord rfq_route(std::string_view text) { return from_rfq(tenderkit::parse_rfq(text)); }
+
 ParseResultRecord routed_parse(std::string_view text) {
   // Canonical form first, so that an escape is recognised exactly where it
-  // stands in the composed text.
-  std::string canonical_storage;
-  const std::string unescaped =
-      tenderkit::unescape(textservices::canonical_text(text, &canonical_storage));
-  if (tenderkit::detects_rfq(unescaped)) return rfq_route(unescaped);
-  return query_route(unescaped);
+  // stands in the composed text. The working texts go before the records are
+  // built: only the pipeline's result and the records share the peak.
+  std::string canonical_storage, unescaped_storage;
+  const std::string_view unescaped = tenderkit::unescape(
+      textservices::canonical_text(text, &canonical_storage), &unescaped_storage);
+  const auto release_texts = [&] {
+    std::string().swap(canonical_storage);
+    std::string().swap(unescaped_storage);
+  };
+  if (tenderkit::detects_rfq(unescaped)) {
+    tenderkit::RfqResult r = tenderkit::parse_rfq(unescaped);
+    release_texts();
+    return from_rfq(std::move(r));
+  }
+  phrasekit::QueryResult q = phrasekit::parse_query(unescaped);
+  release_texts();
+  return from_query(std::move(q));
 }
 
 }  // namespace bidsift

@@ -28,15 +28,16 @@ std::string replace_escape(std::string_view text, char letter, char with) {
 
 }  // namespace
 
-std::string unescape(std::string_view text) {
-  if (text.find('\\') == std::string_view::npos) return std::string(text);
-  return replace_escape(replace_escape(text, 'n', '\n'), 't', '\t');
+std::string_view unescape(std::string_view text, std::string* storage) {
+  if (text.find('\\') == std::string_view::npos) return text;
+  *storage = replace_escape(replace_escape(text, 'n', '\n'), 't', '\t');
+  return *storage;
 }
 
 RfqResult parse_rfq(std::string_view document) {
-  std::string canonical_storage;
-  const std::string unescaped =
-      unescape(textservices::canonical_text(document, &canonical_storage));
+  std::string canonical_storage, unescaped_storage;
+  const std::string_view unescaped =
+      unescape(textservices::canonical_text(document, &canonical_storage), &unescaped_storage);
 
   RfqResult result;
   const std::vector<std::string> item_texts = segment(unescaped);

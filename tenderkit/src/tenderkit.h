@@ -37,10 +37,12 @@ struct RfqResult {
 
 RfqResult parse_rfq(std::string_view document);
 
-// Turns every backslash followed by "n" into a line feed, then every
-// backslash followed by "t" into a tab. Applying it twice changes nothing
+// `text` with every backslash followed by "n" turned into a line feed, then
+// every backslash followed by "t" into a tab. Returns `text` itself when it
+// holds no backslash (the common, cheap case); otherwise builds the new text
+// in `*storage` and returns a view of it. Applying it twice changes nothing
 // more than applying it once.
-std::string unescape(std::string_view text);
+std::string_view unescape(std::string_view text, std::string* storage);
 
 }  // namespace tenderkit
 

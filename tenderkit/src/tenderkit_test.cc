@@ -1,0 +1,81 @@
+#include "tenderkit/src/tenderkit.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+namespace tenderkit {
+namespace {
+
+TEST(Unescape, TurnsBackslashNAndTIntoLineBreaksAndTabs) {
+  struct Case {
+    std::string_view in, out;
+  };
+  const Case cases[] = {
+      {"", ""},
+      {"plain text", "plain text"},
+      {"a\\nb", "a\nb"},
+      {"a\\tb", "a\tb"},
+      {"a\\rb", "a\\rb"},     // no other escape
+      {"a\\\\nb", "a\\\nb"},  // the second backslash and "n" still pair
+      {"a\\\\tb", "a\\\tb"},
+      {"1. Polo\\n2. Cap", "1. Polo\n2. Cap"},
+      {"\\", "\\"},
+      {"x\\", "x\\"},
+  };
+  for (const Case& c : cases) {
+    std::string storage;
+    const std::string_view once = unescape(c.in, &storage);
+    EXPECT_EQ(once, c.out) << c.in;
+    std::string again_storage;
+    const std::string once_copy(once);
+    EXPECT_EQ(unescape(once_copy, &again_storage), c.out) << "twice: " << c.in;
+  }
+  // Text without a backslash comes back as it is, without a copy.
+  std::string storage;
+  const std::string_view plain = "no escapes here";
+  EXPECT_EQ(unescape(plain, &storage).data(), plain.data());
+  EXPECT_TRUE(storage.empty());
+}
+
+TEST(ParseRfq, OverviewDocumentGivesTwoItemsAndTheTradeTerms) {
+  const RfqResult r = parse_rfq(
+      "Dear supplier,\n1. **Cotton T-shirt**, white, 500 pcs, target 3 USD\n2. Cap, 200 pcs\n"
+      "Payment terms: T/T");
+  ASSERT_EQ(r.items.size(), 2u);
+  EXPECT_EQ(r.items[0].index, 1u);
+  EXPECT_EQ(r.items[0].qty, 500.0);
+  EXPECT_EQ(r.items[0].uom, "pcs");
+  EXPECT_EQ(r.items[0].price, 3.0);
+  EXPECT_EQ(r.items[0].currency, "USD");
+  ASSERT_EQ(r.items[0].groups.size(), 1u);
+  EXPECT_EQ(r.items[0].groups[0].colors, std::vector<std::string>{"white"});
+  EXPECT_EQ(r.items[1].index, 2u);
+  EXPECT_EQ(r.items[1].qty, 200.0);
+  EXPECT_EQ(r.items[1].price, std::nullopt);
+  EXPECT_EQ(r.items[1].currency, "USD");  // the document's
+  EXPECT_EQ(r.trade_terms.currency, "USD");
+  EXPECT_EQ(r.trade_terms.payment, "T/T");
+  EXPECT_EQ(r.trade_terms.incoterm, std::nullopt);
+}
+
+TEST(ParseRfq, EscapedAndRealLineBreaksReadAlike) {
+  EXPECT_EQ(parse_rfq("1. Polo\\n2. Cap 5 pcs"), parse_rfq("1. Polo\n2. Cap 5 pcs"));
+  EXPECT_EQ(parse_rfq("1. Polo\\n2. Cap").items.size(), 2u);
+}
+
+TEST(ParseRfq, EmptyDocumentAndItemsWithoutGroups) {
+  const RfqResult empty = parse_rfq("");
+  EXPECT_TRUE(empty.items.empty());
+  EXPECT_EQ(empty.trade_terms, RfqTradeTerms{});
+  // «1.» then «2. ,»: one item whose text yields no group, still numbered.
+  const RfqResult r = parse_rfq("1.\n2. ,,\n3. Cap");
+  ASSERT_EQ(r.items.size(), 2u);
+  EXPECT_TRUE(r.items[0].groups.empty());
+  EXPECT_EQ(r.items[0].index, 1u);
+  EXPECT_EQ(r.items[1].index, 2u);
+}
+
+}  // namespace
+}  // namespace tenderkit

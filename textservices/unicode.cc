@@ -72,27 +72,6 @@ std::string icu_lower(std::string_view text) {
   return out;
 }
 
-// The UTF-8 form of `c` (a scalar value).
-std::string encode(char32_t c) {
-  std::string out;
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-  return out;
-}
-
 // The full lower-case forms of the characters beyond ASCII that queries
 // mostly hold: Latin letters with their diacritics (Vietnamese among them),
 // combining diacritics, general punctuation and currency signs. In the root
@@ -141,7 +120,7 @@ class LowerForms {
   LowerForms() {
     for (const Range& r : kRanges) {
       for (char32_t c = r.first; c <= r.last; ++c) {
-        const std::string lower = icu_lower(encode(c));
+        const std::string lower = icu_lower(encode_utf8(c));
         Form f;
         if (lower.size() <= sizeof f.bytes) {
           f.size = static_cast<std::uint8_t>(lower.size());
@@ -223,6 +202,26 @@ bool lower_common(std::string_view text, std::string& out, bool* ascii, bool* sa
   out.resize(j);
   if (same_lengths != nullptr) *same_lengths = same;
   return true;
+}
+
+std::string encode_utf8(char32_t c) {
+  std::string out;
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return out;
 }
 
 std::string to_lower(std::string_view text) {

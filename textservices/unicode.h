@@ -45,6 +45,9 @@ bool is_white_space(char32_t c);  // Unicode White_Space
 bool is_alphabetic(char32_t c);   // Unicode Alphabetic
 bool is_numeric(char32_t c);      // general category Nd, Nl or No
 
+// The UTF-8 form of the scalar value `c`.
+std::string encode_utf8(char32_t c);
+
 // Decodes the character starting at byte `pos` of valid UTF-8 `text` and
 // stores its encoded length in `*length`.
 char32_t decode_at(std::string_view text, std::size_t pos, std::size_t* length);

@@ -21,25 +21,7 @@ namespace {
 using Hit = PrefixIndex::Hit;
 using Order = PrefixIndex::Order;
 
-std::string utf8(char32_t c) {
-  std::string out;
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-  return out;
-}
+std::string utf8(char32_t c) { return textservices::encode_utf8(c); }
 
 TEST(PrefixIndex, LongestKeyThatEndsAtABoundary) {
   const std::vector<std::string_view> keys = {"ab", "abc", "a", "b c", "abcdefghij", "abcdefgh"};

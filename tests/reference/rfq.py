@@ -40,11 +40,7 @@ except ImportError:  # run as a plain module from this directory
 # Character classes
 # --------------------------------------------------------------------------
 
-WHITE_SPACE = frozenset(
-    "\t\n\x0b\x0c\r\x20\x85\xa0\u1680"
-    + "".join(chr(c) for c in range(0x2000, 0x200B))
-    + "\u2028\u2029\u202f\u205f\u3000"
-)
+WHITE_SPACE = query_model.WHITE_SPACE
 WHITE_SPACE_CLASS = r"\t\n\x0b\x0c\r\x20\x85\xa0\u1680\u2000-\u200a\u2028\u2029\u202f\u205f\u3000"
 
 
@@ -82,13 +78,7 @@ def is_white_space(ch):
     return ch in WHITE_SPACE
 
 
-def trim(text):
-    start, end = 0, len(text)
-    while start < end and text[start] in WHITE_SPACE:
-        start += 1
-    while end > start and text[end - 1] in WHITE_SPACE:
-        end -= 1
-    return text[start:end]
+trim = query_model.trim
 
 
 _ALPHABETIC = regex.compile(r"\p{Alphabetic}")

@@ -3,9 +3,12 @@
 # each for the given number of seconds (60 by default), as many at once as
 # there are cores. Every kept regression input is replayed first. Exits
 # non-zero on any crash, invariant violation, leak or time-out; what broke
-# is left under build/fuzz/artifacts/<target>/.
+# is left under build/fuzz/artifacts/<target>/. FUZZ_MAX_LEN bounds the
+# length of generated inputs (4096 bytes by default; shorter inputs run
+# many more executions in the same time).
 #
 #   bash scripts/fuzz.sh [seconds] [target...]
+#   FUZZ_MAX_LEN=256 bash scripts/fuzz.sh 900
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/debian_packages.sh
@@ -38,7 +41,7 @@ run_target() {
     echo "FAIL $t: a kept regression input fails again"
     return 1
   fi
-  if ! "$bin" -max_total_time="$SECONDS_EACH" -timeout=10 -rss_limit_mb=2048 -max_len=4096 \
+  if ! "$bin" -max_total_time="$SECONDS_EACH" -timeout=10 -rss_limit_mb=2048 -max_len="${FUZZ_MAX_LEN:-4096}" \
       -dict="$ROOT/fuzz/bidsift.dict" -artifact_prefix="$art" -print_final_stats=1 \
       "$work" "$ROOT/fuzz/corpus/$t" >>"$log" 2>&1; then
     echo "FAIL $t: see $log and $art"

@@ -112,6 +112,12 @@ RFQ_ITEMS = [
     ("1. Máy bơm (Đức, bảo hành 12 tháng)", {"origin": "Germany"}),
     ("1. Motor 5.5kW, 380V, 50Hz", {"dims": ["5.5kw", "380v", "50hz"], "chunks": "motor"}),
     ("1. Tank 1,000,000 mm", {"dims": ["1,000,000 mm"], "chunks": "tank"}),
+    # A price at the end of the last item keeps the closing lines apart from
+    # the quantity before it.
+    ("1. Hoodie fleece, black, 500 pcs, target 9 USD\nLead time: 45 days",
+     {"qty": 500.0, "uom": "pcs", "price": 9.0, "colors": ["black"],
+      "chunks": "hoodie fleece lead time: days"}),
+    ("1. Cap target 3 USD white, 5 pcs", {"qty": 5.0, "colors": ["white"], "chunks": "cap"}),
 ]
 
 

@@ -438,9 +438,12 @@ void take_price(std::string* w, NormalizedItem* item) {
   // Dots group thousands in dong amounts: «50.000 VND» is fifty thousand.
   DotGroups dots = item->currency == "VND" ? DotGroups::Thousands : DotGroups::Decimal;
   item->price = textservices::read_number(m->str(*w, 1), dots);
+  // The white space that ends the phrase stays, so that the words on either
+  // side do not run together: «200 pcs, target 3 USD\nPayment terms» keeps
+  // its line break and with it the quantity «200 pcs».
   std::string_view phrase = m->str(*w);
   const std::size_t p = w->find(phrase);
-  w->erase(p, phrase.size());
+  w->erase(p, internal::back_over_spaces(phrase, phrase.size(), 0));
 }
 
 std::optional<std::string_view> vi_unit_name(std::string_view word) {

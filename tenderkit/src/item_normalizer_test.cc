@@ -104,6 +104,21 @@ TEST(Normalize, TakesTheTargetPrice) {
       {"Rice, target 50.000 USD", {.text = "Rice", .price = 50, .currency = "USD"}},
       // Digits other than ASCII read as nothing; the phrase goes all the same.
       {"Cap target \u0663 USD", {.text = "Cap", .currency = "USD"}},
+      // The white space after the phrase stays: the words around it, and a
+      // quantity before a closing line, keep apart.
+      {"Cap target 3 USD white", {.text = "Cap white", .price = 3, .currency = "USD"}},
+      {"Cap, 200 pcs, target 3 USD\nPayment terms: T/T",
+       {.text = "200 pcs Cap\nPayment terms: T/T",
+        .qty = 200,
+        .uom = "pcs",
+        .price = 3,
+        .currency = "USD"}},
+      {"Tea, 5 tấn, giá mục tiêu 50.000 VND \nThanks",
+       {.text = "5 tonnes Tea \nThanks",
+        .qty = 5,
+        .uom = "tonnes",
+        .price = 50000,
+        .currency = "VND"}},
   });
 }
 

@@ -534,7 +534,14 @@ def _take_price(item, work):
     currency = m.group(2).upper() if m.group(2) is not None else None
     item["price"] = read_number(m.group(1), dot_thousands=currency == "VND")
     item["currency"] = currency
-    work.w = work.w.replace(m.group(0), "", 1)
+    # The phrase goes without the white space that ends it, so that the words
+    # on either side of it do not run together.
+    phrase = m.group(0)
+    at = work.w.find(phrase)
+    kept = len(phrase)
+    while kept > 0 and phrase[kept - 1] in WHITE_SPACE:
+        kept -= 1
+    work.w = work.w[:at] + work.w[at + kept:]
 
 
 def _take_quantity(item, work):

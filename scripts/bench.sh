@@ -3,7 +3,7 @@
 # the C++ stages (Google Benchmark, own Release build in build/bench), the
 # Python parse end to end, size scaling, import time and peak memory.
 # Progress goes to stderr; the raw figures stay in build/bench/results.
-# About ten minutes on a two-core machine.
+# About three minutes on a two-core machine.
 #
 #   bash scripts/bench.sh > report.md
 #   BENCH_QUICK=1 bash scripts/bench.sh     # scaling up to 1 MiB, short runs

@@ -108,6 +108,7 @@ RFQ_ITEMS = [
     ("1. Máy đúc, xuất xứ Pháp", {"origin": "Pháp", "chunks": "máy đúc"}),
     ("1. Máy bơm, xuất xứ Đức", {"origin": "Germany"}),
     ("1. Áo, xuất xứ hàng Trung Quốc", {"origin": "China"}),
+    ("1. Máy bơm, xuất xứ Pháp\nThanh toán: L/C", {"origin": "Pháp"}),
     ("1. Steel pipe (China)", {"origin": "China", "chunks": "pipe"}),
     ("1. Máy bơm (Đức, bảo hành 12 tháng)", {"origin": "Germany"}),
     ("1. Motor 5.5kW, 380V, 50Hz", {"dims": ["5.5kw", "380v", "50hz"], "chunks": "motor"}),

@@ -486,7 +486,15 @@ bool take_vi_origin(Lowered* t, NormalizedItem* item) {
   if (first == std::string::npos) return false;
   auto m = RE_VI_ORIGIN->find(l, first);
   if (!m) return false;
-  std::string_view raw = internal::trim_spaces(m->str(l, 1));
+  // The place name ends with its line: in the last item of a document the
+  // next line is a closing line («Thanh toán: L/C»), not part of the name.
+  std::string_view place = m->str(l, 1);
+  std::string_view phrase = m->str(l);
+  if (const std::size_t nl = place.find('\n'); nl != std::string_view::npos) {
+    place = place.substr(0, nl);
+    phrase = phrase.substr(0, static_cast<std::size_t>(place.data() - phrase.data()) + nl);
+  }
+  std::string_view raw = internal::trim_spaces(place);
   item->origin = capitalize(raw);
   for (const auto& row : VI_ORIGINS) {
     if (contains_word(raw, row.from)) {
@@ -494,7 +502,6 @@ bool take_vi_origin(Lowered* t, NormalizedItem* item) {
       break;
     }
   }
-  std::string_view phrase = m->str(l);
   std::size_t p = l.find(phrase, first);
   t->cut(p, p + phrase.size());
   return true;

@@ -180,7 +180,11 @@ TEST(Normalize, VietnameseMadeInPhrase) {
        {.text = "2 pcs Máy bơm", .qty = 2, .uom = "pcs", .origin = "USA"}},
       {"Máy bơm xuất xứ TQ hoặc Đức", {.text = "Máy bơm", .origin = "Germany"}},  // table order
       {"Máy bơm, xuất xứ vnx", {.text = "Máy bơm", .origin = "Vnx"}},
-      {"Máy bơm, xuất xứ Đức\nThanks", {.text = "Máy bơm", .origin = "Germany"}},
+      // The place name ends with its line.
+      {"Máy bơm, xuất xứ Đức\nThanks", {.text = "Máy bơm Thanks", .origin = "Germany"}},
+      {"Máy bơm, xuất xứ Pháp\r\nThanh toán: L/C",
+       {.text = "Máy bơm Thanh toán: L/C", .origin = "Pháp"}},
+      {"Máy bơm, xuất xứ\nĐức", {.text = "Máy bơm", .origin = "Germany"}},
       {"Xuất xứ: Đức", {.text = "Xuất xứ: Đức"}},  // white space must follow the two words
   });
 }

@@ -584,14 +584,19 @@ def _take_vi_origin(item, work):
     m = RE_VI_ORIGIN.search(l_text)
     if not m:
         return False
-    raw = trim(m.group(1))
+    # The place name ends with its line.
+    place, phrase = m.group(1), m.group(0)
+    if "\n" in place:
+        place = place[:place.index("\n")]
+        phrase = phrase[:m.start(1) - m.start(0) + len(place)]
+    raw = trim(place)
     item["origin"] = capitalize(raw)
     for key, english in VI_ORIGINS:
         if _contains_word(raw, key):
             item["origin"] = english
             break
-    p = l_text.find(m.group(0))
-    work.cut_l(p, p + len(m.group(0)))
+    p = l_text.find(phrase)
+    work.cut_l(p, p + len(phrase))
     return True
 
 

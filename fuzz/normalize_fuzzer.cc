@@ -1,5 +1,6 @@
 // The item normalizer over any text: every output text is valid UTF-8; the
-// re-composed text has no commas and begins with the rendered quantity
+// re-composed text has no commas but those that group thousands inside a
+// number («1,000,000»), and begins with the rendered quantity
 // when there is one (else it is trimmed); dims are non-empty, trimmed and
 // lower-case; numbers are never negative or NaN; the currency is one of
 // the price codes; and the same text gives the same record.
@@ -39,7 +40,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   bidsift_fuzz::require_utf8(n.currency, "currency is valid UTF-8");
   bidsift_fuzz::require_utf8(n.origin, "origin is valid UTF-8");
   bidsift_fuzz::require_utf8_list(n.dims, "dims are valid UTF-8");
-  FUZZ_REQUIRE(n.text.find(',') == std::string::npos, "the composed text has no comma", n.text);
+  for (std::size_t c = n.text.find(','); c != std::string::npos; c = n.text.find(',', c + 1)) {
+    const auto digit = [&](std::size_t k) {
+      return k < n.text.size() && n.text[k] >= '0' && n.text[k] <= '9';
+    };
+    FUZZ_REQUIRE(
+        c > 0 && digit(c - 1) && digit(c + 1) && digit(c + 2) && digit(c + 3) && !digit(c + 4),
+        "every comma left in the composed text groups thousands", n.text);
+  }
   if (n.qty) {
     FUZZ_REQUIRE(*n.qty >= 0, "qty is not negative or NaN", n.text);
     const std::string prefix = rendered(*n.qty) + " ";

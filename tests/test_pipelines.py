@@ -113,6 +113,10 @@ RFQ_ITEMS = [
     ("1. Máy bơm (Đức, bảo hành 12 tháng)", {"origin": "Germany"}),
     ("1. Motor 5.5kW, 380V, 50Hz", {"dims": ["5.5kw", "380v", "50hz"], "chunks": "motor"}),
     ("1. Tank 1,000,000 mm", {"dims": ["1,000,000 mm"], "chunks": "tank"}),
+    # A grouped number outside a quantity phrase reaches the query pipeline
+    # whole.
+    ("1. Bamboo chopsticks, 1,000,000 pairs", {"specs": ["1000000"],
+                                               "chunks": "bamboo chopsticks pairs"}),
     # A price at the end of the last item keeps the closing lines apart from
     # the quantity before it.
     ("1. Hoodie fleece, black, 500 pcs, target 9 USD\nLead time: 45 days",

@@ -870,14 +870,26 @@ Triggers find_triggers(std::string_view w) {
   return t;
 }
 
+// Whether the comma at `i` groups thousands inside a number: a digit before
+// it, exactly three digits after it («1,000,000 pairs», «5,000 bottles»).
+bool groups_thousands(std::string_view w, std::size_t i) {
+  const auto digit = [&](std::size_t k) { return k < w.size() && w[k] >= '0' && w[k] <= '9'; };
+  return i > 0 && digit(i - 1) && digit(i + 1) && digit(i + 2) && digit(i + 3) && !digit(i + 4);
+}
+
 // The comma-separated pieces of `w`, trimmed, the empty ones dropped,
-// joined by single spaces; then without trailing colons.
+// joined by single spaces; then without trailing colons. A comma that groups
+// thousands stays in its number, which the query pipeline then reads whole.
 std::string describe(std::string_view w) {
   std::string out;
   out.reserve(w.size());
   std::size_t begin = 0;
-  for (;;) {
-    std::size_t comma = internal::find_byte(w, ',', begin);
+  for (std::size_t from = 0;;) {
+    std::size_t comma = internal::find_byte(w, ',', from);
+    if (comma != std::string_view::npos && groups_thousands(w, comma)) {
+      from = comma + 1;
+      continue;
+    }
     std::size_t end = comma == std::string_view::npos ? w.size() : comma;
     std::string_view piece = internal::trim_spaces(w.substr(begin, end - begin));
     if (!piece.empty()) {
@@ -885,7 +897,7 @@ std::string describe(std::string_view w) {
       out += piece;
     }
     if (comma == std::string_view::npos) break;
-    begin = comma + 1;
+    begin = from = comma + 1;
   }
   // The first piece begins with no white space, so only the end is trimmed.
   out.resize(remove_trailing(out, ':').size());

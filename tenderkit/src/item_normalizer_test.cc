@@ -122,6 +122,18 @@ TEST(Normalize, TakesTheTargetPrice) {
   });
 }
 
+TEST(Normalize, DescriptionKeepsCommasThatGroupThousands) {
+  expect_normalized({
+      {"Bamboo chopsticks, 1,000,000 pairs", {.text = "Bamboo chopsticks 1,000,000 pairs"}},
+      {"Hand sanitizer, 5,000 bottles, 2,500,000.75 grams",
+       {.text = "Hand sanitizer 5,000 bottles 2,500,000.75 grams"}},
+      // Every other comma still splits: sizes, decimal commas, longer runs.
+      {"Shoes, size 38,40", {.text = "Shoes size 38 40"}},
+      {"Pump 1,5 HP, 1,2345 coils", {.text = "Pump 1 5 HP 1 2345 coils"}},
+      {"Box,100 units,,", {.text = "Box 100 units"}},
+  });
+}
+
 TEST(Normalize, TakesTheLastQuantityPhrase) {
   expect_normalized({
       {"2 sets x 100 pcs", {.text = "100 pcs 2 sets x", .qty = 100, .uom = "pcs"}},

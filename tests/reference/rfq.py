@@ -683,7 +683,9 @@ def normalize(item_text):
         p = l_text.find(m.group(0))
         work.cut_l(p, p + len(m.group(0)))
 
-    pieces = [trim(piece) for piece in work.w.split(",")]
+    # Split at the commas, except one that groups thousands in a number
+    # (an ASCII digit before it, exactly three after it).
+    pieces = [trim(piece) for piece in re.split(r"(?<![0-9]),|,(?![0-9]{3}(?![0-9]))", work.w)]
     description = " ".join(piece for piece in pieces if piece)
     while description.endswith(":"):
         description = description[:-1]

@@ -72,6 +72,9 @@ def _is_word_char(ch):
 
 WORD_CLASS = _class_of_code_points(_is_word_char)
 BOUNDARY = f"(?:(?<=[{WORD_CLASS}])(?![{WORD_CLASS}])|(?<![{WORD_CLASS}])(?=[{WORD_CLASS}]))"
+# Class bodies of the escapes the patterns use, inside or outside a class
+# (Python's \d on str is the category Nd, as the patterns want).
+ESCAPE_CLASSES = {"s": WHITE_SPACE_CLASS, "d": r"\d", "w": WORD_CLASS, "n": r"\n"}
 
 
 def is_white_space(ch):
@@ -159,16 +162,10 @@ def _translate(source):
         if c == "\\":
             e = source[i + 1]
             i += 2
-            if e == "s":
-                out.append("[" + WHITE_SPACE_CLASS + "]")
-            elif e == "d":
-                out.append(r"\d")  # Python's \d on str is the category Nd
-            elif e == "w":
-                out.append("[" + WORD_CLASS + "]")
-            elif e == "b":
+            if e == "b":
                 out.append(BOUNDARY)
-            elif e == "n":
-                out.append(r"\n")
+            elif e in ESCAPE_CLASSES:
+                out.append("[" + ESCAPE_CLASSES[e] + "]")
             else:
                 out.append(literal(e))
         elif c == "[":
@@ -181,16 +178,7 @@ def _translate(source):
                 if source[i] == "\\":
                     e = source[i + 1]
                     i += 2
-                    if e == "s":
-                        body.append(WHITE_SPACE_CLASS)
-                    elif e == "d":
-                        body.append(r"\d")
-                    elif e == "w":
-                        body.append(WORD_CLASS)
-                    elif e == "n":
-                        body.append(r"\n")
-                    else:
-                        body.append(class_member(e))
+                    body.append(ESCAPE_CLASSES.get(e) or class_member(e))
                     continue
                 first = source[i]
                 if source[i + 1] == "-" and source[i + 2] != "]":

@@ -24,9 +24,13 @@ std::optional<double> read_decimal(std::string_view digits);
 //   digits with at most one separator                   «2,000» «1.5» «1,5»
 // A run of groups counts only where no further digit or separator-and-digit
 // follows, so «1,000,0000» falls back to the last form.
-#define BIDSIFT_NUMBER_PATTERN                                                 \
-  R"((?:\d+(?:,\d{3})+\.\d+|\d+(?:\.\d{3})+,\d+|\d+(?:,\d{3}){2,}(?![.,]?\d))" \
-  R"(|\d+(?:\.\d{3}){2,}(?![.,]?\d)|\d+(?:[.,]\d+)?))"
+// The runs of groups are possessive, so that a chain of any length needs
+// no engine stack. That matches the same texts: giving a group back leaves
+// a "," or "." before its digits, which neither the "." or "," of the
+// decimal part nor the lookahead accepts.
+#define BIDSIFT_NUMBER_PATTERN                                                    \
+  R"((?:\d+(?:,\d{3})++\.\d+|\d+(?:\.\d{3})++,\d+|\d+(?:,\d{3}){2,}+(?![.,]?\d))" \
+  R"(|\d+(?:\.\d{3}){2,}+(?![.,]?\d)|\d+(?:[.,]\d+)?))"
 
 // How a lone "." followed by exactly three digits reads.
 enum class DotGroups { Decimal, Thousands };

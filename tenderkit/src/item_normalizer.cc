@@ -47,11 +47,18 @@ constinit LazyRegex RE_QTY_VI_AT{BIDSIFT_AT_OFFSET(
     R"(,?\s*()" BIDSIFT_NUMBER_PATTERN R"()\s*(cái|bộ|tấn|thùng|bó|hộp|tấm|cuộn|kiện)\b)")};
 // Applied to lower-cased text only. Group 1 the place name.
 constinit LazyRegex RE_VI_ORIGIN{R"(xuất\s+xứ\s+([^\s,;:.()0-9][^,;:.()0-9]*))"};
-constinit LazyRegex RE_EMPTY_PAREN{R"(\(\s*[,\s]*\)|\(\s*:\s*\))"};
-// Group 1 one or more numbers joined by "x" or "×", with a unit.
+// «(», then white space and commas only, then «)»; or a parenthesised colon.
+// The run is one possessive class: white space followed by white space and
+// commas is the same language, and a "(" before a long run without its ")"
+// then fails in one pass instead of trying every split of the run.
+constinit LazyRegex RE_EMPTY_PAREN{R"(\([,\s]*+\)|\(\s*:\s*\))"};
+// Group 1 one or more numbers joined by "x" or "×", with a unit. The chain
+// is possessive, so that it needs no engine stack however long: a chain
+// given back ends before "x" or "×", or inside a number, and no unit
+// begins with either.
 constinit LazyRegex RE_INLINE_SPEC_AT{BIDSIFT_AT_OFFSET(
     R"((?i),?\s*()" BIDSIFT_NUMBER_PATTERN R"((?:\s*[xX×]\s*)" BIDSIFT_NUMBER_PATTERN
-    R"()*\s*(?:mm|cm|m\b|oz|kg\b|ml\b|l\b|kw\b|mw\b|kva\b|v\b|ah\b|w\b|khz\b|hz\b|mhz\b|rpm\b|psi\b|mpa\b|bar\b|inch(?:es)?\b)))")};
+    R"()*+\s*(?:mm|cm|m\b|oz|kg\b|ml\b|l\b|kw\b|mw\b|kva\b|v\b|ah\b|w\b|khz\b|hz\b|mhz\b|rpm\b|psi\b|mpa\b|bar\b|inch(?:es)?\b)))")};
 
 // What each unit alternative needs at least, for the scans that decide
 // where the patterns above are tried: the words of RE_QTY_AT (and "ft",

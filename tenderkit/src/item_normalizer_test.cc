@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -177,6 +178,26 @@ TEST(Normalize, RendersTheQuantity) {
       {"99999999999999999999999 pcs",
        {.text = "18446744073709551615 pcs ", .qty = 1e23, .uom = "pcs"}},  // saturates
   });
+}
+
+// A chain of thousands of numbers, or a number of thousands of groups, is
+// one dimension or quantity: the patterns' chains need no engine stack.
+TEST(Normalize, ChainsOfAnyLengthAreRead) {
+  std::string dims = "x ";
+  while (dims.size() < (std::size_t{8} << 20)) dims += "1x";
+  dims += "1mm";
+  const NormalizedItem a = normalize(dims);
+  ASSERT_EQ(a.dims.size(), 1u);
+  EXPECT_EQ(a.dims[0].size(), dims.size() - 2);
+  EXPECT_EQ(a.text, "x");
+
+  std::string qty = "x 1";
+  while (qty.size() < (std::size_t{8} << 20)) qty += ",000";
+  qty += " pcs";
+  const NormalizedItem b = normalize(qty);
+  ASSERT_TRUE(b.qty.has_value());
+  EXPECT_TRUE(std::isinf(*b.qty));
+  EXPECT_EQ(b.uom, "pcs");
 }
 
 TEST(Normalize, VietnameseMadeInPhrase) {

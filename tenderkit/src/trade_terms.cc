@@ -29,11 +29,13 @@ constinit LazyRegex RE_INCOTERM_CITY_AT{BIDSIFT_AT_OFFSET(
 constinit LazyRegex RE_DESTINATION_AT{BIDSIFT_AT_OFFSET(
     R"((?i)\b(?:to|for|deliver(?:y)? to|destination)\s+([A-Z][a-zA-Z\s]{2,30})(?:[,.]|$))")};
 // The value runs up to a line feed or a "." that does not stand between two
-// digits, so «2.5 weeks» stays whole.
+// digits, so «2.5 weeks» stays whole. The value's repetition is possessive:
+// it ends the pattern, so the longest run is the match either way, and a
+// value of any length then needs no engine stack.
 constinit LazyRegex RE_LEAD_TIME_AT{
-    BIDSIFT_AT_OFFSET(R"((?i)lead[\s-]?time[:\s]+((?:[^.\n]|(?<=\d)\.(?=\d))+))")};
+    BIDSIFT_AT_OFFSET(R"((?i)lead[\s-]?time[:\s]+((?:[^.\n]|(?<=\d)\.(?=\d))++))")};
 constinit LazyRegex RE_PAYMENT_AT{BIDSIFT_AT_OFFSET(
-    R"((?i)(?:payment(?:\s+terms?)?|thanh\s+toán)[:\s]+((?:[^.\n]|(?<=\d)\.(?=\d))+))")};
+    R"((?i)(?:payment(?:\s+terms?)?|thanh\s+toán)[:\s]+((?:[^.\n]|(?<=\d)\.(?=\d))++))")};
 
 // The three-letter codes of the patterns above, as they must be written.
 // clang-format off

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace tenderkit {
 namespace {
@@ -104,6 +105,29 @@ TEST(TradeTerms, PaymentTakesTheTermsWordIntoTheKeyword) {
       {"Payment: 30% deposit, 2.5% fee. Thanks", f, "30% deposit, 2.5% fee"},
       {"Payment: 30%.5", f, "30%"},  // the point does not stand between two digits
   });
+}
+
+// A value of many megabytes («lead time lead time …») is read whole: the
+// value's repetition needs no engine stack, however long it runs.
+TEST(TradeTerms, ValuesOfAnyLengthAreRead) {
+  const struct {
+    std::string_view unit;
+    Field field;
+    std::size_t keyword;  // the first keyword and its blank
+  } cases[] = {
+      {"lead time ", &RfqTradeTerms::lead_time, 10},
+      {"payment terms ", &RfqTradeTerms::payment, 14},
+      {"lead time 1.2 ", &RfqTradeTerms::lead_time, 10},
+  };
+  for (const auto& c : cases) {
+    std::string text;
+    while (text.size() < (std::size_t{8} << 20)) text += c.unit;
+    const RfqTradeTerms terms = extract_trade_terms(text);
+    const std::optional<std::string>& value = terms.*c.field;
+    ASSERT_TRUE(value.has_value()) << c.unit;
+    // Everything after the first keyword, without the last blank.
+    EXPECT_EQ(value->size(), text.size() - c.keyword - 1) << c.unit;
+  }
 }
 
 TEST(TradeTerms, NothingFoundLeavesEveryFieldAbsent) {

@@ -174,7 +174,7 @@ void Lexer::emit_word(std::string_view word, std::size_t consumed) {
 }
 
 std::optional<Lexer::Quantity> Lexer::read_quantity(std::string_view rest) const {
-  std::optional<std::size_t> number = number_length(rest);
+  std::optional<std::size_t> number = number_length(rest, &number_memo_);
   if (!number) return std::nullopt;
   const std::size_t unit_at = skip_white_space(rest, *number);
   const auto unit = map_lookup(ontology_.unit_map, ontology_.index.unit_map, rest.substr(unit_at));
@@ -255,7 +255,7 @@ void Lexer::step() {
       emit(Tag::with_text(Kind::Size, std::string(size->first)), size->second);
       return;
     }
-    if (auto n = number_length(rest); n && is_boundary(rest.substr(*n))) {
+    if (auto n = number_length(rest, &number_memo_); n && is_boundary(rest.substr(*n))) {
       after_word_ = true;
       emit_word(rest.substr(0, *n), *n);
       return;

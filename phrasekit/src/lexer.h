@@ -28,6 +28,7 @@
 #include <string_view>
 #include <utility>
 
+#include "phrasekit/src/number_scan.h"
 #include "phrasekit/src/ontology.h"
 #include "phrasekit/src/token.h"
 
@@ -109,6 +110,8 @@ class Lexer {
   // space or a skipped lead-in.
   std::size_t token_end_ = 0;
   Tokens tokens_;
+  // The runs of thousands groups read so far in `text_`.
+  mutable NumberMemo number_memo_;
 };
 
 // The tokens of `query` (valid UTF-8) over the shared ontology.

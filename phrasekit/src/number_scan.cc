@@ -17,8 +17,9 @@ constinit const textservices::LazyRegex QTY_RE{"^(" BIDSIFT_NUMBER_PATTERN ")"};
 // one was beyond ASCII; the caller then discards the answer.
 class AsciiNumber {
  public:
-  explicit AsciiNumber(std::string_view text) : text_(text) {}
+  AsciiNumber(std::string_view text, NumberMemo* memo) : text_(text), memo_(memo) {}
 
+  // Whether a character beyond ASCII that may be a digit was looked at.
   bool saw_non_ascii() const { return non_ascii_; }
 
   std::optional<std::size_t> length() {
@@ -51,11 +52,17 @@ class AsciiNumber {
     std::size_t end;
   };
 
-  // The byte at `i`, or -1 past the end.
+  // The byte at `i`, or -1 past the end. A character beyond ASCII is never
+  // a separator, and is a digit to the pattern only if it is numeric; only
+  // then can the pattern read further than these ASCII rules, so only then
+  // is the answer handed to the pattern (every byte looked at follows an
+  // ASCII byte, so a byte beyond ASCII here begins a character).
   int at(std::size_t i) {
     if (i >= text_.size()) return -1;
     const unsigned char c = static_cast<unsigned char>(text_[i]);
-    if (c >= 0x80) non_ascii_ = true;
+    if (c >= 0x80 && !non_ascii_) {
+      non_ascii_ = textservices::is_numeric(textservices::decode_at(text_, i, nullptr));
+    }
     return c;
   }
   bool digit(std::size_t i) {
@@ -67,12 +74,26 @@ class AsciiNumber {
     while (digit(i)) ++i;
     return i;
   }
-  // As many `sep` + three digits as follow `i`, greedily.
+  // As many `sep` + three digits as follow `i`, greedily. Inside a run the
+  // memo knows, at one of its group boundaries, the groups up to the run's
+  // end are taken as a whole; the loop then makes the same last test (and
+  // looks at the same bytes) as a walk of the whole run would.
   Groups groups(std::size_t i, char sep) {
     Groups g{0, i};
+    const char* here = text_.data() + i;
+    NumberMemo::Run* run = memo_ != nullptr ? &memo_->run(sep) : nullptr;
+    const bool inside =
+        run != nullptr && run->from != nullptr && here >= run->from && here <= run->end;
+    if (inside && (here - run->from) % 4 == 0) {
+      g.count = static_cast<std::size_t>(run->end - here) / 4;
+      g.end = i + static_cast<std::size_t>(run->end - here);
+    }
     while (at(g.end) == sep && digit(g.end + 1) && digit(g.end + 2) && digit(g.end + 3)) {
       g.end += 4;
       ++g.count;
+    }
+    if (run != nullptr && g.count > 0 && !inside) {
+      *run = NumberMemo::Run{here, text_.data() + g.end};
     }
     return g;
   }
@@ -83,6 +104,7 @@ class AsciiNumber {
   }
 
   std::string_view text_;
+  NumberMemo* memo_;
   bool non_ascii_ = false;
 };
 
@@ -94,14 +116,14 @@ std::optional<std::size_t> number_length_by_pattern(std::string_view rest) {
   return m->whole().end;
 }
 
-std::optional<std::size_t> number_length(std::string_view rest) {
+std::optional<std::size_t> number_length(std::string_view rest, NumberMemo* memo) {
   // The pattern's \d is a decimal digit (Nd), a kind of numeric character:
   // a text that starts with any other character beyond ASCII holds none.
   if (!rest.empty() && static_cast<unsigned char>(rest[0]) >= 0x80 &&
       !textservices::is_numeric(textservices::decode_at(rest, 0, nullptr))) {
     return std::nullopt;
   }
-  AsciiNumber number(rest);
+  AsciiNumber number(rest, memo);
   std::optional<std::size_t> length = number.length();
   if (number.saw_non_ascii()) return number_length_by_pattern(rest);
   return length;

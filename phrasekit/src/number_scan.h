@@ -27,9 +27,29 @@ constexpr bool may_start_number(unsigned char first) {
   return (first >= '0' && first <= '9') || first >= 0x80;
 }
 
+// What `number_length` has learnt about one text: where the runs of
+// thousands groups it walked end. A number that starts inside a run already
+// walked («1,000,000,…,000,5» read group after group, as the lexer does
+// when the run does not read whole) then takes the run's end from here
+// instead of walking the rest of the run again, which keeps reading every
+// number of a text linear in its length. Use one memo per text; every
+// `rest` passed with it must be a view into that same text.
+class NumberMemo {
+ public:
+  struct Run {
+    const char* from = nullptr;  // a group separator that begins the run
+    const char* end = nullptr;   // just after the run's last group
+  };
+  Run& run(char separator) { return separator == ',' ? commas_ : dots_; }
+
+ private:
+  Run commas_, dots_;
+};
+
 // The byte length of the number at the start of `rest` (valid UTF-8), or
-// nothing when `rest` does not start with a decimal digit.
-std::optional<std::size_t> number_length(std::string_view rest);
+// nothing when `rest` does not start with a decimal digit. `memo`, when
+// given, must belong to the text that `rest` is a view into.
+std::optional<std::size_t> number_length(std::string_view rest, NumberMemo* memo = nullptr);
 
 // The same answer, always from the compiled pattern: the reference.
 std::optional<std::size_t> number_length_by_pattern(std::string_view rest);

@@ -207,6 +207,64 @@ std::size_t digit_run_end(std::string_view text, std::size_t pos, bool x_chain) 
   return pos;
 }
 
+namespace {
+
+// Where to go on after an attempt at the digit `i` failed. The number from
+// `i` may be a run of thousands groups («7,777,777,…»). An attempt from a
+// later group of the run that has two or more groups after it reads the
+// same number alternatives to the same end (the run's groups are taken
+// whole, and what follows the run decides) or stops on a separator or digit
+// inside the run, where neither the chain's "x" nor a unit can follow; so it
+// fails too, and only the last two groups need an attempt of their own.
+// Counts ASCII groups only: a run that goes on in other digits is longer in
+// the pattern's eyes, which only makes more of its groups inner ones.
+//
+// With `x_chain`, the number may be the first of a chain «7x7x…x7»: an
+// attempt from a later number of the chain reads the rest of the same chain
+// and then needs the same unit, so it fails too. Numbers of plain ASCII
+// digits joined by "x" or "X" between ASCII blanks are followed; the last
+// of them still gets its own attempt.
+std::size_t after_failed_attempt(std::string_view text, std::size_t i, bool x_chain) {
+  const std::size_t n = text.size();
+  const auto digit = [&](std::size_t k) {
+    return k < n && is_ascii_digit(static_cast<unsigned char>(text[k]));
+  };
+  std::size_t r = i;
+  while (digit(r)) ++r;
+  if (x_chain) {
+    std::size_t last = i;
+    for (std::size_t d = r;;) {
+      std::size_t q = d;
+      while (q < n && (text[q] == ' ' || text[q] == '\t')) ++q;
+      if (q >= n || (text[q] != 'x' && text[q] != 'X')) break;
+      ++q;
+      while (q < n && (text[q] == ' ' || text[q] == '\t')) ++q;
+      if (!digit(q)) break;
+      last = q;
+      d = q;
+      while (digit(d)) ++d;
+      // A separator after the digits makes the number more than its digits.
+      if (d < n && (text[d] == ',' || text[d] == '.')) break;
+    }
+    if (last > i) return last;
+  }
+  if (r >= n || (text[r] != ',' && text[r] != '.')) return i + 1;
+  const char sep = text[r];
+  std::size_t groups = 0;
+  std::size_t end = r;
+  while (end + 3 < n && text[end] == sep &&
+         is_ascii_digit(static_cast<unsigned char>(text[end + 1])) &&
+         is_ascii_digit(static_cast<unsigned char>(text[end + 2])) &&
+         is_ascii_digit(static_cast<unsigned char>(text[end + 3]))) {
+    end += 4;
+    ++groups;
+  }
+  // The first digit of the group with one group after it.
+  return groups >= 3 ? end - 7 : i + 1;
+}
+
+}  // namespace
+
 std::optional<textservices::Match> find_digit_led(const DigitLed& pattern, std::string_view text,
                                                   std::size_t from, std::size_t limit) {
   const std::size_t n = text.size();
@@ -237,6 +295,10 @@ std::optional<textservices::Match> find_digit_led(const DigitLed& pattern, std::
     if (start >= limit) return std::nullopt;
     std::optional<textservices::Match> m = at.find(text, start);
     if (m && m->whole().begin == start) return m;
+    if (c < 0x80) {
+      const std::size_t next = after_failed_attempt(text, i, pattern.x_chain);
+      if (next > i + 1) scan.skip_to(next);
+    }
   }
   return std::nullopt;
 }

@@ -4,12 +4,14 @@
 
 #include <cstdint>
 #include <deque>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "tenderkit/src/internal/byte_class.h"
 #include "tenderkit/src/internal/gap_text.h"
+#include "textservices/numbers.h"
 #include "textservices/regex.h"
 #include "textservices/unicode.h"
 
@@ -180,12 +182,11 @@ bool test_unit_may_start(std::string_view text, std::size_t pos) {
          caseless_word_end(text, pos, "g") != npos;
 }
 
-TEST(FindDigitLed, GivesTheUnanchoredSearchFromEveryOffset) {
-  const Regex plain(TEST_SPEC);
-  const DigitLed led{&TEST_SPEC_AT, true, test_unit_may_start};
-  const std::string_view pieces[] = {"5",      "12",     "0",      ",",      ".",  " ",
-                                     "x",      "\u00D7", "m",      "mm",     "k",  "g",
-                                     "\u212A", "a",      "\u00A0", "\u0665", ", ", "_"};
+// Random texts of `pieces`: from every offset, find_digit_led gives the
+// match that the unanchored pattern's search gives.
+void expect_unanchored_search(const char* pattern, const DigitLed& led,
+                              std::span<const std::string_view> pieces, unsigned max_pieces) {
+  const Regex plain(pattern);
   uint64_t state = 99;
   auto rnd = [&] {
     state = state * 6364136223846793005ull + 1442695040888963407ull;
@@ -193,8 +194,8 @@ TEST(FindDigitLed, GivesTheUnanchoredSearchFromEveryOffset) {
   };
   for (int round = 0; round < 3000; ++round) {
     std::string text;
-    const unsigned count = rnd() % 14;
-    for (unsigned i = 0; i < count; ++i) text += pieces[rnd() % std::size(pieces)];
+    const unsigned count = rnd() % max_pieces;
+    for (unsigned i = 0; i < count; ++i) text += pieces[rnd() % pieces.size()];
     for (std::size_t from = 0; from <= text.size(); ++from) {
       if (from < text.size() && (static_cast<unsigned char>(text[from]) & 0xC0) == 0x80) continue;
       std::optional<Match> want = plain.find(text, from);
@@ -206,6 +207,34 @@ TEST(FindDigitLed, GivesTheUnanchoredSearchFromEveryOffset) {
       }
     }
   }
+}
+
+TEST(FindDigitLed, GivesTheUnanchoredSearchFromEveryOffset) {
+  const DigitLed led{&TEST_SPEC_AT, true, test_unit_may_start};
+  const std::string_view pieces[] = {"5",      "12",     "0",      ",",      ".",  " ",
+                                     "x",      "\u00D7", "m",      "mm",     "k",  "g",
+                                     "\u212A", "a",      "\u00A0", "\u0665", ", ", "_"};
+  expect_unanchored_search(TEST_SPEC, led, pieces, 14);
+}
+
+// The same with the number pattern of the system, over long runs of
+// thousands groups and chains, where failed attempts let the search skip
+// the inner groups and links of a run.
+#define NUMBER_SPEC                                                                 \
+  R"((?i),?\s*()" BIDSIFT_NUMBER_PATTERN R"((?:\s*[xX×]\s*)" BIDSIFT_NUMBER_PATTERN \
+  R"()*+)\s*(?:mm|k?g\b))"
+#define NUMBER_QTY R"((?i),?\s*()" BIDSIFT_NUMBER_PATTERN R"()\s*(?:mm|k?g\b))"
+constinit textservices::LazyRegex NUMBER_SPEC_AT{R"(\G(?:)" NUMBER_SPEC R"())"};
+constinit textservices::LazyRegex NUMBER_QTY_AT{R"(\G(?:)" NUMBER_QTY R"())"};
+
+TEST(FindDigitLed, SkipsInnerGroupsAndLinksOfLongRuns) {
+  const std::string_view pieces[] = {",777", ",777", ".777", ".777", "7",  "12", ",",
+                                     ".",    " ",    "x",    " x ",  "mm", "g",  "\u0665",
+                                     "a",    ",5",   ".5",   "7x",   "7x"};
+  expect_unanchored_search(NUMBER_SPEC, DigitLed{&NUMBER_SPEC_AT, true, test_unit_may_start},
+                           pieces, 24);
+  expect_unanchored_search(NUMBER_QTY, DigitLed{&NUMBER_QTY_AT, false, test_unit_may_start}, pieces,
+                           24);
 }
 
 TEST(FindDigitLed, StopsAtTheLimitAndSkipsRunsWithoutAUnit) {

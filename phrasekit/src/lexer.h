@@ -30,6 +30,7 @@
 
 #include "phrasekit/src/ontology.h"
 #include "phrasekit/src/token.h"
+#include "textservices/numbers.h"
 
 namespace phrasekit {
 
@@ -89,7 +90,13 @@ class Lexer {
   // What the number recogniser would emit as a quantity at the start of
   // `rest`: the number, then optionally white space and a unit.
   std::optional<Quantity> read_quantity(std::string_view rest) const;
-  // A hyphen between two quantities or two sizes, read as "to".
+  // How dots read in a number without a unit, from what follows it
+  // (`after`): as in the far end of a range («1.000 đến 2.000 cái»), when a
+  // range connector and a number with a unit follow; else as decimals.
+  textservices::DotGroups range_end_dots(std::string_view after) const;
+  // A hyphen between two quantities or two sizes, read as "to". After a
+  // size, what follows must read as a size there: outside size context a
+  // number is a quantity.
   bool range_hyphen(std::string_view rest) const;
   // The byte length of a standard designation at the start of `rest`.
   std::optional<std::size_t> standard_length(std::string_view rest) const;

@@ -310,7 +310,7 @@ RE_QTY = Pattern(
     r"|reels?|pallets?|meters?|yards?|liters?|litres?|box|boxes|hundreds?|thousands?|rolls?"
     r"|sheets?|20ft\s*fcl|fcl)\b\.?")
 # A Vietnamese unit word counts only as a whole word ("bóng" is not "bó").
-RE_QTY_VI = Pattern(r",?\s*(" + NUMBER + r")\s*(cái|bộ|tấn|thùng|bó|hộp|tấm|cuộn|kiện)\b")
+RE_QTY_VI = Pattern(r",?\s*(" + NUMBER + r")\s*(cái|chiếc|bộ|đôi|tấn|thùng|bó|hộp|tấm|cuộn|kiện|lít)\b")
 RE_VI_ORIGIN = Pattern(r"xuất\s+xứ\s+([^\s,;:.()0-9][^,;:.()0-9]*)")
 RE_EMPTY_PAREN = Pattern(r"\(\s*[,\s]*\)|\(\s*:\s*\)")
 RE_INLINE_SPEC = Pattern(
@@ -318,8 +318,9 @@ RE_INLINE_SPEC = Pattern(
     r"|kw\b|mw\b|kva\b|v\b|ah\b|w\b|khz\b|hz\b|mhz\b|rpm\b|psi\b|mpa\b|bar\b|inch(?:es)?\b))")
 
 VI_UNITS = {
-    "cái": "pcs", "bộ": "sets", "tấn": "tonnes", "thùng": "cartons", "bó": "bundles",
-    "hộp": "boxes", "tấm": "sheets", "cuộn": "rolls", "kiện": "bales",
+    "cái": "pcs", "chiếc": "pcs", "bộ": "sets", "đôi": "pairs", "tấn": "tonnes",
+    "thùng": "cartons", "bó": "bundles", "hộp": "boxes", "tấm": "sheets", "cuộn": "rolls",
+    "kiện": "bales", "lít": "liters",
 }
 
 VI_ORIGINS = [
@@ -540,6 +541,8 @@ def _take_quantity(item, work):
     if last is not None:
         item["qty"] = read_number(last.group(1))
         item["uom"] = trim(last.group(2))
+        if item["uom"].startswith("20ft"):  # «20ftfcl» is written as it reads back
+            item["uom"] = "20ft fcl"
     else:
         for m in RE_QTY_VI.iterate(l_text):
             last = m

@@ -746,6 +746,9 @@ def query_items(text):
 
 def entry_text(argument):
     """What the entry hands to a route: composed to NFC, then literal
-    backslash-n and backslash-t turned into a line feed and a tab."""
+    backslash-n and backslash-t turned into a line feed and a tab, then a
+    carriage return that no line feed follows into a line feed."""
     text = unicodedata.normalize("NFC", argument)
-    return text.replace("\\n", "\n").replace("\\t", "\t")
+    text = text.replace("\\n", "\n").replace("\\t", "\t")
+    return "".join("\n" if ch == "\r" and text[i + 1:i + 2] != "\n" else ch
+                   for i, ch in enumerate(text))

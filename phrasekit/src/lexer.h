@@ -13,6 +13,9 @@
 //   «5 kgs»                 Qty 5 Kg
 //   «1,5 kg»                Qty 1.5 Kg      «2,000 pcs»  Qty 2000 Pcs
 //   «100-200 pcs»           Qty 100, Connector To, Qty 200 Pcs
+//   «1.000 đến 2.000 cái»   Qty 1000, Connector To, Qty 2000 Cai
+//   «áo m-27»               Word «áo», Size "M", Word «-27»
+//   «màu: đỏ»               ColorKeyword, Color "red"
 //   «polo shirt OR t-shirt» Word «polo shirt», Connector Or, Word «t-shirt»
 //   «size 40, 41»           SizeKeyword, Size "40", Connector Separator, Qty 41
 //   «iso 9001»              Standard "ISO 9001"   «isolation»  Word «isolation»

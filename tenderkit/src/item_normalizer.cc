@@ -43,9 +43,9 @@ constinit LazyRegex RE_QTY_AT{BIDSIFT_AT_OFFSET(
     R"()\s*(tons?|kg|kilograms?|pcs|pieces?|sets?|cartons?|drums?|reels?|pallets?|meters?|yards?|liters?|litres?|box|boxes|hundreds?|thousands?|rolls?|sheets?|20ft\s*fcl|fcl)\b\.?)")};
 // Applied to lower-cased text only. The unit word must end a word, so
 // «3 bóng» is no quantity of «bó».
-constinit LazyRegex RE_QTY_VI_AT{BIDSIFT_AT_OFFSET(
-    R"(,?\s*()" BIDSIFT_NUMBER_PATTERN
-    R"()\s*(cái|chiếc|bộ|đôi|tấn|thùng|bó|hộp|tấm|cuộn|kiện|lít)\b)")};
+constinit LazyRegex RE_QTY_VI_AT{
+    BIDSIFT_AT_OFFSET(R"(,?\s*()" BIDSIFT_NUMBER_PATTERN
+                      R"()\s*(cái|chiếc|bộ|đôi|tấn|thùng|bó|hộp|tấm|cuộn|kiện|lít)\b)")};
 // Applied to lower-cased text only. Group 1 the place name.
 constinit LazyRegex RE_VI_ORIGIN{R"(xuất\s+xứ\s+([^\s,;:.()0-9][^,;:.()0-9]*))"};
 constinit LazyRegex RE_EMPTY_PAREN{R"(\(\s*[,\s]*\)|\(\s*:\s*\))"};

@@ -175,7 +175,8 @@ TEST(Normalize, KnowsEveryVietnameseCountWordOfTheQueryVocabulary) {
       {"Khăn mặt màu trắng: 1.200 chiếc",
        {.text = "1200 pcs Khăn mặt màu trắng", .qty = 1200, .uom = "pcs"}},
       {"Giày bảo hộ, 300 đôi", {.text = "300 pairs Giày bảo hộ", .qty = 300, .uom = "pairs"}},
-      {"Nước rửa tay, 2.000 lít", {.text = "2000 liters Nước rửa tay", .qty = 2000, .uom = "liters"}},
+      {"Nước rửa tay, 2.000 lít",
+       {.text = "2000 liters Nước rửa tay", .qty = 2000, .uom = "liters"}},
       // Each must end a word.
       {"5 chiếcx", {.text = "5 chiếcx"}},
       {"5 lítre", {.text = "5 lítre"}},

@@ -351,7 +351,8 @@ RE_QTY = Pattern(
     r"|reels?|pallets?|meters?|yards?|liters?|litres?|box|boxes|hundreds?|thousands?|rolls?"
     r"|sheets?|20ft\s*fcl|fcl)\b\.?")
 # A Vietnamese unit word counts only as a whole word ("bóng" is not "bó").
-RE_QTY_VI = Pattern(r",?\s*(" + NUMBER + r")\s*(cái|chiếc|bộ|đôi|tấn|thùng|bó|hộp|tấm|cuộn|kiện|lít)\b")
+RE_QTY_VI = Pattern(
+    r",?\s*(" + NUMBER + r")\s*(cái|chiếc|bộ|đôi|tấn|thùng|bó|hộp|tấm|cuộn|kiện|lít)\b")
 RE_VI_ORIGIN = Pattern(r"xuất\s+xứ\s+([^\s,;:.()0-9][^,;:.()0-9]*)")
 RE_EMPTY_PAREN = Pattern(r"\(\s*[,\s]*\)|\(\s*:\s*\)")
 RE_INLINE_SPEC = Pattern(

@@ -23,11 +23,11 @@ const std::set<std::string, std::less<>> kCurrencies = {"USD", "EUR", "GBP", "CN
 const std::set<std::string, std::less<>> kIncoterms = {"EXW", "FCA", "FAS", "FOB", "CFR", "CIF",
                                                        "CPT", "CIP", "DAP", "DPU", "DDP"};
 
-// An ASCII letter, or a character that case-folds to one (the Kelvin sign
-// and the long s match [A-Za-z] case-insensitively), or white space.
+// A letter (general category L: a city after an Incoterm is written in
+// letters of any script, and the Kelvin sign and the long s that match
+// [A-Za-z] case-insensitively are letters too), or white space.
 bool destination_char(char32_t c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == U'\u212A' || c == U'\u017F' ||
-         textservices::is_white_space(c);
+  return u_isalpha(static_cast<UChar32>(c)) || textservices::is_white_space(c);
 }
 
 // Whether every "." in valid UTF-8 `text` stands between two decimal

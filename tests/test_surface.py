@@ -264,7 +264,7 @@ def test_attribute_types():
     assert type(item.index) is int and item.index == 1
     assert item.qty_max is None
     assert isinstance(item.chunks, str)
-    assert r.items[1].chunks == "cap payment terms: t/t"
+    assert r.items[1].chunks == "cap payment terms t/t"
     assert type(r.is_rfq) is bool
 
 

@@ -178,9 +178,10 @@ std::optional<Lexer::Quantity> Lexer::read_quantity(std::string_view rest) const
   if (!number) return std::nullopt;
   const std::size_t unit_at = skip_white_space(rest, *number);
   const auto unit = map_lookup(ontology_.unit_map, ontology_.index.unit_map, rest.substr(unit_at));
-  const auto dots = unit && is_dot_thousands_unit(rest.substr(unit_at, unit->second))
-                        ? textservices::DotGroups::Thousands
-                        : textservices::DotGroups::Decimal;
+  const auto dots = unit ? (is_dot_thousands_unit(rest.substr(unit_at, unit->second))
+                                ? textservices::DotGroups::Thousands
+                                : textservices::DotGroups::Decimal)
+                         : range_end_dots(rest.substr(*number));
   std::optional<double> value = number_value(rest.substr(0, *number), dots);
   // A number in other digits than ASCII, or zero, is no quantity.
   if (!value || *value == 0) return std::nullopt;
@@ -189,6 +190,27 @@ std::optional<Lexer::Quantity> Lexer::read_quantity(std::string_view rest) const
   // quantities.
   if (!is_boundary(rest.substr(*number))) return std::nullopt;
   return Quantity{*value, std::nullopt, *number};
+}
+
+textservices::DotGroups Lexer::range_end_dots(std::string_view after) const {
+  // The range connector: "-", "/" or a range word, white space around it.
+  std::size_t p = skip_white_space(after, 0);
+  if (p < after.size() && (after[p] == '-' || after[p] == '/')) {
+    ++p;
+  } else if (auto n = list_match(after.substr(p), ontology_.range_words)) {
+    p += *n;
+  } else {
+    return textservices::DotGroups::Decimal;
+  }
+  p = skip_white_space(after, p);
+  const std::string_view end = after.substr(p);
+  std::optional<std::size_t> number = number_length(end);
+  if (!number) return textservices::DotGroups::Decimal;
+  const std::size_t unit_at = skip_white_space(end, *number);
+  const auto unit = map_lookup(ontology_.unit_map, ontology_.index.unit_map, end.substr(unit_at));
+  return unit && is_dot_thousands_unit(end.substr(unit_at, unit->second))
+             ? textservices::DotGroups::Thousands
+             : textservices::DotGroups::Decimal;
 }
 
 bool Lexer::range_hyphen(std::string_view rest) const {
@@ -202,6 +224,12 @@ bool Lexer::range_hyphen(std::string_view rest) const {
   std::string_view after = rest.substr(skip_white_space(rest, 1));
   if (after.empty()) return false;
   if (before.is(Tag::Kind::Qty)) return read_quantity(after).has_value();
+  // Outside size context a number reads as a quantity, not as a size: in
+  // «áo m-27» the hyphen joins nothing.
+  if (!size_context_ && may_start_number(static_cast<unsigned char>(after[0])) &&
+      read_quantity(after)) {
+    return false;
+  }
   return map_lookup(ontology_.size_map, ontology_.index.size_map, after).has_value();
 }
 
@@ -367,14 +395,23 @@ void Lexer::step() {
     }
   }
 
-  // A word: up to white space or a terminator, but at least one character
-  // (a terminator here becomes a word of its own). ASCII bytes are tested
-  // directly; only other characters need decoding.
+  // A ":" or ";" that ends a word is punctuation and says nothing: it is
+  // passed over like white space, so that a keyword keeps its hold on what
+  // follows («size: 40», «màu: đỏ»).
+  if (is_closing_colon(rest)) {
+    ++pos_;
+    return;
+  }
+  // A word: up to white space, a terminator or a ":" or ";" that ends it,
+  // but at least one character (a terminator here becomes a word of its
+  // own). ASCII bytes are tested directly; only other characters need
+  // decoding.
   std::size_t end = 0;
   while (end < rest.size()) {
     const unsigned char c = static_cast<unsigned char>(rest[end]);
     if (c < 0x80) {
-      if (is_word_terminator(static_cast<char>(c)) || is_ascii_white_space(static_cast<char>(c))) {
+      if (is_word_terminator(static_cast<char>(c)) || is_ascii_white_space(static_cast<char>(c)) ||
+          is_closing_colon(rest.substr(end))) {
         break;
       }
       ++end;

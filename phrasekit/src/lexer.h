@@ -13,6 +13,9 @@
 //   «5 kgs»                 Qty 5 Kg
 //   «1,5 kg»                Qty 1.5 Kg      «2,000 pcs»  Qty 2000 Pcs
 //   «100-200 pcs»           Qty 100, Connector To, Qty 200 Pcs
+//   «1.000 đến 2.000 cái»   Qty 1000, Connector To, Qty 2000 Cai
+//   «áo m-27»               Word «áo», Size "M", Word «-27»
+//   «màu: đỏ»               ColorKeyword, Color "red"
 //   «polo shirt OR t-shirt» Word «polo shirt», Connector Or, Word «t-shirt»
 //   «size 40, 41»           SizeKeyword, Size "40", Connector Separator, Qty 41
 //   «iso 9001»              Standard "ISO 9001"   «isolation»  Word «isolation»
@@ -31,6 +34,7 @@
 #include "phrasekit/src/number_scan.h"
 #include "phrasekit/src/ontology.h"
 #include "phrasekit/src/token.h"
+#include "textservices/numbers.h"
 
 namespace phrasekit {
 
@@ -90,7 +94,13 @@ class Lexer {
   // What the number recogniser would emit as a quantity at the start of
   // `rest`: the number, then optionally white space and a unit.
   std::optional<Quantity> read_quantity(std::string_view rest) const;
-  // A hyphen between two quantities or two sizes, read as "to".
+  // How dots read in a number without a unit, from what follows it
+  // (`after`): as in the far end of a range («1.000 đến 2.000 cái»), when a
+  // range connector and a number with a unit follow; else as decimals.
+  textservices::DotGroups range_end_dots(std::string_view after) const;
+  // A hyphen between two quantities or two sizes, read as "to". After a
+  // size, what follows must read as a size there: outside size context a
+  // number is a quantity.
   bool range_hyphen(std::string_view rest) const;
   // The byte length of a standard designation at the start of `rest`.
   std::optional<std::size_t> standard_length(std::string_view rest) const;

@@ -96,6 +96,14 @@ TEST(Lexer, QuantitiesWithUnits) {
       {"12 đôi", {qty(12, Unit::Doi)}},
       {"12 chiếc", {qty(12, Unit::Cai)}},
       {"200 pcs.", {qty(200, Unit::Pcs), word(".")}},
+      // The English unit names the item normalizer writes.
+      {"10 tonnes", {qty(10, Unit::Tonne)}},
+      {"10 kilograms", {qty(10, Unit::Kg)}},
+      {"10 litre", {qty(10, Unit::Liter)}},
+      {"200 pairs", {qty(200, Unit::Pairs)}},
+      {"3 bundles", {qty(3, Unit::Bundles)}},
+      {"5 bales", {qty(5, Unit::Bales)}},
+      {"100 yards", {qty(100, Unit::Yards)}},
       // "m" and "l" are sizes, never units.
       {"5 m", {qty(5), size("M")}},
       {"5 l", {qty(5), size("L")}},
@@ -158,6 +166,21 @@ TEST(Lexer, RangesBetweenQuantities) {
   });
 }
 
+TEST(Lexer, DotThousandsReachTheNearEndOfARange) {
+  expect_tokens({
+      // The unit of the far end decides how dots read at both ends.
+      {"1.000 đến 2.000 cái", {qty(1000), kTo, qty(2000, Unit::Cai)}},
+      {"1.000-2.000 cái", {qty(1000), kTo, qty(2000, Unit::Cai)}},
+      {"1.000 - 2.000 đôi", {qty(1000), kTo, qty(2000, Unit::Doi)}},
+      {"1.000/2.000 cái", {qty(1000), kSep, qty(2000, Unit::Cai)}},
+      // Without a Vietnamese unit at the far end a dot stays decimal.
+      {"1.500 đến 2.500 kg", {qty(1.5), kTo, qty(2.5, Unit::Kg)}},
+      {"1.000 đến 2.000", {qty(1), kTo, qty(2)}},
+      {"1.000 x 2.000 cái", {qty(1), word("x"), qty(2000, Unit::Cai)}},
+      {"1.5 đến 2 cái", {qty(1.5), kTo, qty(2, Unit::Cai)}},
+  });
+}
+
 TEST(Lexer, OtherHyphensKeepTheirReading) {
   expect_tokens({
       {"t-shirt", {word("t-shirt")}},
@@ -170,6 +193,13 @@ TEST(Lexer, OtherHyphensKeepTheirReading) {
       // Only white space may separate the hyphen from the quantity.
       {"100 cần -200", {qty(100), word("-200")}},
       {"l-shaped", {size("L"), word("-shaped")}},
+      // Outside size context a number after a size is a quantity, so the
+      // hyphen joins nothing; in size context it is a size.
+      {"áo m-27", {word("áo"), size("M"), word("-27")}},
+      {"m - 40 pcs", {size("M"), word("-"), qty(40, Unit::Pcs)}},
+      {"size m-27", {kSizeKw, size("M"), kTo, size("27")}},
+      {"m-xl", {size("M"), kTo, size("XL")}},
+      {"s-3xl", {size("S"), kTo, size("3XL")}},
       {"x - 5", {word("x -"), qty(5)}},
   });
 }
@@ -207,7 +237,7 @@ TEST(Lexer, ConnectorsAndKeywords) {
       {"red&blue", {word("red&blue")}},
       {"màu đỏ", {kColorKw, color("red")}},
       {"màu sắc đỏ", {kColorKw, color("red")}},
-      {"colour: red", {word("colour:"), color("red")}},
+      {"colour: red", {kColorKw, color("red")}},
       {"material cotton", {kMaterialKw, material("cotton")}},
   });
 }
@@ -276,12 +306,38 @@ TEST(Lexer, WordsAndTheMergePass) {
 }
 
 TEST(Lexer, BoundaryCharacters) {
-  for (std::string_view rest : {"", " x", "\u00A0", "\u2028", "!", ")", ",", "-", ".", "/", "?"}) {
+  for (std::string_view rest : {"", " x", "\u00A0", "\u2028", "!", ")", ",", "-", ".", "/", "?",
+                                ":", ": x", ";", ";\n", ":\u00A0"}) {
     EXPECT_TRUE(is_boundary(rest)) << rest;
   }
-  for (std::string_view rest : {"a", "1", "(", "&", ":", "'", "\u00E1", "+"}) {
+  for (std::string_view rest :
+       {"a", "1", "(", "&", "'", "\u00E1", "+", ":a", ":1", ";x", ":(", "::", ":,"}) {
     EXPECT_FALSE(is_boundary(rest)) << rest;
   }
+}
+
+TEST(Lexer, ColonOrSemicolonThatEndsAWordIsPunctuation) {
+  expect_tokens({
+      // After a vocabulary match it is a boundary, and it is passed over
+      // like white space, so a keyword keeps its hold on what follows.
+      {"khăn mặt màu trắng: 1.200 chiếc",
+       {word("khăn mặt"), kColorKw, color("white"), qty(1200, Unit::Cai)}},
+      {"size: m, 200 pcs", {kSizeKw, size("M"), kSep, qty(200, Unit::Pcs)}},
+      {"size: 40", {kSizeKw, size("40")}},
+      {"màu: đỏ", {kColorKw, color("red")}},
+      {"200 pcs; red", {qty(200, Unit::Pcs), color("red")}},
+      {"5 kg:", {qty(5, Unit::Kg)}},
+      {"10:", {qty(10)}},
+      // It ends a word too.
+      {"polo shirt: red", {word("polo shirt"), color("red")}},
+      {"polo; cap", {word("polo cap")}},
+      // Between two letters or digits, or before other punctuation, it
+      // stays inside the word.
+      {"8:41", {word("8:41")}},
+      {"a:b", {word("a:b")}},
+      {"red:blue", {word("red:blue")}},
+      {"red:, blue", {word("red:"), kSep, color("blue")}},
+  });
 }
 
 TEST(Lexer, VietnameseLetterSet) {

@@ -36,7 +36,7 @@ TEST(Ontology, TablesHoldTheirStatedNumberOfEntries) {
   EXPECT_EQ(o.material_map.size(), 31u);
   EXPECT_EQ(o.gender_map.size(), 9u);
   EXPECT_EQ(o.country_map.size(), 69u);
-  EXPECT_EQ(o.unit_map.size(), 55u);
+  EXPECT_EQ(o.unit_map.size(), 67u);
 }
 
 TEST(Ontology, StandardPrefixesKeepTheirOrderAndTrailingSpaces) {
@@ -193,12 +193,21 @@ TEST(Ontology, UnitSurfaceForms) {
       {"20ft fcl", Unit::Fcl},
       {"fcl", Unit::Fcl},
       {"dozen", Unit::Dozens},
+      // Every English unit name the item normalizer writes reads back.
+      {"tonnes", Unit::Tonne},
+      {"kilograms", Unit::Kg},
+      {"liter", Unit::Liter},
+      {"litre", Unit::Liter},
+      {"pairs", Unit::Pairs},
+      {"bundles", Unit::Bundles},
+      {"bales", Unit::Bales},
+      {"yards", Unit::Yards},
+      {"yard", Unit::Yards},
   };
   for (const Case& c : cases) EXPECT_EQ(lookup(units, c.key), c.unit) << c.key;
-  // "m", "l" are sizes; pairs have no English key.
+  // "m", "l" are sizes.
   EXPECT_FALSE(lookup(units, "m"));
   EXPECT_FALSE(lookup(units, "l"));
-  EXPECT_FALSE(lookup(units, "pairs"));
   // Every unit can be reached from some surface form.
   std::set<Unit> reached;
   for (const auto& e : units) reached.insert(e.value);
@@ -234,6 +243,10 @@ TEST(UnitText, CanonicalTextsByteForByte) {
       {Unit::Hundreds, "hundreds"},
       {Unit::Thousands, "thousands"},
       {Unit::Fcl, "FCL"},
+      {Unit::Pairs, "pairs"},
+      {Unit::Bundles, "bundles"},
+      {Unit::Bales, "bales"},
+      {Unit::Yards, "yards"},
   };
   ASSERT_EQ(std::size(expected), static_cast<std::size_t>(kUnitCount));
   for (const auto& [unit, text] : expected) {

@@ -42,9 +42,18 @@ inline std::size_t white_space_length(std::string_view text) {
   return non_ascii_white_space_length(text);
 }
 
+// Whether `rest` starts with a ":" or ";" that ends a word: one followed by
+// white space or by nothing («màu: đỏ», «size:»). Between two letters or
+// digits («8:41», «a:b») it belongs to the word.
+inline bool is_closing_colon(std::string_view rest) {
+  return !rest.empty() && (rest[0] == ':' || rest[0] == ';') &&
+         (rest.size() == 1 || white_space_length(rest.substr(1)) != 0);
+}
+
 // Whether a match may end where `rest` begins: `rest` is empty or starts with
-// white space or one of ! ) , - . / ?. Letters, digits and all other
-// punctuation ("(" and "&" included) do not end a match.
+// white space, one of ! ) , - . / ?, or a ":" or ";" that ends a word (see
+// `is_closing_colon`). Letters, digits and all other punctuation ("(" and
+// "&" included) do not end a match.
 inline bool is_boundary(std::string_view rest) {
   if (rest.empty()) return true;
   // All the ASCII boundary characters lie below 64: one bit each.
@@ -52,7 +61,7 @@ inline bool is_boundary(std::string_view rest) {
                                    (std::uint64_t{1} << '!') | (std::uint64_t{1} << ')') |
                                    (std::uint64_t{0xF} << ',') | (std::uint64_t{1} << '?');
   const unsigned char c = static_cast<unsigned char>(rest[0]);
-  if (c < 64) return (kAscii >> c) & 1;
+  if (c < 64) return ((kAscii >> c) & 1) || is_closing_colon(rest);
   if (c < 0x80) return false;
   return non_ascii_white_space_length(rest) != 0;
 }

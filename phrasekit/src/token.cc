@@ -35,10 +35,14 @@ constexpr std::array<std::string_view, kUnitCount> kUnitTexts = {
     "hundreds",
     "thousands",
     "FCL",
+    "pairs",
+    "bundles",
+    "bales",
+    "yards",
 };
 
 // clang-format on
-static_assert(static_cast<int>(Unit::Fcl) + 1 == kUnitCount);
+static_assert(static_cast<int>(Unit::Yards) + 1 == kUnitCount);
 
 }  // namespace
 

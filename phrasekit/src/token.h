@@ -44,8 +44,12 @@ enum class Unit : uint8_t {
   Hundreds,
   Thousands,
   Fcl,
+  Pairs,
+  Bundles,
+  Bales,
+  Yards,
 };
-inline constexpr int kUnitCount = 27;
+inline constexpr int kUnitCount = 31;
 
 // The canonical text of a unit ("pcs", "m²", "cuộn", "FCL"): a constant.
 std::string_view unit_text(Unit unit);

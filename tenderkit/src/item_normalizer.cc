@@ -43,8 +43,9 @@ constinit LazyRegex RE_QTY_AT{BIDSIFT_AT_OFFSET(
     R"()\s*(tons?|kg|kilograms?|pcs|pieces?|sets?|cartons?|drums?|reels?|pallets?|meters?|yards?|liters?|litres?|box|boxes|hundreds?|thousands?|rolls?|sheets?|20ft\s*fcl|fcl)\b\.?)")};
 // Applied to lower-cased text only. The unit word must end a word, so
 // «3 bóng» is no quantity of «bó».
-constinit LazyRegex RE_QTY_VI_AT{BIDSIFT_AT_OFFSET(
-    R"(,?\s*()" BIDSIFT_NUMBER_PATTERN R"()\s*(cái|bộ|tấn|thùng|bó|hộp|tấm|cuộn|kiện)\b)")};
+constinit LazyRegex RE_QTY_VI_AT{
+    BIDSIFT_AT_OFFSET(R"(,?\s*()" BIDSIFT_NUMBER_PATTERN
+                      R"()\s*(cái|chiếc|bộ|đôi|tấn|thùng|bó|hộp|tấm|cuộn|kiện|lít)\b)")};
 // Applied to lower-cased text only. Group 1 the place name.
 constinit LazyRegex RE_VI_ORIGIN{R"(xuất\s+xứ\s+([^\s,;:.()0-9][^,;:.()0-9]*))"};
 // «(», then white space and commas only, then «)»; or a parenthesised colon.
@@ -62,8 +63,8 @@ constinit LazyRegex RE_INLINE_SPEC_AT{BIDSIFT_AT_OFFSET(
 
 // What each unit alternative needs at least, for the scans that decide
 // where the patterns above are tried: the words of RE_QTY_AT (and "ft",
-// the rest of «20ft» once its digits are skipped), of RE_QTY_VI_AT, and of
-// RE_INLINE_SPEC_AT.
+// the rest of «20ft» once its digits are skipped), of RE_QTY_VI_AT (but
+// «đôi», see vi_unit_may_start), and of RE_INLINE_SPEC_AT.
 // clang-format off
 constexpr std::string_view QTY_UNIT_STARTS[] = {
     "ton",
@@ -90,6 +91,7 @@ constexpr std::string_view QTY_UNIT_STARTS[] = {
 };
 constexpr std::string_view VI_UNIT_STARTS[] = {
     "cái",
+    "chiếc",
     "bộ",
     "tấn",
     "thùng",
@@ -98,6 +100,7 @@ constexpr std::string_view VI_UNIT_STARTS[] = {
     "tấm",
     "cuộn",
     "kiện",
+    "lít",
 };
 constexpr std::string_view SPEC_UNIT_STARTS[] = {
     "m",
@@ -151,7 +154,10 @@ bool qty_unit_may_start(std::string_view text, std::size_t pos) {
   return internal::some_word_at(text, pos, QTY_UNIT_LIST);
 }
 bool vi_unit_may_start(std::string_view text, std::size_t pos) {
-  return internal::some_word_at(text, pos, VI_UNIT_LIST);
+  // «đôi» begins beyond ASCII, where the word list does not look; the
+  // pattern runs on lower-cased text, so it is compared as it is.
+  return internal::some_word_at(text, pos, VI_UNIT_LIST) ||
+         (pos < text.size() && text.substr(pos).starts_with("đôi"));
 }
 bool spec_unit_may_start(std::string_view text, std::size_t pos) {
   return internal::some_word_at(text, pos, SPEC_UNIT_LIST);
@@ -166,11 +172,14 @@ struct Translation {
   std::string_view to;
 };
 
-// Vietnamese unit word to English unit name: the nine words of RE_QTY_VI.
+// Vietnamese unit word to English unit name: the twelve words of
+// RE_QTY_VI. Every name reads back as a unit in the query pipeline.
 // clang-format off
 constexpr Translation VI_UNITS[] = {
     {"cái", "pcs"},
+    {"chiếc", "pcs"},
     {"bộ", "sets"},
+    {"đôi", "pairs"},
     {"tấn", "tonnes"},
     {"thùng", "cartons"},
     {"bó", "bundles"},
@@ -178,6 +187,7 @@ constexpr Translation VI_UNITS[] = {
     {"tấm", "sheets"},
     {"cuộn", "rolls"},
     {"kiện", "bales"},
+    {"lít", "liters"},
 };
 // clang-format on
 
@@ -472,7 +482,9 @@ void take_quantity(Lowered* t, NormalizedItem* item) {
   std::string_view unit = internal::trim_spaces(last->str(l, 2));
   if (english) {
     item->qty = textservices::read_number(last->str(l, 1), DotGroups::Decimal);
-    item->uom = std::string(unit);
+    // A container is written as the query pipeline reads it, with one space
+    // («20ftfcl», «20ft  fcl»); every other unit word as written.
+    item->uom = unit.starts_with("20ft") ? std::string("20ft fcl") : std::string(unit);
   } else {
     // Vietnamese writes thousands with dots: «3.000 thùng».
     item->qty = textservices::read_number(last->str(l, 1), DotGroups::Thousands);

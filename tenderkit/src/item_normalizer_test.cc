@@ -139,7 +139,9 @@ TEST(Normalize, TakesTheLastQuantityPhrase) {
   expect_normalized({
       {"2 sets x 100 pcs", {.text = "100 pcs 2 sets x", .qty = 100, .uom = "pcs"}},
       {"Rice 20ft FCL, 2 pallets", {.text = "2 pallets Rice 20ft FCL", .qty = 2, .uom = "pallets"}},
-      {"Rice, 1 20ft  FCL", {.text = "1 20ft  fcl Rice", .qty = 1, .uom = "20ft  fcl"}},
+      // A container is written with one space, as the query pipeline reads it.
+      {"Rice, 1 20ft  FCL", {.text = "1 20ft fcl Rice", .qty = 1, .uom = "20ft fcl"}},
+      {"Rice, 1 20ftFCL", {.text = "1 20ft fcl Rice", .qty = 1, .uom = "20ft fcl"}},
       {"Gift boxes 40 boxes.", {.text = "40 boxes Gift boxes", .qty = 40, .uom = "boxes"}},
       {"Nails 5 Kilograms", {.text = "5 kilograms Nails", .qty = 5, .uom = "kilograms"}},
       {"1,000,000 pcs", {.text = "1000000 pcs ", .qty = 1000000, .uom = "pcs"}},
@@ -165,6 +167,20 @@ TEST(Normalize, VietnameseQuantityCountsOnlyWithoutAnEnglishOne) {
       {"3 bóng đèn", {.text = "3 bóng đèn"}},
       {"3 bóng đèn, 4 bó", {.text = "4 bundles 3 bóng đèn", .qty = 4, .uom = "bundles"}},
       {"4 tấmx", {.text = "4 tấmx"}},
+  });
+}
+
+TEST(Normalize, KnowsEveryVietnameseCountWordOfTheQueryVocabulary) {
+  expect_normalized({
+      {"Khăn tắm: 600 chiếc", {.text = "600 pcs Khăn tắm", .qty = 600, .uom = "pcs"}},
+      {"Khăn mặt màu trắng: 1.200 chiếc",
+       {.text = "1200 pcs Khăn mặt màu trắng", .qty = 1200, .uom = "pcs"}},
+      {"Giày bảo hộ, 300 đôi", {.text = "300 pairs Giày bảo hộ", .qty = 300, .uom = "pairs"}},
+      {"Nước rửa tay, 2.000 lít",
+       {.text = "2000 liters Nước rửa tay", .qty = 2000, .uom = "liters"}},
+      // Each must end a word.
+      {"5 chiếcx", {.text = "5 chiếcx"}},
+      {"5 lítre", {.text = "5 lítre"}},
   });
 }
 

@@ -222,8 +222,9 @@ bool is_product_line(std::string_view line) {
 
 // One item per trimmed line from the first product line on, until the first
 // footer line; both switches stay on once thrown. Lines end at a line feed;
-// a carriage return right before it is white space and goes with the trim,
-// a lone one does not end a line.
+// a carriage return right before it is white space and goes with the trim.
+// A lone one does not end a line here: `parse_rfq` has already turned it
+// into a line feed (see `unescape`).
 std::vector<std::string> cut_at_lines(std::string_view document) {
   std::vector<std::string> items;
   bool in_footer = false;

@@ -87,7 +87,7 @@ TEST(SegmentLines, PreambleItemsThenFooter) {
       {"crlf line ends give items without the carriage return",
        "Hello\r\nCap 5 pcs\r\nSocks\r\n",
        {"Cap 5 pcs", "Socks"}},
-      {"lone carriage returns do not end lines",
+      {"lone carriage returns do not end lines here (parse_rfq turns them into line feeds)",
        "Hello\rCap 5 pcs\rSocks",
        {"Hello\rCap 5 pcs\rSocks"}},
       {"empty document", "", {}},

@@ -26,11 +26,26 @@ std::string replace_escape(std::string_view text, char letter, char with) {
   return out;
 }
 
+// Whether a carriage return that no line feed follows stands in `text`.
+bool has_lone_carriage_return(std::string_view text) {
+  for (std::size_t p = text.find('\r'); p != std::string_view::npos; p = text.find('\r', p + 1)) {
+    if (p + 1 == text.size() || text[p + 1] != '\n') return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::string_view unescape(std::string_view text, std::string* storage) {
-  if (text.find('\\') == std::string_view::npos) return text;
-  *storage = replace_escape(replace_escape(text, 'n', '\n'), 't', '\t');
+  const bool escapes = text.find('\\') != std::string_view::npos;
+  if (!escapes && !has_lone_carriage_return(text)) return text;
+  std::string out =
+      escapes ? replace_escape(replace_escape(text, 'n', '\n'), 't', '\t') : std::string(text);
+  // Old Mac line ends: a lone carriage return ends a line like a line feed.
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    if (out[i] == '\r' && (i + 1 == out.size() || out[i + 1] != '\n')) out[i] = '\n';
+  }
+  *storage = std::move(out);
   return *storage;
 }
 

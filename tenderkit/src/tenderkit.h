@@ -38,10 +38,12 @@ struct RfqResult {
 RfqResult parse_rfq(std::string_view document);
 
 // `text` with every backslash followed by "n" turned into a line feed, then
-// every backslash followed by "t" into a tab. Returns `text` itself when it
-// holds no backslash (the common, cheap case); otherwise builds the new text
-// in `*storage` and returns a view of it. Applying it twice changes nothing
-// more than applying it once.
+// every backslash followed by "t" into a tab, and then every carriage return
+// that no line feed follows into a line feed (old Mac line ends; a CRLF
+// stays). Returns `text` itself when there is nothing to change (the
+// common, cheap case); otherwise builds the new text in `*storage` and
+// returns a view of it. Applying it twice changes nothing more than applying
+// it once.
 std::string_view unescape(std::string_view text, std::string* storage);
 
 }  // namespace tenderkit

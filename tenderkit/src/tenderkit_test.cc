@@ -23,6 +23,13 @@ TEST(Unescape, TurnsBackslashNAndTIntoLineBreaksAndTabs) {
       {"1. Polo\\n2. Cap", "1. Polo\n2. Cap"},
       {"\\", "\\"},
       {"x\\", "x\\"},
+      // A lone carriage return ends a line like a line feed; CRLF stays.
+      {"a\rb", "a\nb"},
+      {"a\r", "a\n"},
+      {"a\r\nb", "a\r\nb"},
+      {"a\r\rb", "a\n\nb"},
+      {"a\r\r\nb", "a\n\r\nb"},
+      {"a\r\\nb", "a\r\nb"},  // the escape makes a CRLF
   };
   for (const Case& c : cases) {
     std::string storage;
@@ -36,6 +43,8 @@ TEST(Unescape, TurnsBackslashNAndTIntoLineBreaksAndTabs) {
   std::string storage;
   const std::string_view plain = "no escapes here";
   EXPECT_EQ(unescape(plain, &storage).data(), plain.data());
+  const std::string_view crlf = "1. Polo\r\n2. Cap";
+  EXPECT_EQ(unescape(crlf, &storage).data(), crlf.data());
   EXPECT_TRUE(storage.empty());
 }
 
@@ -63,6 +72,18 @@ TEST(ParseRfq, OverviewDocumentGivesTwoItemsAndTheTradeTerms) {
 TEST(ParseRfq, EscapedAndRealLineBreaksReadAlike) {
   EXPECT_EQ(parse_rfq("1. Polo\\n2. Cap 5 pcs"), parse_rfq("1. Polo\n2. Cap 5 pcs"));
   EXPECT_EQ(parse_rfq("1. Polo\\n2. Cap").items.size(), 2u);
+}
+
+TEST(ParseRfq, OldMacLineEndsEndLines) {
+  // Marker mode, line mode, and a closing line that ends the payment terms.
+  for (const char* text : {"1. Valve 200 pcs\r2. Cap 100 pcs\rPayment terms: T/T\rThanks",
+                           "Valve 200 pcs\rCap 100 pcs\rPayment terms: T/T\rThanks"}) {
+    const RfqResult r = parse_rfq(text);
+    ASSERT_EQ(r.items.size(), 2u) << text;
+    EXPECT_EQ(r.items[0].qty, 200.0) << text;
+    EXPECT_EQ(r.items[1].qty, 100.0) << text;
+    EXPECT_EQ(r.trade_terms.payment, "T/T") << text;
+  }
 }
 
 TEST(ParseRfq, EmptyDocumentAndItemsWithoutGroups) {

@@ -23,11 +23,15 @@ constinit LazyRegex RE_CURRENCY_AT{
     BIDSIFT_AT_OFFSET(R"(\b(USD|EUR|GBP|CNY|JPY|KRW|VND|SGD|AUD|CAD)\b)")};
 constinit LazyRegex RE_INCOTERM_AT{
     BIDSIFT_AT_OFFSET(R"(\b(EXW|FCA|FAS|FOB|CFR|CIF|CPT|CIP|DAP|DPU|DDP)\b)")};
-// A code followed by one or two capitalised ASCII words: the named place.
+// A code followed by one or two city words: the named place. A city word is
+// a capital and the letters after it, of any script («Haiphòng», «Đà
+// Nẵng»), so it is never cut inside a word; the two words stand on one line.
 constinit LazyRegex RE_INCOTERM_CITY_AT{BIDSIFT_AT_OFFSET(
-    R"(\b(EXW|FCA|FAS|FOB|CFR|CIF|CPT|CIP|DAP|DPU|DDP)\s+([A-Z][a-zA-Z]+(?:\s+[A-Z][a-zA-Z]+)?))")};
+    R"(\b(EXW|FCA|FAS|FOB|CFR|CIF|CPT|CIP|DAP|DPU|DDP)\s+(\p{Lu}\p{L}+(?:[\t\p{Zs}]+\p{Lu}\p{L}+)?))")};
+// The keyword in any letter case; the place begins with a capital as
+// written, so «for men,» and «on these,» name no place.
 constinit LazyRegex RE_DESTINATION_AT{BIDSIFT_AT_OFFSET(
-    R"((?i)\b(?:to|for|deliver(?:y)? to|destination)\s+([A-Z][a-zA-Z\s]{2,30})(?:[,.]|$))")};
+    R"((?i)\b(?:to|for|deliver(?:y)? to|destination)\s+((?-i:[A-Z])[a-zA-Z\s]{2,30})(?:[,.]|$))")};
 // The value runs up to a line feed or a "." that does not stand between two
 // digits, so «2.5 weeks» stays whole. The value's repetition is possessive:
 // it ends the pattern, so the longest run is the match either way, and a
@@ -140,6 +144,11 @@ std::optional<Match> match_at(const LazyRegex& at, std::string_view text, std::s
 
 std::string trimmed(std::string_view text) { return std::string(internal::trim_spaces(text)); }
 
+// Whether `inner` lies within `outer`.
+bool within(textservices::Span outer, textservices::Span inner) {
+  return outer.begin <= inner.begin && inner.end <= outer.end;
+}
+
 }  // namespace
 
 // One pass over the text finds the offsets where each pattern's matches can
@@ -151,6 +160,7 @@ RfqTradeTerms extract_trade_terms(std::string_view document) {
   std::optional<Match> city_match, incoterm_match, destination_match;
   bool lead_done = false;
   bool payment_done = false;
+  textservices::Span payment_value;  // where the payment terms stand, once found
   const std::size_t n = text.size();
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   internal::ByteScan<TermFirsts> scan(text, 0);
@@ -159,7 +169,13 @@ RfqTradeTerms extract_trade_terms(std::string_view document) {
     if (kinds == 0) continue;
     if ((kinds & kCurrency) && !terms.currency && code_at(text, i, CURRENCY_CODES) &&
         boundary_may_before(text, i) && boundary_may_after(text, i + 3)) {
-      if (auto m = match_at(RE_CURRENCY_AT, text, i)) terms.currency = std::string(m->str(text));
+      // In payment terms «CAD» is cash against documents, a way to pay. The
+      // payment terms, if they hold this code, begin before it and are
+      // found by now.
+      auto m = match_at(RE_CURRENCY_AT, text, i);
+      if (m && !(payment_done && m->str(text) == "CAD" && within(payment_value, m->whole()))) {
+        terms.currency = std::string(m->str(text));
+      }
     }
     if ((kinds & kIncoterm) && !city_match && code_at(text, i, INCOTERM_CODES) &&
         boundary_may_before(text, i)) {
@@ -185,6 +201,7 @@ RfqTradeTerms extract_trade_terms(std::string_view document) {
                              internal::caseless_word_end(text, i, "thanh") != internal::npos))) {
         if (auto m = match_at(RE_PAYMENT_AT, text, i)) {
           terms.payment = trimmed(m->str(text, 1));
+          payment_value = m->group(1);
           payment_done = true;
         }
       }

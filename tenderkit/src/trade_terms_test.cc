@@ -41,6 +41,24 @@ TEST(TradeTerms, CurrencyIsACapitalWholeWord) {
   });
 }
 
+TEST(TradeTerms, CadInThePaymentTermsIsAWayToPay) {
+  const Field f = &RfqTradeTerms::currency;
+  expect_terms({
+      // Cash against documents: no currency.
+      {"Payment terms: 30% TT, 70% CAD", f, kAbsent},
+      {"Payment: CAD", f, kAbsent},
+      {"Payment terms: 30% TT, 70% CAD\nPrices in USD", f, "USD"},
+      // Another code in the payment terms is still a currency.
+      {"Payment terms: 30% CAD, balance in USD", f, "USD"},
+      {"Payment terms: T/T in EUR", f, "EUR"},
+      // Outside the payment terms «CAD» is the Canadian dollar.
+      {"Target 5 CAD\nPayment terms: 30% TT, 70% CAD", f, "CAD"},
+      {"Payment terms: T/T.\nPrices in CAD", f, "CAD"},
+      {"Payment terms: 70% CAD\nPrices in CAD", f, "CAD"},
+  });
+  EXPECT_EQ(extract_trade_terms("Payment terms: 30% TT, 70% CAD").payment, "30% TT, 70% CAD");
+}
+
 TEST(TradeTerms, IncotermPrefersACodeWithAPlace) {
   const Field inco = &RfqTradeTerms::incoterm;
   const Field dest = &RfqTradeTerms::destination;
@@ -54,11 +72,19 @@ TEST(TradeTerms, IncotermPrefersACodeWithAPlace) {
       {"EXWORKS", inco, kAbsent},
       {"fob Hamburg", inco, kAbsent},
       {"FOB\nHaiphong port", dest, "Haiphong"},
-      {"CIF Hamburg\nLead time: 30 days", dest,
-       "Hamburg\nLead"},  // the second word may be on the next line
-      {"FOB Haiph\u00F2ng", dest, "Haiph"},
-      {"FOB H\u1EA3i Ph\u00F2ng", dest, kAbsent},
+      // The two words of a city stand on one line, apart by spaces or tabs.
+      {"CIF Hamburg\nLead time: 30 days", dest, "Hamburg"},
+      {"FOB Chattogram\nPayment: T/T", dest, "Chattogram"},
+      {"FOB Chattogram\r\nPayment: T/T", dest, "Chattogram"},
+      {"FOB Ho\tChi Minh", dest, "Ho\tChi"},
+      {"FOB Ho\u00A0Chi Minh", dest, "Ho\u00A0Chi"},
+      // A city word is a capital and letters of any script, never cut.
+      {"FOB Haiph\u00F2ng", dest, "Haiph\u00F2ng"},
+      {"FOB H\u1EA3i Ph\u00F2ng", dest, "H\u1EA3i Ph\u00F2ng"},
       {"FOB H\u1EA3i Ph\u00F2ng", inco, "FOB"},
+      {"CIF \u0110\u00E0 N\u1EB5ng, Vietnam", dest, "\u0110\u00E0 N\u1EB5ng"},
+      {"FOB \u00C9vian", dest, "\u00C9vian"},
+      {"FOB H", dest, kAbsent},  // a capital alone is no word
   });
 }
 
@@ -67,11 +93,18 @@ TEST(TradeTerms, DestinationPhraseWinsOverTheCity) {
   expect_terms({
       {"FOB Haiphong. Deliver to Hanoi.", dest, "Hanoi"},
       {"FOB Haiphong. Deliver to Hanoi.", &RfqTradeTerms::incoterm, "FOB"},
-      {"Polo shirt for men, size L", dest, "men"},
+      // The place begins with a capital as written; the keyword may not.
+      {"Polo shirt for men, size L", dest, kAbsent},
+      {"Looking for quotes on these, thanks.", dest, kAbsent},
+      {"Polo shirt for Men, size L", dest, "Men"},
+      {"DELIVERY TO Hanoi.", dest, "Hanoi"},
+      {"Polo shirt for men. Ship to Hanoi.", dest, "Hanoi"},
       {"Ship to Hanoi\nThanks", dest, "Hanoi\nThanks"},
       {"Deliver to HCM city within 30 days.", dest, kAbsent},
       {"Deliver to HCM city within 30 days. CIF Hamburg", dest, "Hamburg"},
-      {"DESTINATION   hamburg, Germany", dest, "hamburg"},
+      {"DESTINATION   Hamburg, Germany", dest, "Hamburg"},
+      {"DESTINATION   hamburg, Germany", dest, kAbsent},
+      {"Destination Hamburg, FOB Bremen", dest, "Hamburg"},
       {"to ab.", dest, kAbsent},       // fewer than three letters
       {"todo Hanoi.", dest, kAbsent},  // the keyword must end a word
   });

@@ -22,7 +22,7 @@ from decimal import ROUND_HALF_EVEN, Decimal
 import regex
 
 # --------------------------------------------------------------------------
-# Ontology: 80 list entries and 248 map entries, in insertion order.
+# Ontology: 80 list entries and 260 map entries, in insertion order.
 # --------------------------------------------------------------------------
 
 STANDARD_PREFIXES = [  # ordered: the first that matches wins
@@ -106,9 +106,9 @@ COUNTRY_MAP = {
 }
 # Surface form -> canonical unit text (the unit's text is what reaches `uom`).
 UNIT_MAP = {
-    "kg": "kg", "kgs": "kg", "kilogram": "kg",
+    "kg": "kg", "kgs": "kg", "kilogram": "kg", "kilograms": "kg",
     "g": "g", "gram": "g",
-    "tonne": "tonne", "ton": "tonne", "tấn": "tonne",
+    "tonne": "tonne", "tonnes": "tonne", "ton": "tonne", "tấn": "tonne",
     "đôi": "đôi",
     "pcs": "pcs", "pc": "pcs", "pieces": "pcs", "piece": "pcs",
     "cái": "cái", "chiếc": "cái",
@@ -121,7 +121,7 @@ UNIT_MAP = {
     "m²": "m²", "m2": "m²",
     "cm": "cm",
     "mm": "mm",
-    "lít": "l", "liters": "l", "litres": "l",
+    "lít": "l", "liters": "l", "litres": "l", "liter": "l", "litre": "l",
     "ml": "ml",
     "dozens": "dozens", "dozen": "dozens",
     "tons": "tonne",
@@ -134,6 +134,8 @@ UNIT_MAP = {
     "thousands": "thousands", "thousand": "thousands",
     "meters": "meters", "meter": "meters", "metres": "meters", "metre": "meters",
     "20ft fcl": "FCL", "fcl": "FCL",
+    "pairs": "pairs", "pair": "pairs", "bundles": "bundles", "bundle": "bundles",
+    "bales": "bales", "bale": "bales", "yards": "yards", "yard": "yards",
 }
 # Unit words written in Vietnamese: with these a "." before exactly three
 # digits groups thousands («1.500 cái» is fifteen hundred).
@@ -195,8 +197,14 @@ def trim(text):
     return text[start:end]
 
 
+def is_closing_colon(rest):
+    """A ":" or ";" followed by white space or by nothing: it ends a word."""
+    return rest[:1] in (":", ";") and (len(rest) == 1 or rest[1] in WHITE_SPACE)
+
+
 def is_boundary(rest):
-    return rest == "" or rest[0] in WHITE_SPACE or rest[0] in BOUNDARY_PUNCTUATION
+    return (rest == "" or rest[0] in WHITE_SPACE or rest[0] in BOUNDARY_PUNCTUATION
+            or is_closing_colon(rest))
 
 
 def map_prefix(rest, table):
@@ -327,26 +335,54 @@ def format_spec_number(value):
     return f"{exact:f}"
 
 
+def unit_at(rest, pos):
+    """The longest unit key at rest[pos:] with a boundary after it, or None."""
+    unit = None
+    for key in UNIT_MAP:
+        if rest.startswith(key, pos) and is_boundary(rest[pos + len(key):]):
+            if unit is None or len(key) > len(unit):
+                unit = key
+    return unit
+
+
+def range_end_has_vietnamese_unit(after):
+    """Whether a range connector ("-", "/" or a range word) follows, and then
+    a number with a Vietnamese unit word: «1.000 đến 2.000 cái»."""
+    pos = skip_white_space(after, 0)
+    if after[pos:pos + 1] in ("-", "/"):
+        pos += 1
+    else:
+        length = list_match(after[pos:], RANGE_WORDS)
+        if not length:
+            return False
+        pos += length
+    pos = skip_white_space(after, pos)
+    number = match_number(after[pos:])
+    if number is None:
+        return False
+    unit = unit_at(after, skip_white_space(after, pos + len(number)))
+    return unit in VIETNAMESE_UNIT_WORDS
+
+
 def read_quantity(rest):
     """A quantity token at the start of rest and its length, or None.
 
     The number must consist of ASCII digits and not be zero. A unit word may
     follow after white space; without one, the number must end at a boundary
-    («3xl» and «10k» are not quantities)."""
+    («3xl» and «10k» are not quantities). Dots group thousands before a
+    Vietnamese unit word, and in a number without a unit that opens a range
+    whose far end has one."""
     number = match_number(rest)
     if number is None or not number_value(number):
         return None
-    unit_at = skip_white_space(rest, len(number))
-    unit = None
-    for key in UNIT_MAP:
-        if rest.startswith(key, unit_at) and is_boundary(rest[unit_at + len(key):]):
-            if unit is None or len(key) > len(unit):
-                unit = key
+    at = skip_white_space(rest, len(number))
+    unit = unit_at(rest, at)
     if unit is not None:
         value = number_value(number, unit in VIETNAMESE_UNIT_WORDS)
-        return ("Qty", value, UNIT_MAP[unit]), unit_at + len(unit)
+        return ("Qty", value, UNIT_MAP[unit]), at + len(unit)
     if is_boundary(rest[len(number):]):
-        return ("Qty", number_value(number), None), len(number)
+        value = number_value(number, range_end_has_vietnamese_unit(rest[len(number):]))
+        return ("Qty", value, None), len(number)
     return None
 
 
@@ -415,8 +451,10 @@ def tokenize(query):
         if rest[0] == "-" and tokens and all(ch in WHITE_SPACE for ch in text[last_token_end:pos]):
             after = rest[skip_white_space(rest, 1):]
             previous = tokens[-1][0]
+            # Outside size context a number after the hyphen is a quantity.
             if (previous == "Qty" and read_quantity(after)) or (
-                    previous == "Size" and map_prefix(after, SIZE_MAP)):
+                    previous == "Size" and map_prefix(after, SIZE_MAP)
+                    and (size_context or not read_quantity(after))):
                 emit(("Connector", "To"), 1)
                 continue
 
@@ -509,10 +547,16 @@ def tokenize(query):
                 size_context = False
                 continue
 
-        # 17. Any other word: up to white space or a word terminator, at least
-        # one character.
+        # A ":" or ";" that ends a word is passed over like white space.
+        if is_closing_colon(rest):
+            pos += 1
+            continue
+
+        # 17. Any other word: up to white space, a word terminator or a ":"
+        # or ";" that ends it; at least one character.
         end = 0
-        while end < len(rest) and not (rest[end] in WHITE_SPACE or rest[end] in WORD_TERMINATORS):
+        while end < len(rest) and not (rest[end] in WHITE_SPACE or rest[end] in WORD_TERMINATORS
+                                       or is_closing_colon(rest[end:])):
             end += 1
         end = max(end, 1)
         emit(("Word", rest[:end]), end)
@@ -702,6 +746,9 @@ def query_items(text):
 
 def entry_text(argument):
     """What the entry hands to a route: composed to NFC, then literal
-    backslash-n and backslash-t turned into a line feed and a tab."""
+    backslash-n and backslash-t turned into a line feed and a tab, then a
+    carriage return that no line feed follows into a line feed."""
     text = unicodedata.normalize("NFC", argument)
-    return text.replace("\\n", "\n").replace("\\t", "\t")
+    text = text.replace("\\n", "\n").replace("\\t", "\t")
+    return "".join("\n" if ch == "\r" and text[i + 1:i + 2] != "\n" else ch
+                   for i, ch in enumerate(text))

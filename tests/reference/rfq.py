@@ -74,7 +74,14 @@ WORD_CLASS = _class_of_code_points(_is_word_char)
 BOUNDARY = f"(?:(?<=[{WORD_CLASS}])(?![{WORD_CLASS}])|(?<![{WORD_CLASS}])(?=[{WORD_CLASS}]))"
 # Class bodies of the escapes the patterns use, inside or outside a class
 # (Python's \d on str is the category Nd, as the patterns want).
-ESCAPE_CLASSES = {"s": WHITE_SPACE_CLASS, "d": r"\d", "w": WORD_CLASS, "n": r"\n"}
+ESCAPE_CLASSES = {"s": WHITE_SPACE_CLASS, "d": r"\d", "w": WORD_CLASS, "n": r"\n", "t": r"\t"}
+
+# Class bodies of the Unicode general categories the patterns name as \p{..}.
+PROPERTY_CLASSES = {
+    "Lu": _class_of_code_points(lambda ch: unicodedata.category(ch) == "Lu"),
+    "L": _class_of_code_points(lambda ch: unicodedata.category(ch)[0] == "L"),
+    "Zs": _class_of_code_points(lambda ch: unicodedata.category(ch) == "Zs"),
+}
 
 
 def is_white_space(ch):
@@ -133,8 +140,10 @@ def _translate(source):
     """Translates one of the system's patterns into an equivalent `re` pattern.
 
     Handles exactly the syntax the patterns use: leading inline flags (?i),
-    (?m); escapes \\s \\d \\w \\b and escaped punctuation; classes with ranges
-    and negation; groups, look-around, alternation and quantifiers."""
+    (?m), and groups (?-i:...) that match case-sensitively; escapes \\s \\d
+    \\w \\b \\t, the categories \\p{Lu} \\p{L} \\p{Zs} and escaped punctuation;
+    classes with ranges and negation; groups, look-around, alternation and
+    quantifiers."""
     flags = ""
     m = re.match(r"\(\?([im]+)\)", source)
     if m:
@@ -155,7 +164,14 @@ def _translate(source):
             return "".join(_class_char(v) for v in case_variants(ch))
         return _class_char(ch)
 
+    def category(at):
+        """The class body of the \\p{..} whose name starts at `at`, and its end."""
+        end = source.index("}", at)
+        return PROPERTY_CLASSES[source[at + 1:end]], end + 1
+
     out = []
+    # The case-sensitivity outside each open group.
+    outer = []
     i, n = 0, len(source)
     while i < n:
         c = source[i]
@@ -164,6 +180,9 @@ def _translate(source):
             i += 2
             if e == "b":
                 out.append(BOUNDARY)
+            elif e == "p":
+                body, i = category(i)
+                out.append("[" + body + "]")
             elif e in ESCAPE_CLASSES:
                 out.append("[" + ESCAPE_CLASSES[e] + "]")
             else:
@@ -178,7 +197,11 @@ def _translate(source):
                 if source[i] == "\\":
                     e = source[i + 1]
                     i += 2
-                    body.append(ESCAPE_CLASSES.get(e) or class_member(e))
+                    if e == "p":
+                        members, i = category(i)
+                        body.append(members)
+                    else:
+                        body.append(ESCAPE_CLASSES.get(e) or class_member(e))
                     continue
                 first = source[i]
                 if source[i + 1] == "-" and source[i + 2] != "]":
@@ -194,15 +217,29 @@ def _translate(source):
                     body.append(class_member(first))
             i += 1
             out.append("[" + ("^" if negate else "") + "".join(body) + "]")
+        elif source.startswith("(?-i:", i):
+            outer.append(caseless)
+            caseless = False
+            out.append("(?:")
+            i += 5
         elif c == "(" and source[i + 1] == "?":
             head = re.match(r"\(\?(?::|=|!|<=|<!)", source[i:]).group(0)
+            outer.append(caseless)
             out.append(head)
             i += len(head)
+        elif c == "(":
+            outer.append(caseless)
+            out.append(c)
+            i += 1
+        elif c == ")":
+            caseless = outer.pop()
+            out.append(c)
+            i += 1
         elif c == "{":
             j = source.index("}", i)
             out.append(source[i:j + 1])
             i = j + 1
-        elif c in "()|?*+.":
+        elif c in "|?*+.":
             out.append(c)
             i += 1
         elif c == "^":
@@ -290,10 +327,14 @@ RE_PRODUCT_LINE = Pattern(
 TERM_VALUE = r"((?:[^.\n]|(?<=\d)\.(?=\d))+)"
 RE_CURRENCY = Pattern(r"\b(USD|EUR|GBP|CNY|JPY|KRW|VND|SGD|AUD|CAD)\b")
 RE_INCOTERM = Pattern(r"\b(EXW|FCA|FAS|FOB|CFR|CIF|CPT|CIP|DAP|DPU|DDP)\b")
+# A city word: a capital and the letters after it, of any script; the two
+# words of a city stand on one line.
 RE_INCOTERM_CITY = Pattern(
-    r"\b(EXW|FCA|FAS|FOB|CFR|CIF|CPT|CIP|DAP|DPU|DDP)\s+([A-Z][a-zA-Z]+(?:\s+[A-Z][a-zA-Z]+)?)")
+    r"\b(EXW|FCA|FAS|FOB|CFR|CIF|CPT|CIP|DAP|DPU|DDP)\s+"
+    r"(\p{Lu}\p{L}+(?:[\t\p{Zs}]+\p{Lu}\p{L}+)?)")
+# The keyword in any letter case; the place begins with a capital as written.
 RE_DESTINATION = Pattern(
-    r"(?i)\b(?:to|for|deliver(?:y)? to|destination)\s+([A-Z][a-zA-Z\s]{2,30})(?:[,.]|$)")
+    r"(?i)\b(?:to|for|deliver(?:y)? to|destination)\s+((?-i:[A-Z])[a-zA-Z\s]{2,30})(?:[,.]|$)")
 RE_LEAD_TIME = Pattern(r"(?i)lead[\s-]?time[:\s]+" + TERM_VALUE)
 RE_PAYMENT = Pattern(r"(?i)(?:payment(?:\s+terms?)?|thanh\s+toán)[:\s]+" + TERM_VALUE)
 
@@ -310,7 +351,8 @@ RE_QTY = Pattern(
     r"|reels?|pallets?|meters?|yards?|liters?|litres?|box|boxes|hundreds?|thousands?|rolls?"
     r"|sheets?|20ft\s*fcl|fcl)\b\.?")
 # A Vietnamese unit word counts only as a whole word ("bóng" is not "bó").
-RE_QTY_VI = Pattern(r",?\s*(" + NUMBER + r")\s*(cái|bộ|tấn|thùng|bó|hộp|tấm|cuộn|kiện)\b")
+RE_QTY_VI = Pattern(
+    r",?\s*(" + NUMBER + r")\s*(cái|chiếc|bộ|đôi|tấn|thùng|bó|hộp|tấm|cuộn|kiện|lít)\b")
 RE_VI_ORIGIN = Pattern(r"xuất\s+xứ\s+([^\s,;:.()0-9][^,;:.()0-9]*)")
 RE_EMPTY_PAREN = Pattern(r"\(\s*[,\s]*\)|\(\s*:\s*\)")
 RE_INLINE_SPEC = Pattern(
@@ -318,8 +360,9 @@ RE_INLINE_SPEC = Pattern(
     r"|kw\b|mw\b|kva\b|v\b|ah\b|w\b|khz\b|hz\b|mhz\b|rpm\b|psi\b|mpa\b|bar\b|inch(?:es)?\b))")
 
 VI_UNITS = {
-    "cái": "pcs", "bộ": "sets", "tấn": "tonnes", "thùng": "cartons", "bó": "bundles",
-    "hộp": "boxes", "tấm": "sheets", "cuộn": "rolls", "kiện": "bales",
+    "cái": "pcs", "chiếc": "pcs", "bộ": "sets", "đôi": "pairs", "tấn": "tonnes",
+    "thùng": "cartons", "bó": "bundles", "hộp": "boxes", "tấm": "sheets", "cuộn": "rolls",
+    "kiện": "bales", "lít": "liters",
 }
 
 VI_ORIGINS = [
@@ -347,8 +390,10 @@ def nfc(text):
 
 def unescape(text):
     """Literal backslash-n to a line feed, then literal backslash-t to a tab;
-    each pass left to right, without overlap (str.replace does exactly that)."""
-    return text.replace("\\n", "\n").replace("\\t", "\t")
+    each pass left to right, without overlap (str.replace does exactly that).
+    Then a carriage return that no line feed follows becomes a line feed."""
+    text = text.replace("\\n", "\n").replace("\\t", "\t")
+    return re.sub("\r(?!\n)", "\n", text)
 
 
 def capitalize(text):
@@ -454,9 +499,14 @@ def segment(text):
 def extract_trade_terms(text):
     terms = {"currency": None, "incoterm": None, "destination": None, "lead_time": None,
              "payment": None}
-    m = RE_CURRENCY.search(text)
-    if m:
+    payment = RE_PAYMENT.search(text)
+    for m in RE_CURRENCY.iterate(text):
+        # In the payment terms «CAD» is cash against documents, a way to pay.
+        if (m.group(0) == "CAD" and payment is not None
+                and payment.start(1) <= m.start() and m.end() <= payment.end(1)):
+            continue
         terms["currency"] = m.group(0)
+        break
     city = None
     m = RE_INCOTERM_CITY.search(text)
     if m:
@@ -471,9 +521,8 @@ def extract_trade_terms(text):
     m = RE_LEAD_TIME.search(text)
     if m:
         terms["lead_time"] = trim(m.group(1))
-    m = RE_PAYMENT.search(text)
-    if m:
-        terms["payment"] = trim(m.group(1))
+    if payment:
+        terms["payment"] = trim(payment.group(1))
     return terms
 
 
@@ -540,6 +589,8 @@ def _take_quantity(item, work):
     if last is not None:
         item["qty"] = read_number(last.group(1))
         item["uom"] = trim(last.group(2))
+        if item["uom"].startswith("20ft"):  # «20ftfcl» is written as it reads back
+            item["uom"] = "20ft fcl"
     else:
         for m in RE_QTY_VI.iterate(l_text):
             last = m

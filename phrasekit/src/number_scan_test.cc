@@ -70,6 +70,37 @@ TEST(NumberLength, AgreesWithThePatternOnLongRandomTexts) {
   }
 }
 
+// With a memo, numbers read at every offset of one text, in text order and
+// in reverse, agree with the pattern: runs of groups of both kinds, runs
+// that end whole, in a partial group, before a decimal part or before a
+// character beyond ASCII.
+TEST(NumberLength, WithAMemoAgreesWithThePatternAtEveryOffset) {
+  const std::vector<std::string> pieces = {",000", ".000", ",12", ".5", "7", " ", "x", "٣", "é"};
+  std::mt19937 rng(11);
+  std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1);
+  std::uniform_int_distribution<int> runs(0, 3);
+  for (int i = 0; i < 3000; ++i) {
+    std::string t = "1";
+    for (int n = 0; n < 12; ++n) {
+      const std::string& p = pieces[pick(rng)];
+      for (int k = runs(rng); k >= 0; --k) t += p;
+    }
+    std::vector<std::size_t> offsets;
+    for (std::size_t pos = 0; pos < t.size(); pos += textservices::char_length_at(t, pos)) {
+      offsets.push_back(pos);
+    }
+    for (bool reverse : {false, true}) {
+      NumberMemo memo;
+      for (std::size_t k = 0; k < offsets.size(); ++k) {
+        const std::string_view rest =
+            std::string_view(t).substr(offsets[reverse ? offsets.size() - 1 - k : k]);
+        ASSERT_EQ(number_length(rest, &memo), number_length_by_pattern(rest))
+            << "text: " << t << " at «" << rest << "»";
+      }
+    }
+  }
+}
+
 TEST(NumberLength, AgreesWithThePatternOverTheCorpus) {
   std::size_t numbers = 0;
   for (const char* name : {"queries.txt", "rfqs.txt"}) {

@@ -1,0 +1,308 @@
+"""Adversarial input shapes, derived from the parsing rules themselves.
+
+Every shape is a way of making one rule fire over and over: a pattern's
+alternative repeated, a repeated group of a pattern stretched into one long
+chain, an ontology entry repeated, the first byte that a pre-filter admits
+repeated. Each comes with its near-misses (the trigger with its last
+character wrong, a chain ending in a partial group or in a non-ASCII
+character) and in the contexts that reach different code: alone (the query
+route, or wherever the text itself routes), inside one RFQ line item, and as
+many line items.
+
+The rules are read from the plain reference reading under tests/reference/
+(the same pattern texts and vocabulary tables that the module implements), so
+a new pattern alternative or table entry brings its shapes with it.
+
+    import adversarial
+    for shape in adversarial.shapes():
+        text = shape.build(256 * 1024)    # about that many UTF-8 bytes
+
+A shape is (prefix, unit, suffix): `build(n)` repeats `unit` between the two
+to n bytes, cut at a character boundary.
+"""
+
+import dataclasses
+import pathlib
+import re._constants as C
+import re._parser as sre
+import sys
+
+REFERENCE = pathlib.Path(__file__).resolve().parents[1] / "tests" / "reference"
+sys.path.insert(0, str(REFERENCE))
+import query as query_ref  # noqa: E402
+import rfq as rfq_ref  # noqa: E402
+
+
+@dataclasses.dataclass(frozen=True)
+class Shape:
+    name: str     # unique; says the rule and the form
+    rule: str     # the pattern or table the shape comes from
+    prefix: str
+    unit: str
+    suffix: str
+
+    def build(self, size):
+        """prefix + unit repeated + suffix, `size` UTF-8 bytes in all."""
+        head, tail = self.prefix.encode(), self.suffix.encode()
+        u = self.unit.encode()
+        body_len = max(len(u), size - len(head) - len(tail))
+        body = (u * (body_len // len(u) + 1))[:body_len]
+        return (head + body + tail).decode("utf-8", errors="ignore")
+
+
+# --- samples of a pattern ---------------------------------------------------
+
+# A character that each class escape admits, and one that it refuses.
+_CATEGORY_CHAR = {
+    C.CATEGORY_DIGIT: "7", C.CATEGORY_NOT_DIGIT: "a",
+    C.CATEGORY_SPACE: " ", C.CATEGORY_NOT_SPACE: "a",
+    C.CATEGORY_WORD: "a", C.CATEGORY_NOT_WORD: " ",
+}
+_MAXREPEAT = C.MAXREPEAT
+
+
+def _class_choices(items):
+    """Characters an IN class admits: each literal, each range's ends and
+    each category's sample (for a negated class, characters outside it)."""
+    if items and items[0][0] == C.NEGATE:
+        refused = set()
+        for op, av in items[1:]:
+            if op == C.LITERAL:
+                refused.add(chr(av))
+            elif op == C.RANGE:
+                refused.update(chr(c) for c in range(av[0], av[1] + 1))
+        return [c for c in "x #7é" if c not in refused][:2]
+    out = []
+    for op, av in items:
+        if op == C.LITERAL:
+            out.append(chr(av))
+        elif op == C.RANGE:
+            out += [chr(av[0]), chr(av[1])]
+        elif op == C.CATEGORY:
+            out.append(_CATEGORY_CHAR[av])
+    return out
+
+
+class _Sampler:
+    """Walks a parsed pattern and writes one matching text. Choice points
+    (alternatives, class members, optional parts) are numbered in walk order;
+    `pick` chooses the option of one of them and the first option everywhere
+    else. `stretch` names one repeat whose body is written as a marker, so
+    that the caller can repeat it."""
+
+    MARK = "\x00"
+
+    def __init__(self, pick=None, stretch=None):
+        self.pick = pick or {}
+        self.stretch = stretch
+        self.points = []        # number of options of each choice point
+        self.repeats = 0        # repeats with max > 1 seen
+        self.body = None        # the stretched repeat's body text
+
+    def _choose(self, n):
+        k = len(self.points)
+        self.points.append(n)
+        return self.pick.get(k, 0) % n
+
+    def walk(self, seq):
+        out = []
+        for op, av in seq:
+            if op == C.LITERAL:
+                out.append(chr(av))
+            elif op == C.NOT_LITERAL:
+                out.append("x" if chr(av) != "x" else "y")
+            elif op == C.ANY:
+                out.append("x")
+            elif op == C.IN:
+                # The first member, and the members beyond ASCII, which take
+                # other byte paths.
+                members = _class_choices(av) or ["x"]
+                choices = members[:1] + [c for c in members[1:] if ord(c) > 127]
+                out.append(choices[self._choose(len(choices))])
+            elif op == C.BRANCH:
+                alts = av[1]
+                out.append(self.walk(alts[self._choose(len(alts))]))
+            elif op == C.SUBPATTERN:
+                out.append(self.walk(av[3]))
+            elif op == C.ATOMIC_GROUP:
+                out.append(self.walk(av))
+            elif op in (C.MAX_REPEAT, C.MIN_REPEAT, C.POSSESSIVE_REPEAT):
+                lo, hi, body = av
+                if hi == _MAXREPEAT:
+                    index = self.repeats
+                    self.repeats += 1
+                    if index == self.stretch:
+                        self.body = self.walk(body)
+                        out.append(self.body * max(lo - 1, 0) + self.MARK)
+                        continue
+                # Optional and starred parts are written once: the sample
+                # then passes through every part of the pattern.
+                count = max(lo, 1) if hi >= 1 else 0
+                out.append("".join(self.walk(body) for _ in range(count)))
+            # AT (anchors, \b) and look-around write nothing.
+        return "".join(out)
+
+
+# Unicode property classes, which Python's parser does not know, as one
+# ASCII member each (their samples are written from these).
+_PROPERTY_CLASSES = {r"\p{Lu}": "A-Z", r"\p{Ll}": "a-z", r"\p{L}": "a-zA-Z", r"\p{Zs}": " "}
+
+
+def _parse(source):
+    out, i, in_class = [], 0, False
+    while i < len(source):
+        prop = next((p for p in _PROPERTY_CLASSES if source.startswith(p, i)), None)
+        if prop:
+            members = _PROPERTY_CLASSES[prop]
+            out.append(members if in_class else f"[{members}]")
+            i += len(prop)
+            continue
+        c = source[i]
+        if c == "\\":
+            out.append(source[i:i + 2])
+            i += 2
+            continue
+        if c == "[" and not in_class:
+            in_class = True
+        elif c == "]" and in_class:
+            in_class = False
+        out.append(c)
+        i += 1
+    return sre.parse("".join(out))
+
+
+def pattern_samples(source):
+    """One text per option of each choice point of the pattern, the other
+    points at their first option; duplicates dropped."""
+    tree = _parse(source)
+    first = _Sampler()
+    base = first.walk(tree)
+    seen = {base: None}
+    for point, n in enumerate(first.points):
+        for option in range(1, n):
+            seen.setdefault(_Sampler({point: option}).walk(tree), None)
+    return [s for s in seen if s.strip()]
+
+
+def pattern_chains(source):
+    """For each repeat of the pattern that may run long, under each option
+    of each choice point: (text before, body, text after)."""
+    tree = _parse(source)
+    first = _Sampler()
+    first.walk(tree)
+    picks = [{}] + [{point: option} for point, n in enumerate(first.points)
+                    for option in range(1, n)]
+    out = {}
+    for pick in picks:
+        count = _Sampler(pick)
+        count.walk(tree)
+        for r in range(count.repeats):
+            s = _Sampler(pick, stretch=r)
+            text = s.walk(tree)
+            if s.body and s.MARK in text:
+                before, after = text.split(s.MARK, 1)
+                out.setdefault(s.body, (before, s.body, after))
+    return list(out.values())
+
+
+# --- the rules ----------------------------------------------------------------
+
+def _patterns():
+    """name -> pattern text of every pattern of the system."""
+    out = {name: p.source for name, p in vars(rfq_ref).items()
+           if isinstance(p, rfq_ref.Pattern)}
+    out["NUMBER"] = rfq_ref.NUMBER
+    return out
+
+
+def _vocabulary():
+    """name -> entries of every ontology table of the query lexer."""
+    q = query_ref
+    tables = {
+        "standard_prefixes": q.STANDARD_PREFIXES, "size_keywords": q.SIZE_KEYWORDS,
+        "color_keywords": q.COLOR_KEYWORDS, "material_keywords": q.MATERIAL_KEYWORDS,
+        "skip_phrases": q.SKIP_PHRASES, "protected_phrases": q.PROTECTED_PHRASES,
+        "and_words": q.AND_WORDS, "or_words": q.OR_WORDS, "range_words": q.RANGE_WORDS,
+        "color_map": list(q.COLOR_MAP), "size_map": list(q.SIZE_MAP),
+        "material_map": list(q.MATERIAL_MAP), "gender_map": list(q.GENDER_MAP),
+        "country_map": list(q.COUNTRY_MAP), "unit_map": list(q.UNIT_MAP),
+    }
+    return tables
+
+
+def _near_miss(text):
+    """The text with its last character wrong."""
+    last = text[-1]
+    return text[:-1] + ("q" if last != "q" else "z") if last.isalpha() else text[:-1] + "é"
+
+
+# How one trigger text is repeated: with nothing, a space or a line break
+# between the copies.
+SEPARATORS = {"glued": "", "spaced": " ", "lines": "\n"}
+
+# Where a run is put: as the text itself, inside one numbered RFQ line item,
+# or with every copy its own line item.
+CONTEXTS = ("alone", "item", "items")
+
+
+def _in_context(context, prefix, unit, suffix):
+    if context == "alone":
+        return prefix, unit, suffix
+    if context == "item":
+        return "1. x " + prefix, unit, suffix
+    return "", "1. " + prefix + unit + suffix + "\n", ""
+
+
+def _triggers():
+    """(rule, trigger name, text) for every sample of every pattern and a
+    few entries of every vocabulary table."""
+    out = []
+    for name, source in _patterns().items():
+        # A number inside another pattern is written plainly: the forms of
+        # numbers are the NUMBER rule's own samples and chains.
+        if name != "NUMBER":
+            source = source.replace(rfq_ref.NUMBER, "7")
+        for k, sample in enumerate(pattern_samples(source)):
+            out.append((name, f"{name}#{k}", sample))
+    for name, entries in _vocabulary().items():
+        picked = sorted(set(entries), key=lambda e: (len(e), e))
+        for entry in {picked[0], picked[-1], max(entries, key=lambda e: e.count(" "))}:
+            out.append((name, f"{name}:{entry.strip()}", entry))
+    return out
+
+
+def shapes():
+    """Every shape, in a fixed order."""
+    out = {}
+
+    def add(rule, name, prefix, unit, suffix):
+        if unit and name not in out:
+            out[name] = Shape(name, rule, prefix, unit, suffix)
+
+    for rule, name, text in _triggers():
+        for sep_name, sep in SEPARATORS.items():
+            for context in CONTEXTS:
+                if context == "items" and sep_name != "glued":
+                    continue
+                add(rule, f"{name} {sep_name} {context}",
+                    *_in_context(context, "", text + sep, ""))
+        miss = _near_miss(text)
+        add(rule, f"{name} near-miss", "", miss + " ", "")
+        add(rule, f"{name} near-miss item", *_in_context("item", "", miss + " ", ""))
+        # The first byte that a pre-filter admits, over and over.
+        add(rule, f"{name} first-char item", *_in_context("item", "", text[0], " " + text))
+    for name, source in _patterns().items():
+        for k, (before, body, after) in enumerate(pattern_chains(source)):
+            base = f"{name} chain{k}"
+            add(name, f"{base} complete", before, body, after)
+            add(name, f"{base} complete item", *_in_context("item", before, body, after))
+            add(name, f"{base} partial item", *_in_context("item", before, body, body[:-1]))
+            add(name, f"{base} non-ascii end", before, body, "é")
+    return list(out.values())
+
+
+if __name__ == "__main__":
+    all_shapes = shapes()
+    for s in all_shapes:
+        print(f"{s.name!s:60} {s.build(48)!r}")
+    print(len(all_shapes), "shapes", file=sys.stderr)

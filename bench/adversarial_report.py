@@ -1,0 +1,228 @@
+"""Scaling report over every adversarial shape (see adversarial.py).
+
+For each shape and size it parses one built text and records the CPU time
+per input byte, the peak memory that the call added per input byte, and any
+exception. A linear pipeline keeps the time per byte flat, so the verdict of
+a shape is the ratio of its largest size's figure to its smallest one's
+(target: within 2x); the memory target is at most 10x the input.
+
+    python bench/adversarial_report.py                    # 16 KiB .. 16 MiB, markdown
+    python bench/adversarial_report.py --sizes 16K,1M     # quicker
+    python bench/adversarial_report.py --rules RE_QTY,NUMBER --json out.json
+
+Shapes run in a child process, one after another; a child that dies or
+stalls past the time limit is reported and the next child takes over.
+Peak memory is read from the kernel's high-water mark, which is reset
+before each call.
+"""
+
+import argparse
+import json
+import os
+import subprocess
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+import adversarial  # noqa: E402
+
+KIB = 1024
+MIB = 1024 * KIB
+DEFAULT_SIZES = [16 * KIB, 256 * KIB, 4 * MIB, 16 * MIB]
+SCALING_TARGET = 2.0
+MEMORY_TARGET = 10.0
+# A child that goes this long without finishing a measurement is killed.
+STALL_SECONDS = 120.0
+# Small inputs are parsed repeatedly (this much CPU time at least) and the
+# fastest call counts, so that timer noise does not flag them.
+MIN_SECONDS_SMALL = 0.05
+
+
+def parse_size(text):
+    units = {"K": KIB, "M": MIB}
+    return int(text[:-1]) * units[text[-1].upper()] if text[-1].upper() in units else int(text)
+
+
+def _status(field):
+    with open("/proc/self/status") as f:
+        for line in f:
+            if line.startswith(field):
+                return int(line.split()[1]) * KIB
+    return 0
+
+
+def _reset_peak():
+    try:
+        with open("/proc/self/clear_refs", "w") as f:
+            f.write("5")
+        return True
+    except OSError:
+        return False
+
+
+def child(names, sizes):
+    """Measures the named shapes; one JSON line per (shape, size) on stdout."""
+    import bidsift
+
+    bidsift.parse("1. warm-up 5 pcs, target 3 USD\nPayment terms: T/T")
+    by_name = {s.name: s for s in adversarial.shapes()}
+    for name in names:
+        shape = by_name[name]
+        for size in sizes:
+            text = shape.build(size)
+            nbytes = len(text.encode("utf-8"))
+            row = {"shape": name, "size": size, "bytes": nbytes}
+            reset = _reset_peak()
+            rss_before = _status("VmRSS:")
+            best = None
+            spent = 0.0
+            try:
+                while True:
+                    t0 = time.process_time()
+                    bidsift.parse(text)
+                    dt = time.process_time() - t0
+                    best = dt if best is None else min(best, dt)
+                    spent += dt
+                    if size > 256 * KIB or spent >= MIN_SECONDS_SMALL:
+                        break
+                row["seconds"] = best
+            except Exception as e:  # noqa: BLE001 - reported, not raised
+                row["error"] = f"{type(e).__name__}: {e}"[:200]
+            if reset:
+                row["peak_added"] = max(0, _status("VmHWM:") - rss_before)
+            print(json.dumps(row), flush=True)
+            del text
+
+
+def run(shapes, sizes):
+    """Runs the shapes in child processes; returns the rows."""
+    pending = [s.name for s in shapes]
+    rows = []
+    while pending:
+        proc = subprocess.Popen(
+            [sys.executable, os.path.abspath(__file__), "--child", "--sizes",
+             ",".join(map(str, sizes))], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        proc.stdin.write("\n".join(pending))
+        proc.stdin.close()
+        last = time.monotonic()
+        import selectors
+        sel = selectors.DefaultSelector()
+        sel.register(proc.stdout, selectors.EVENT_READ)
+        stalled = False
+        while True:
+            if not sel.select(timeout=5):
+                if time.monotonic() - last > STALL_SECONDS:
+                    proc.kill()
+                    stalled = True
+                    break
+                continue
+            line = proc.stdout.readline()
+            if not line:
+                break
+            last = time.monotonic()
+            row = json.loads(line)
+            rows.append(row)
+            done_sizes = [r["size"] for r in rows if r["shape"] == row["shape"]]
+            if len(done_sizes) == len(sizes):
+                pending.remove(row["shape"])
+                print(f"  {len(shapes) - len(pending)}/{len(shapes)} {row['shape']}",
+                      file=sys.stderr, flush=True)
+        proc.wait()
+        if pending and (stalled or proc.returncode != 0):
+            # The first pending shape is the one that stalled or crashed.
+            name = pending.pop(0)
+            done = {r["size"] for r in rows if r["shape"] == name}
+            for size in sizes:
+                if size not in done:
+                    rows.append({"shape": name, "size": size,
+                                 "error": "stalled" if stalled else f"child exit {proc.returncode}"})
+    return rows
+
+
+def summarize(shapes, rows, sizes):
+    out = []
+    for shape in shapes:
+        mine = {r["size"]: r for r in rows if r["shape"] == shape.name}
+        per_byte = {s: mine[s]["seconds"] / mine[s]["bytes"] for s in sizes
+                    if s in mine and "seconds" in mine[s]}
+        errors = sorted({mine[s]["error"] for s in sizes if s in mine and "error" in mine[s]})
+        ratio = None
+        if sizes[0] in per_byte and sizes[-1] in per_byte:
+            ratio = per_byte[sizes[-1]] / per_byte[sizes[0]]
+        big = mine.get(sizes[-1], {})
+        memory = big["peak_added"] / big["bytes"] if "peak_added" in big and big.get("bytes") else None
+        out.append({"shape": shape.name, "rule": shape.rule,
+                    "ns_per_byte": {str(s): v * 1e9 for s, v in per_byte.items()},
+                    "ratio": ratio, "memory": memory, "errors": errors,
+                    "ok": not errors and ratio is not None and ratio <= SCALING_TARGET
+                    and (memory is None or memory <= MEMORY_TARGET)})
+    return out
+
+
+def size_label(size):
+    return f"{size // MIB} MiB" if size >= MIB else f"{size // KIB} KiB"
+
+
+def markdown(summary, sizes, worst=15):
+    """Per rule: the shape count, the worst time ratio and memory, failures;
+    then the slowest shapes per byte at the largest size."""
+    lines = [f"| rule | shapes | worst time/byte ratio {size_label(sizes[-1])} ÷ "
+             f"{size_label(sizes[0])} | worst peak memory ÷ input | exceptions | verdict |",
+             "|---|---:|---:|---:|---:|---|"]
+    rules = {}
+    for s in summary:
+        rules.setdefault(s["rule"], []).append(s)
+    for rule, group in rules.items():
+        ratios = [s["ratio"] for s in group if s["ratio"] is not None]
+        mems = [s["memory"] for s in group if s["memory"] is not None]
+        errors = sum(1 for s in group if s["errors"])
+        verdict = "ok" if all(s["ok"] for s in group) else "**over target**"
+        lines.append(f"| {rule} | {len(group)} | {max(ratios, default=float('nan')):.2f}× | "
+                     f"{max(mems, default=float('nan')):.1f}× | {errors} | {verdict} |")
+    lines += ["", f"| slowest shapes at {size_label(sizes[-1])} | "
+              + " | ".join(f"ns/byte {size_label(s)}" for s in sizes) + " | ratio | memory |",
+              "|---|" + "---:|" * (len(sizes) + 2)]
+    key = str(sizes[-1])
+    ranked = sorted((s for s in summary if key in s["ns_per_byte"]),
+                    key=lambda s: -s["ns_per_byte"][key])
+    for s in ranked[:worst]:
+        cells = " | ".join(f"{s['ns_per_byte'].get(str(z), float('nan')):.0f}" for z in sizes)
+        mem = f"{s['memory']:.1f}×" if s["memory"] is not None else "–"
+        lines.append(f"| `{s['shape']!r}` | {cells} | {s['ratio']:.2f}× | {mem} |")
+    bad = [s for s in summary if not s["ok"]]
+    lines += ["", f"{len(summary)} shapes, {len(bad)} over target or failing."]
+    for s in bad[:50]:
+        lines.append(f"- `{s['shape']!r}`: ratio {s['ratio']}, memory {s['memory']}, {s['errors']}")
+    return "\n".join(lines)
+
+
+def main(argv=None):
+    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    ap.add_argument("--sizes", default=",".join(map(str, DEFAULT_SIZES)))
+    ap.add_argument("--rules", help="comma-separated rules (as in the table) to run")
+    ap.add_argument("--match", help="run only shapes whose name contains this text")
+    ap.add_argument("--json", help="write rows and summary to this file")
+    ap.add_argument("--child", action="store_true", help=argparse.SUPPRESS)
+    args = ap.parse_args(argv)
+    sizes = [parse_size(s) for s in args.sizes.split(",")]
+    if args.child:
+        child([line for line in sys.stdin.read().splitlines() if line], sizes)
+        return 0
+    shapes = adversarial.shapes()
+    if args.rules:
+        wanted = set(args.rules.split(","))
+        shapes = [s for s in shapes if s.rule in wanted]
+    if args.match:
+        shapes = [s for s in shapes if args.match in s.name]
+    rows = run(shapes, sizes)
+    summary = summarize(shapes, rows, sizes)
+    if args.json:
+        with open(args.json, "w", encoding="utf-8") as f:
+            json.dump({"sizes": sizes, "rows": rows, "summary": summary}, f, indent=1)
+    print(markdown(summary, sizes))
+    return 0 if all(s["ok"] for s in summary) else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,57 @@
+"""Every adversarial shape (bench/adversarial.py): a long text of each parses
+without an exception into a well-formed result, and a short one reads as the
+plain reference reading reads it. How time and memory scale with size is
+measured by bench/adversarial_report.py, not here."""
+
+import importlib.util
+import pathlib
+
+import pytest
+from result_shape import check_shape
+
+import bidsift
+from tests.reference import compare_query, compare_rfq
+
+ROOT = pathlib.Path(__file__).resolve().parents[1]
+_spec = importlib.util.spec_from_file_location("adversarial", ROOT / "bench" / "adversarial.py")
+adversarial = importlib.util.module_from_spec(_spec)
+_spec.loader.exec_module(adversarial)
+
+SHAPES = adversarial.shapes()
+LONG = 256 * 1024
+SHORT = 600
+
+# Shapes whose cost still grows faster than their length: they run at the
+# short size only until their scans walk each run once.
+SUPERLINEAR = {
+}
+
+
+def _report(text, found):
+    return f"{text[:200]!r}…: " + "; ".join(
+        f"{field}: module {mine!r}, reference {theirs!r}" for field, mine, theirs in found[:5])
+
+
+def test_the_generator_covers_every_rule():
+    rules = {s.rule for s in SHAPES}
+    assert {"RE_LEAD_TIME", "RE_PAYMENT", "RE_INLINE_SPEC", "RE_QTY", "NUMBER",
+            "unit_map", "color_map"} <= rules
+    names = [s.name for s in SHAPES]
+    assert len(names) == len(set(names))
+
+
+@pytest.mark.parametrize("shape", SHAPES, ids=lambda s: s.name)
+def test_long_text_parses_to_a_well_formed_result(shape):
+    size = SHORT if shape.name in SUPERLINEAR else LONG
+    text = shape.build(size)
+    result = bidsift.parse(text)
+    check_shape(result)
+
+
+@pytest.mark.parametrize("shape", SHAPES, ids=lambda s: s.name)
+def test_short_text_reads_as_the_reference_reads_it(shape):
+    text = shape.build(SHORT)
+    found = compare_query.differences(text)
+    if found is None:  # routed as an RFQ document
+        found, _ = compare_rfq.differences(text, with_groups=True)
+    assert not found, _report(text, found)

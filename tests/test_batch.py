@@ -143,7 +143,7 @@ def test_schema_names_types_and_order():
     assert pa.table(bidsift_batch.parse_many(["x"])).schema == expected
 
 
-@pytest.mark.parametrize("string_type", [pa.string(), pa.large_string()])
+@pytest.mark.parametrize("string_type", [pa.string(), pa.large_string(), pa.string_view()])
 def test_arrow_string_arrays_are_read_with_nulls_offsets_and_chunks(string_type):
     texts = ["200 pcs polo shirt red", None, "", "1. Cap, 5 pcs\nPayment terms: T/T", "áo đỏ"]
     arr = pa.array(["skipped", *texts], type=string_type).slice(1)
@@ -151,6 +151,20 @@ def test_arrow_string_arrays_are_read_with_nulls_offsets_and_chunks(string_type)
     assert rows_of(bidsift_batch.parse_many(arr)) == expected
     chunked = pa.chunked_array([arr.slice(0, 2), arr.slice(2)])
     assert rows_of(bidsift_batch.parse_many(chunked, threads=2)) == expected
+
+
+def test_polars_and_pandas_columns_are_read_through_arrow():
+    import pandas as pd
+    import polars as pl
+
+    texts = ["200 pcs polo shirt red", None, "a much longer text than twelve bytes, 5 pcs"]
+    expected = [expected_row(t) for t in texts]
+    assert rows_of(bidsift_batch.parse_many(pl.Series(texts))) == expected
+    assert rows_of(bidsift_batch.parse_many(pd.Series(texts))) == expected
+    # A column of mixed objects has no Arrow form: it is read value by value.
+    mixed = pd.Series(["200 pcs cap", 5, None], dtype=object)
+    assert [r["error"] for r in rows_of(bidsift_batch.parse_many(mixed))] == [
+        None, "expected str or None, not int", None]
 
 
 def test_arrow_text_that_is_not_utf8_gives_an_error_row():

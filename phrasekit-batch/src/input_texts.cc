@@ -9,52 +9,77 @@ namespace {
 
 constexpr const char kArgument[] = "argument 'texts'";
 
-// Whether `format` is a string layout this reader takes; `large` tells which.
-bool string_format(const char* format, bool& large) {
-  if (std::strcmp(format, "u") == 0) {
-    large = false;
-    return true;
+// The string layouts this reader takes: 32-bit offsets ("u"), 64-bit
+// offsets ("U"), and views ("vu": 16 bytes per string, the bytes inline up
+// to 12, else in one of several data buffers).
+enum class Layout { kString, kLargeString, kStringView };
+
+bool check_string_schema(const ArrowSchema& schema, Layout& layout) {
+  if (std::strcmp(schema.format, "u") == 0) {
+    layout = Layout::kString;
+  } else if (std::strcmp(schema.format, "U") == 0) {
+    layout = Layout::kLargeString;
+  } else if (std::strcmp(schema.format, "vu") == 0) {
+    layout = Layout::kStringView;
+  } else {
+    PyErr_Format(PyExc_TypeError,
+                 "%s: expected an Arrow string, large_string or string_view array, got Arrow "
+                 "format '%.50s'",
+                 kArgument, schema.format);
+    return false;
   }
-  if (std::strcmp(format, "U") == 0) {
-    large = true;
-    return true;
-  }
-  return false;
+  return true;
 }
 
-bool check_string_schema(const ArrowSchema& schema, bool& large) {
-  if (string_format(schema.format, large)) return true;
-  PyErr_Format(PyExc_TypeError,
-               "%s: expected an Arrow string or large_string array, got Arrow format '%.50s'",
-               kArgument, schema.format);
-  return false;
+// The bytes of element `j` of a non-null string array.
+std::string_view element(const ArrowArray& a, Layout layout, int64_t j) {
+  int64_t begin = 0, end = 0;
+  const char* data = nullptr;
+  switch (layout) {
+    case Layout::kString:
+      begin = static_cast<const int32_t*>(a.buffers[1])[j];
+      end = static_cast<const int32_t*>(a.buffers[1])[j + 1];
+      data = static_cast<const char*>(a.buffers[2]);
+      break;
+    case Layout::kLargeString:
+      begin = static_cast<const int64_t*>(a.buffers[1])[j];
+      end = static_cast<const int64_t*>(a.buffers[1])[j + 1];
+      data = static_cast<const char*>(a.buffers[2]);
+      break;
+    case Layout::kStringView: {
+      // length; then 12 inline bytes, or a 4-byte prefix, buffer index, offset
+      const char* view = static_cast<const char*>(a.buffers[1]) + 16 * j;
+      int32_t length = 0, index = 0, offset = 0;
+      std::memcpy(&length, view, 4);
+      if (length <= 12) return std::string_view(view + 4, static_cast<std::size_t>(length));
+      std::memcpy(&index, view + 8, 4);
+      std::memcpy(&offset, view + 12, 4);
+      data = static_cast<const char*>(a.buffers[2 + index]);
+      begin = offset;
+      end = offset + static_cast<int64_t>(length);
+      break;
+    }
+  }
+  if (end <= begin) return std::string_view();
+  return std::string_view(data + begin, static_cast<std::size_t>(end - begin));
 }
 
 // One row input per element of a string array, pointing into its buffers.
-bool append_strings(const ArrowArray& a, bool large, std::vector<RowInput>& rows) {
-  if (a.n_buffers != 3) {
-    PyErr_Format(PyExc_ValueError, "%s: an Arrow string array has 3 buffers, not %lld", kArgument,
+bool append_strings(const ArrowArray& a, Layout layout, std::vector<RowInput>& rows) {
+  const bool views = layout == Layout::kStringView;
+  if (views ? a.n_buffers < 3 : a.n_buffers != 3) {
+    PyErr_Format(PyExc_ValueError, "%s: an Arrow string array with %lld buffers", kArgument,
                  static_cast<long long>(a.n_buffers));
     return false;
   }
   const auto* validity = static_cast<const uint8_t*>(a.buffers[0]);
-  const auto* data = static_cast<const char*>(a.buffers[2]);
   rows.reserve(rows.size() + static_cast<std::size_t>(a.length));
   for (int64_t i = 0; i < a.length; ++i) {
     const int64_t j = a.offset + i;
     RowInput& in = rows.emplace_back();
     if (validity != nullptr && ((validity[j >> 3] >> (j & 7)) & 1) == 0) continue;
-    int64_t begin = 0, end = 0;
-    if (large) {
-      begin = static_cast<const int64_t*>(a.buffers[1])[j];
-      end = static_cast<const int64_t*>(a.buffers[1])[j + 1];
-    } else {
-      begin = static_cast<const int32_t*>(a.buffers[1])[j];
-      end = static_cast<const int32_t*>(a.buffers[1])[j + 1];
-    }
     in.kind = RowInput::Kind::kText;
-    in.text = end > begin ? std::string_view(data + begin, static_cast<std::size_t>(end - begin))
-                          : std::string_view();
+    in.text = element(a, layout, j);
     in.check_utf8 = true;
   }
   return true;
@@ -102,7 +127,7 @@ bool read_texts(PyObject* texts, InputTexts& out) {
                  kArgument, Py_TYPE(texts)->tp_name);
     return false;
   }
-  bool large = false;
+  Layout layout = Layout::kString;
   // An Arrow array: a schema capsule and an array capsule, which keep
   // their buffers alive until they are released.
   if (PyObject_HasAttrString(texts, "__arrow_c_array__")) {
@@ -117,7 +142,7 @@ bool read_texts(PyObject* texts, InputTexts& out) {
       out.capsules_.emplace_back(schema_capsule);
       Py_INCREF(array_capsule);
       out.capsules_.emplace_back(array_capsule);
-      return check_string_schema(*schema, large) && append_strings(*array, large, out.rows);
+      return check_string_schema(*schema, layout) && append_strings(*array, layout, out.rows);
     }
     if (!is_iterable(texts)) return false;
     PyErr_Clear();  // no Arrow form of these values: read them one by one
@@ -134,7 +159,7 @@ bool read_texts(PyObject* texts, InputTexts& out) {
                      kArgument, e != nullptr ? e : "no detail");
         return false;
       }
-      const bool usable = check_string_schema(schema, large);
+      const bool usable = check_string_schema(schema, layout);
       if (schema.release != nullptr) schema.release(&schema);
       if (!usable) return false;
       while (true) {
@@ -147,7 +172,7 @@ bool read_texts(PyObject* texts, InputTexts& out) {
         }
         if (array.release == nullptr) return true;  // the end of the stream
         out.arrays_.push_back(array);
-        if (!append_strings(out.arrays_.back(), large, out.rows)) return false;
+        if (!append_strings(out.arrays_.back(), layout, out.rows)) return false;
       }
     }
     if (!is_iterable(texts)) return false;

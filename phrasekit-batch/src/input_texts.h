@@ -1,8 +1,9 @@
 // Reads the `texts` argument of parse_many into row inputs, holding the
 // Python objects and Arrow buffers the inputs point into. Accepts an Arrow
-// string or large-string array (anything with __arrow_c_array__) or stream of
-// such arrays (__arrow_c_stream__), read straight from the Arrow buffers
-// without making Python strings, or any other iterable of str or None. An
+// string, large-string or string-view array (anything with __arrow_c_array__)
+// or a stream of such arrays (__arrow_c_stream__: a chunked array, a Polars
+// or pandas column), read straight from the Arrow buffers without making
+// Python strings, or any other iterable of str or None. An
 // iterable whose Arrow export fails (a pandas column of mixed objects) is
 // read as an iterable instead.
 //

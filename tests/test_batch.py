@@ -13,7 +13,7 @@ import time
 
 import pyarrow as pa
 import pytest
-from result_shape import ITEM_TYPES, TRADE_FIELDS
+from result_shape import NULL_ROW, TRADE_FIELDS, expected_row
 
 import bidsift
 import bidsift_batch
@@ -23,27 +23,6 @@ import benchlib  # noqa: E402
 
 QUERIES = benchlib.load_queries()
 RFQS = benchlib.load_rfqs()
-NULL_ROW = dict.fromkeys(["is_rfq", *TRADE_FIELDS, "items", "error"])
-
-
-def expected_row(value):
-    """The row parse_many must give for `value`, built from bidsift.parse."""
-    if value is None:
-        return dict(NULL_ROW)
-    if not isinstance(value, str):
-        return dict(NULL_ROW, error=f"expected str or None, not {type(value).__name__}")
-    try:
-        value.encode("utf-8")
-    except UnicodeEncodeError as e:
-        return dict(NULL_ROW, error=f"text cannot be encoded as UTF-8: {e}")
-    r = bidsift.parse(value)
-    row = {"is_rfq": r.is_rfq}
-    row.update({name: getattr(r, name) for name in TRADE_FIELDS})
-    row["items"] = [{name: getattr(item, name) for name in ITEM_TYPES} for item in r.items]
-    row["error"] = None
-    return row
-
-
 def rows_of(batch):
     return pa.table(batch).to_pylist()
 
@@ -151,6 +130,11 @@ def test_arrow_string_arrays_are_read_with_nulls_offsets_and_chunks(string_type)
     assert rows_of(bidsift_batch.parse_many(arr)) == expected
     chunked = pa.chunked_array([arr.slice(0, 2), arr.slice(2)])
     assert rows_of(bidsift_batch.parse_many(chunked, threads=2)) == expected
+
+
+def test_arrow_null_type_gives_null_rows():
+    rows = rows_of(bidsift_batch.parse_many(pa.nulls(3)))
+    assert rows == [NULL_ROW] * 3
 
 
 def test_polars_and_pandas_columns_are_read_through_arrow():

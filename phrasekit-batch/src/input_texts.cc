@@ -11,8 +11,9 @@ constexpr const char kArgument[] = "argument 'texts'";
 
 // The string layouts this reader takes: 32-bit offsets ("u"), 64-bit
 // offsets ("U"), and views ("vu": 16 bytes per string, the bytes inline up
-// to 12, else in one of several data buffers).
-enum class Layout { kString, kLargeString, kStringView };
+// to 12, else in one of several data buffers); and the null type ("n", all
+// null and no buffers: what an empty or all-missing column of objects gives).
+enum class Layout { kString, kLargeString, kStringView, kNull };
 
 bool check_string_schema(const ArrowSchema& schema, Layout& layout) {
   if (std::strcmp(schema.format, "u") == 0) {
@@ -21,6 +22,8 @@ bool check_string_schema(const ArrowSchema& schema, Layout& layout) {
     layout = Layout::kLargeString;
   } else if (std::strcmp(schema.format, "vu") == 0) {
     layout = Layout::kStringView;
+  } else if (std::strcmp(schema.format, "n") == 0) {
+    layout = Layout::kNull;
   } else {
     PyErr_Format(PyExc_TypeError,
                  "%s: expected an Arrow string, large_string or string_view array, got Arrow "
@@ -46,6 +49,8 @@ std::string_view element(const ArrowArray& a, Layout layout, int64_t j) {
       end = static_cast<const int64_t*>(a.buffers[1])[j + 1];
       data = static_cast<const char*>(a.buffers[2]);
       break;
+    case Layout::kNull:
+      return std::string_view();
     case Layout::kStringView: {
       // length; then 12 inline bytes, or a 4-byte prefix, buffer index, offset
       const char* view = static_cast<const char*>(a.buffers[1]) + 16 * j;
@@ -66,6 +71,10 @@ std::string_view element(const ArrowArray& a, Layout layout, int64_t j) {
 
 // One row input per element of a string array, pointing into its buffers.
 bool append_strings(const ArrowArray& a, Layout layout, std::vector<RowInput>& rows) {
+  if (layout == Layout::kNull) {
+    rows.resize(rows.size() + static_cast<std::size_t>(a.length));
+    return true;
+  }
   const bool views = layout == Layout::kStringView;
   if (views ? a.n_buffers < 3 : a.n_buffers != 3) {
     PyErr_Format(PyExc_ValueError, "%s: an Arrow string array with %lld buffers", kArgument,

@@ -115,7 +115,7 @@ def run_to_jsonl(*args, stdin=b""):
 
 
 def test_to_jsonl_reports_bad_lines_by_number_and_goes_on():
-    stdin = "200 pcs polo shirt red\n\n".encode() + b"\xff bad\n" + "1. Cap, 5 pcs\n".encode()
+    stdin = b"200 pcs polo shirt red\n\n" + b"\xff bad\n" + b"1. Cap, 5 pcs\n"
     done = run_to_jsonl(stdin=stdin)
     records = [json.loads(line) for line in done.stdout.decode().splitlines()]
     assert [r["line"] for r in records] == [1, 3, 4]

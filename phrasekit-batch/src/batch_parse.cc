@@ -64,8 +64,8 @@ uint64_t row_weight(const RowResult& row) {
     for (const auto* s : {&item.uom, &item.currency, &item.origin}) {
       if (*s) w += (*s)->size();
     }
-    for (const auto* list : {&item.colors, &item.sizes, &item.materials, &item.genders,
-                             &item.specs, &item.standards, &item.ambiguous, &item.dims}) {
+    for (const auto* list : {&item.colors, &item.sizes, &item.materials, &item.genders, &item.specs,
+                             &item.standards, &item.ambiguous, &item.dims}) {
       w += list->size();
       for (const std::string& s : *list) w += s.size();
     }

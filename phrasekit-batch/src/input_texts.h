@@ -36,9 +36,9 @@ class InputTexts {
 
  private:
   friend bool read_texts(PyObject* texts, InputTexts& out);
-  PyRef values_;                      // a tuple of the iterable's values
-  std::vector<PyRef> capsules_;       // the imported Arrow capsules
-  std::vector<ArrowArray> arrays_;    // arrays pulled from a stream (owned)
+  PyRef values_;                    // a tuple of the iterable's values
+  std::vector<PyRef> capsules_;     // the imported Arrow capsules
+  std::vector<ArrowArray> arrays_;  // arrays pulled from a stream (owned)
 };
 
 // Fills `out` from `texts`. Returns false with a Python error set when the

@@ -47,7 +47,7 @@ PyObject* new_schema_capsule() {
     schema->release(schema.get());
     return nullptr;
   }
-  schema.release();
+  static_cast<void>(schema.release());  // the capsule owns it now
   return capsule;
 }
 
@@ -91,7 +91,7 @@ PyObject* batch_arrow_c_stream(PyObject* self, PyObject* args, PyObject* kwargs)
       stream->release(stream.get());
       return nullptr;
     }
-    stream.release();
+    static_cast<void>(stream.release());  // the capsule owns it now
     return capsule;
   } catch (const std::bad_alloc&) {
     return PyErr_NoMemory();
@@ -115,8 +115,8 @@ PyObject* batch_num_batches(PyObject* self, void*) {
 }
 
 PyMethodDef batch_methods[] = {
-    {"__arrow_c_stream__", reinterpret_cast<PyCFunction>(
-                               reinterpret_cast<void (*)(void)>(batch_arrow_c_stream)),
+    {"__arrow_c_stream__",
+     reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(batch_arrow_c_stream)),
      METH_VARARGS | METH_KEYWORDS,
      "__arrow_c_stream__($self, /, requested_schema=None)\n--\n\n"
      "The rows as an Arrow C stream of record batches, in a PyCapsule."},
@@ -242,8 +242,8 @@ PyObject* parse_many(PyObject*, PyObject* args, PyObject* kwargs) {
 // ---- as_dict ----
 
 constexpr const char* kItemKeys[] = {
-    "chunks", "index",     "qty",       "qty_max", "uom",      "colors", "sizes",  "materials",
-    "genders", "specs",    "standards", "ambiguous", "price",  "currency", "origin", "dims",
+    "chunks",  "index", "qty",       "qty_max",   "uom",   "colors",   "sizes",  "materials",
+    "genders", "specs", "standards", "ambiguous", "price", "currency", "origin", "dims",
 };
 constexpr const char* kResultKeys[] = {
     "is_rfq",          "trade_currency", "trade_incoterm", "trade_destination",
@@ -269,8 +269,8 @@ PyObject* items_as_list(PyObject* items) {
   PyRef out(PyList_New(n));
   if (!out) return nullptr;
   for (Py_ssize_t i = 0; i < n; ++i) {
-    PyObject* d = attributes_as_dict(PyList_GET_ITEM(items, i), g_item_keys,
-                                     std::size(g_item_keys), std::size(g_item_keys));
+    PyObject* d = attributes_as_dict(PyList_GET_ITEM(items, i), g_item_keys, std::size(g_item_keys),
+                                     std::size(g_item_keys));
     if (d == nullptr) return nullptr;
     PyList_SET_ITEM(out.get(), i, d);
   }

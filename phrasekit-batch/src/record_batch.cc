@@ -268,6 +268,8 @@ void release_array(ArrowArray* a) {
   a->release = nullptr;
 }
 
+// The exported structures below take `p.release()` last in their braces:
+// braced initialisers run in order, so the fields before it still read p.
 void export_column(const Column& c, const FieldType& t,
                    const std::shared_ptr<const ResultTable>& keep, ArrowArray* out) {
   auto p = std::make_unique<ArrayPrivate>();
@@ -290,9 +292,8 @@ void export_column(const Column& c, const FieldType& t,
       p->children.data(),
       nullptr,
       release_array,
-      p.get(),
+      p.release(),
   };
-  p.release();
 }
 
 // What an exported schema owns: its children. The names and formats are
@@ -324,10 +325,9 @@ void export_field(const FieldType& t, int64_t flags, ArrowSchema* out) {
     export_field(t.children[i], ARROW_FLAG_NULLABLE, p->children.back());
   }
   *out = ArrowSchema{
-      t.format,        t.name,         nullptr, flags,   t.n_children,
-      p->children.data(), nullptr,     release_schema, p.get(),
+      t.format,           t.name,  nullptr,        flags,       t.n_children,
+      p->children.data(), nullptr, release_schema, p.release(),
   };
-  p.release();
 }
 
 struct StreamPrivate {
@@ -416,6 +416,13 @@ std::shared_ptr<const ResultTable> build_table(std::vector<RowResult> rows, unsi
                                           ranges[b].second - ranges[b].first);
     fill_column(part, table->batches[b], static_cast<int64_t>(task % per_batch));
   });
+  // The records go too, on the same threads: freeing them is a fair share
+  // of the work.
+  constexpr std::size_t kFreeRows = 1024;
+  run_tasks((rows.size() + kFreeRows - 1) / kFreeRows, threads, [&](std::size_t block) {
+    const std::size_t end = std::min(rows.size(), (block + 1) * kFreeRows);
+    for (std::size_t i = block * kFreeRows; i < end; ++i) rows[i] = RowResult{};
+  });
   return table;
 }
 
@@ -435,10 +442,9 @@ void export_batch(const std::shared_ptr<const ResultTable>& table, std::size_t i
     export_column(batch.columns[f], kFields[f], table, p->add_child());
   }
   *out = ArrowArray{
-      batch.length, 0, 0, 1, kFieldCount, p->buffers.data(), p->children.data(), nullptr,
-      release_array, p.get(),
+      batch.length,  0,           0, 1, kFieldCount, p->buffers.data(), p->children.data(), nullptr,
+      release_array, p.release(),
   };
-  p.release();
 }
 
 void export_stream(const std::shared_ptr<const ResultTable>& table, ArrowArrayStream* out) {

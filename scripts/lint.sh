@@ -28,13 +28,13 @@ echo "clang-tidy"
 cmake -S . -B build/lint -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DBIDSIFT_TESTS=OFF \
   -DPython_EXECUTABLE="$PWD/$VENV/bin/python" >/dev/null
 mapfile -t sources < <(git ls-files 'textservices/*.cc' 'phrasekit/src/*.cc' 'tenderkit/src/*.cc' \
-  'phrasekit-py/src/*.cc' | grep -v '_test\.cc$')
+  'phrasekit-py/src/*.cc' 'phrasekit-batch/src/*.cc' | grep -v '_test\.cc$')
 printf '%s\n' "${sources[@]}" | xargs -P "$(nproc)" -n 4 clang-tidy -p build/lint --quiet
 
 echo "ruff"
 ruff check .
 
 echo "mypy"
-python -m mypy.stubtest bidsift
+python -m mypy.stubtest bidsift bidsift_batch
 mypy --strict examples/typed_usage.py
 echo "lint clean"

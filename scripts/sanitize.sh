@@ -37,18 +37,24 @@ build/tsan/thread_race 16 5 fuzz/corpus/routed_parse/*
 echo "== Python tests against the ASan module"
 cmake -S . -B build/asan-py -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBIDSIFT_SANITIZE=ON \
   -DBIDSIFT_TESTS=OFF -DBIDSIFT_PYTHON=ON -DPython_EXECUTABLE="$PYTHON" >/dev/null
-cmake --build build/asan-py --target bidsift
-MODULE_DIR=$(dirname "$(find "$ROOT/build/asan-py" -name 'bidsift*.so' | head -1)")
+cmake --build build/asan-py --target bidsift bidsift_batch
+MODULE_DIR=$(dirname "$(find "$ROOT/build/asan-py" -name 'bidsift.*.so' | head -1)")
+BATCH_DIR=$(dirname "$(find "$ROOT/build/asan-py" -name 'bidsift_batch.*.so' | head -1)")
 LIBASAN=$("${CXX:-c++}" -print-file-name=libasan.so)
 # The interpreter itself is not instrumented and keeps memory until exit,
 # so leak reports would be about it, not the module.
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:detect_stack_use_after_return=1
 run_asan_python() {
-  env LD_PRELOAD="$LIBASAN" PYTHONPATH="$MODULE_DIR" PYTHONMALLOC=malloc "$PYTHON" "$@"
+  env LD_PRELOAD="$LIBASAN" PYTHONPATH="$MODULE_DIR:$BATCH_DIR" PYTHONMALLOC=malloc "$PYTHON" "$@"
 }
-loaded=$(run_asan_python -c 'import bidsift; print(bidsift.__file__)')
-case "$loaded" in
-  "$MODULE_DIR"/*) ;;
-  *) echo "the ASan module was not the one imported: $loaded"; exit 1 ;;
-esac
-run_asan_python -m pytest -q -p no:cacheprovider tests
+for dir_and_module in "$MODULE_DIR bidsift" "$BATCH_DIR bidsift_batch"; do
+  set -- $dir_and_module
+  loaded=$(run_asan_python -c "import $2; print($2.__file__)")
+  case "$loaded" in
+    "$1"/*) ;;
+    *) echo "the ASan build of $2 was not the one imported: $loaded"; exit 1 ;;
+  esac
+done
+# The Spark and Dask recipe tests are left out here: the JVM and the worker
+# processes they start would inherit the preloaded sanitizer runtime.
+BIDSIFT_SANITIZER_RUN=1 run_asan_python -m pytest -q -p no:cacheprovider tests

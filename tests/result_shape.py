@@ -1,5 +1,6 @@
 """What every ParseResult looks like, whatever the input: helpers for the
-hostile-input, thread and leak tests (also imported by their subprocesses)."""
+hostile-input, thread and leak tests (also imported by their subprocesses),
+and the row bidsift_batch.parse_many gives for a value."""
 
 import bidsift
 
@@ -67,3 +68,25 @@ def snapshot(r):
             for item in r.items
         ),
     )
+
+
+# The row of parse_many for a missing text: every field null.
+NULL_ROW = dict.fromkeys(["is_rfq", *TRADE_FIELDS, "items", "error"])
+
+
+def expected_row(value):
+    """The row parse_many must give for `value`, built from bidsift.parse."""
+    if value is None:
+        return dict(NULL_ROW)
+    if not isinstance(value, str):
+        return dict(NULL_ROW, error=f"expected str or None, not {type(value).__name__}")
+    try:
+        value.encode("utf-8")
+    except UnicodeEncodeError as e:
+        return dict(NULL_ROW, error=f"text cannot be encoded as UTF-8: {e}")
+    r = bidsift.parse(value)
+    row = {"is_rfq": r.is_rfq}
+    row.update({name: getattr(r, name) for name in TRADE_FIELDS})
+    row["items"] = [{name: getattr(item, name) for name in ITEM_TYPES} for item in r.items]
+    row["error"] = None
+    return row

@@ -1,0 +1,99 @@
+#include "phrasekit-batch/src/batch_parse.h"
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <new>
+#include <system_error>
+#include <thread>
+
+#include "phrasekit-py/src/routes.h"
+#include "textservices/unicode.h"
+
+namespace bidsift {
+namespace {
+
+// Rows are handed out in blocks this size: small enough that the threads
+// end together, large enough that the shared counter is no cost.
+constexpr std::size_t kBlockRows = 16;
+
+void parse_one(const RowInput& in, RowResult& out) {
+  switch (in.kind) {
+    case RowInput::Kind::kNull:
+      out.kind = RowResult::Kind::kNull;
+      break;
+    case RowInput::Kind::kError:
+      out.kind = RowResult::Kind::kError;
+      out.error = in.error;
+      break;
+    case RowInput::Kind::kText:
+      if (in.check_utf8 && !textservices::is_valid_utf8(in.text)) {
+        out.kind = RowResult::Kind::kError;
+        out.error = "text is not well-formed UTF-8";
+        break;
+      }
+      try {
+        out.record = routed_parse(in.text);
+        out.kind = RowResult::Kind::kParsed;
+      } catch (const std::bad_alloc&) {
+        out = RowResult{};
+        out.kind = RowResult::Kind::kError;
+        out.error = "out of memory while parsing this text";
+      } catch (const std::exception& e) {
+        out = RowResult{};
+        out.kind = RowResult::Kind::kError;
+        out.error = std::string("internal failure while parsing this text: ") + e.what();
+      }
+      break;
+  }
+  out.weight = row_weight(out);
+}
+
+}  // namespace
+
+uint64_t row_weight(const RowResult& row) {
+  uint64_t w = 1 + row.error.size();
+  if (row.kind != RowResult::Kind::kParsed) return w;
+  const ParseResultRecord& r = row.record;
+  for (const auto* s : {&r.trade_currency, &r.trade_incoterm, &r.trade_destination,
+                        &r.trade_lead_time, &r.trade_payment}) {
+    if (*s) w += (*s)->size();
+  }
+  for (const ParsedItemRecord& item : r.items) {
+    w += 1 + item.chunks.size();
+    for (const auto* s : {&item.uom, &item.currency, &item.origin}) {
+      if (*s) w += (*s)->size();
+    }
+    for (const auto* list : {&item.colors, &item.sizes, &item.materials, &item.genders, &item.specs,
+                             &item.standards, &item.ambiguous, &item.dims}) {
+      w += list->size();
+      for (const std::string& s : *list) w += s.size();
+    }
+  }
+  return w;
+}
+
+std::vector<RowResult> parse_rows(std::span<const RowInput> inputs, unsigned threads) {
+  std::vector<RowResult> rows(inputs.size());
+  const std::size_t blocks = (inputs.size() + kBlockRows - 1) / kBlockRows;
+  std::atomic<std::size_t> next{0};
+  const auto work = [&] {
+    for (std::size_t b = next++; b < blocks; b = next++) {
+      const std::size_t end = std::min(inputs.size(), (b + 1) * kBlockRows);
+      for (std::size_t i = b * kBlockRows; i < end; ++i) parse_one(inputs[i], rows[i]);
+    }
+  };
+  const std::size_t helpers = std::min<std::size_t>(std::max(threads, 1u), blocks) - (blocks > 0);
+  std::vector<std::thread> pool;
+  pool.reserve(helpers);
+  try {
+    for (std::size_t t = 0; t < helpers; ++t) pool.emplace_back(work);
+  } catch (const std::system_error&) {
+    // No more threads to be had: the ones already started share the work.
+  }
+  work();
+  for (std::thread& t : pool) t.join();
+  return rows;
+}
+
+}  // namespace bidsift

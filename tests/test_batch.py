@@ -1,0 +1,242 @@
+"""bidsift_batch: parse_many gives, row for row and field for field, what
+bidsift.parse gives; nulls and bad values become rows; Arrow input and
+output; as_dict."""
+
+import gc
+import json
+import pathlib
+import pickle
+import random
+import sys
+import threading
+import time
+
+import pyarrow as pa
+import pytest
+from result_shape import NULL_ROW, TRADE_FIELDS, expected_row
+
+import bidsift
+import bidsift_batch
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "bench"))
+import benchlib  # noqa: E402
+
+QUERIES = benchlib.load_queries()
+RFQS = benchlib.load_rfqs()
+def rows_of(batch):
+    return pa.table(batch).to_pylist()
+
+
+def generated_texts(seed=18, count=400):
+    """Texts built from corpus pieces, white space, escapes and odd characters,
+    with None, non-str values, lone surrogates, empty strings and two 1 MiB
+    texts among them."""
+    rng = random.Random(seed)
+    pieces = QUERIES + RFQS + [
+        "", " ", "\n", "\\n", "\\t", "1. ", "- ", "target 5", "xuất xứ Đức", "100-200",
+        "1,5 kg", "M đến XL", "İstanbul \u212a", "ΑΣ ß", "e\u0301", "\U0001f600", "\x00",
+    ]
+    texts = []
+    for _ in range(count):
+        texts.append("".join(rng.choice(pieces) for _ in range(rng.randint(1, 4))))
+    odd = [None, "", " ", 5, 1.5, b"bytes", float("nan"), ["a"], "\ud800", "ok \udfff x",
+           "\n\n", "\\n1. Cap, 5 pcs"]
+    for value in odd:
+        texts.insert(rng.randrange(len(texts) + 1), value)
+    mib = 1 << 20
+    texts.append((QUERIES[1] + ", ") * (mib // len((QUERIES[1] + ", ").encode())))
+    texts.append((RFQS[0] + "\n") * (mib // len((RFQS[0] + "\n").encode())))
+    return texts
+
+
+@pytest.fixture(scope="module")
+def generated():
+    texts = generated_texts()
+    return texts, [expected_row(t) for t in texts]
+
+
+@pytest.mark.parametrize("threads", [1, 2, 8])
+def test_rows_equal_parse_on_the_whole_bench_corpus(threads):
+    texts = QUERIES + RFQS
+    assert rows_of(bidsift_batch.parse_many(texts, threads=threads)) == [
+        expected_row(t) for t in texts
+    ]
+
+
+@pytest.mark.parametrize("threads", [1, 2, 8])
+def test_rows_equal_parse_on_generated_texts(generated, threads):
+    texts, expected = generated
+    got = rows_of(bidsift_batch.parse_many(texts, threads=threads))
+    assert len(got) == len(texts)
+    for i, (row, want) in enumerate(zip(got, expected, strict=True)):
+        assert row == want, (i, texts[i] if not isinstance(texts[i], str) else texts[i][:80])
+
+
+def test_output_is_the_same_table_for_any_thread_count():
+    texts = (QUERIES + RFQS) * 3 + [None, 7, ""]
+    tables = [pa.table(bidsift_batch.parse_many(texts, threads=n)) for n in (1, 2, 3, 8, 64)]
+    for t in tables[1:]:
+        assert t.equals(tables[0])
+        assert [len(b) for b in t.to_batches()] == [len(b) for b in tables[0].to_batches()]
+
+
+@pytest.mark.parametrize(
+    "value, error",
+    [
+        (None, None),
+        (5, "expected str or None, not int"),
+        (b"200 pcs", "expected str or None, not bytes"),
+        (float("nan"), "expected str or None, not float"),
+        ("\ud800", "text cannot be encoded as UTF-8: 'utf-8' codec can't encode character "
+                   "'\\ud800' in position 0: surrogates not allowed"),
+    ],
+)
+def test_null_and_bad_values_give_rows_and_the_batch_goes_on(value, error):
+    rows = rows_of(bidsift_batch.parse_many(["200 pcs cap", value, "1. Hat, 3 pcs"]))
+    assert rows[1] == dict(NULL_ROW, error=error)
+    assert rows[0]["items"][0]["qty"] == 200.0 and rows[2]["is_rfq"] is True
+
+
+def test_any_iterable_is_read_and_the_empty_batch_has_the_schema():
+    gen = (t for t in ["200 pcs cap", None])
+    assert [r["items"] for r in rows_of(bidsift_batch.parse_many(gen))][1] is None
+    empty = pa.table(bidsift_batch.parse_many([]))
+    assert empty.num_rows == 0 and empty.schema == pa.schema(bidsift_batch.schema)
+    assert len(bidsift_batch.parse_many(iter(["a", "b", None]))) == 3
+
+
+def test_schema_names_types_and_order():
+    strings = pa.list_(pa.string())
+    item = pa.struct([
+        ("chunks", pa.string()), ("index", pa.uint64()), ("qty", pa.float64()),
+        ("qty_max", pa.float64()), ("uom", pa.string()), ("colors", strings),
+        ("sizes", strings), ("materials", strings), ("genders", strings), ("specs", strings),
+        ("standards", strings), ("ambiguous", strings), ("price", pa.float64()),
+        ("currency", pa.string()), ("origin", pa.string()), ("dims", strings),
+    ])
+    expected = pa.schema([
+        ("is_rfq", pa.bool_()), *[(name, pa.string()) for name in TRADE_FIELDS],
+        ("items", pa.list_(item)), ("error", pa.string()),
+    ])
+    assert pa.schema(bidsift_batch.schema) == expected
+    assert pa.table(bidsift_batch.parse_many(["x"])).schema == expected
+
+
+@pytest.mark.parametrize("string_type", [pa.string(), pa.large_string(), pa.string_view()])
+def test_arrow_string_arrays_are_read_with_nulls_offsets_and_chunks(string_type):
+    texts = ["200 pcs polo shirt red", None, "", "1. Cap, 5 pcs\nPayment terms: T/T", "áo đỏ"]
+    arr = pa.array(["skipped", *texts], type=string_type).slice(1)
+    expected = [expected_row(t) for t in texts]
+    assert rows_of(bidsift_batch.parse_many(arr)) == expected
+    chunked = pa.chunked_array([arr.slice(0, 2), arr.slice(2)])
+    assert rows_of(bidsift_batch.parse_many(chunked, threads=2)) == expected
+
+
+def test_arrow_null_type_gives_null_rows():
+    rows = rows_of(bidsift_batch.parse_many(pa.nulls(3)))
+    assert rows == [NULL_ROW] * 3
+
+
+def test_polars_and_pandas_columns_are_read_through_arrow():
+    import pandas as pd
+    import polars as pl
+
+    texts = ["200 pcs polo shirt red", None, "a much longer text than twelve bytes, 5 pcs"]
+    expected = [expected_row(t) for t in texts]
+    assert rows_of(bidsift_batch.parse_many(pl.Series(texts))) == expected
+    assert rows_of(bidsift_batch.parse_many(pd.Series(texts))) == expected
+    # A column of mixed objects has no Arrow form: it is read value by value.
+    mixed = pd.Series(["200 pcs cap", 5, None], dtype=object)
+    assert [r["error"] for r in rows_of(bidsift_batch.parse_many(mixed))] == [
+        None, "expected str or None, not int", None]
+
+
+def test_arrow_text_that_is_not_utf8_gives_an_error_row():
+    raw = pa.array([b"200 pcs cap", b"\xff\xfe", b"\xed\xa0\x80"], pa.binary()).view(pa.string())
+    rows = rows_of(bidsift_batch.parse_many(raw))
+    assert rows[0]["items"][0]["chunks"] == "cap"
+    assert rows[1] == rows[2] == dict(NULL_ROW, error="text is not well-formed UTF-8")
+
+
+@pytest.mark.parametrize(
+    "texts, exception, message",
+    [
+        ("200 pcs cap", TypeError, "not a single 'str'"),
+        (b"200 pcs", TypeError, "not a single 'bytes'"),
+        (5, TypeError, "not iterable"),
+        (pa.array([1, 2]), TypeError, "Arrow format 'l'"),
+        (pa.record_batch({"t": ["a"]}), TypeError, r"Arrow format '\+s'"),
+    ],
+)
+def test_unusable_texts_argument_raises(texts, exception, message):
+    with pytest.raises(exception, match=message):
+        bidsift_batch.parse_many(texts)
+
+
+@pytest.mark.parametrize(
+    "threads, exception", [(0, ValueError), (-1, ValueError), ("2", TypeError), (True, TypeError)]
+)
+def test_bad_thread_counts_raise(threads, exception):
+    with pytest.raises(exception, match="threads"):
+        bidsift_batch.parse_many(["x"], threads=threads)
+
+
+def test_a_failing_iterator_raises_its_own_error():
+    def texts():
+        yield "200 pcs cap"
+        raise KeyError("broken source")
+
+    with pytest.raises(KeyError, match="broken source"):
+        bidsift_batch.parse_many(texts())
+
+
+def test_export_is_zero_copy_repeatable_and_outlives_the_batch():
+    batch = bidsift_batch.parse_many(["200 pcs polo shirt red", "1. Cap, 5 pcs"])
+    first, second = pa.table(batch), pa.table(batch)
+    assert first.equals(second)
+    address = first.column("items").chunk(0).values.field("chunks").buffers()[2].address
+    assert second.column("items").chunk(0).values.field("chunks").buffers()[2].address == address
+    del batch, second
+    gc.collect()
+    assert first.column("items").to_pylist()[0][0]["colors"] == ["red"]
+
+
+def test_interpreter_lock_is_released_while_parsing():
+    texts = [(RFQS[0] + "\n") * 2000] * 8
+    ticks = []
+    stop = threading.Event()
+
+    def tick():
+        while not stop.is_set():
+            ticks.append(1)
+            time.sleep(0.001)
+
+    old = sys.getswitchinterval()
+    sys.setswitchinterval(5.0)  # the main thread is never asked to hand over the lock
+    worker = threading.Thread(target=tick)
+    worker.start()
+    try:
+        time.sleep(0.05)
+        before = len(ticks)
+        bidsift_batch.parse_many(texts, threads=1)
+        during = len(ticks) - before
+    finally:
+        stop.set()
+        worker.join()
+        sys.setswitchinterval(old)
+    assert during > 0
+
+
+@pytest.mark.parametrize("text", QUERIES[:40] + RFQS[:20] + [""])
+def test_as_dict_is_the_row_of_parse_many(text):
+    d = bidsift_batch.as_dict(bidsift.parse(text))
+    assert d == rows_of(bidsift_batch.parse_many([text]))[0] == expected_row(text)
+    assert list(d) == pa.schema(bidsift_batch.schema).names
+    assert pickle.loads(pickle.dumps(d)) == d
+    assert json.loads(json.dumps(d, ensure_ascii=False)) == d
+
+
+@pytest.mark.parametrize("value", [None, "200 pcs", {"items": []}, bidsift.parse("x").items])
+def test_as_dict_takes_only_a_parse_result(value):
+    with pytest.raises(TypeError, match="expected bidsift.ParseResult"):
+        bidsift_batch.as_dict(value)

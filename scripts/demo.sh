@@ -3,5 +3,5 @@
 # attribute of the results.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
+bash scripts/setup.sh --module
 exec "${BIDSIFT_VENV:-.venv}/bin/python" examples/demo.py "$@"

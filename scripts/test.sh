@@ -3,7 +3,9 @@
 #   1. the C++ suites (GoogleTest through ctest) and the Python suite (pytest);
 #   2. formatting, lint and the type stub (scripts/lint.sh);
 #   3. the C++ and Python suites again under sanitizers (scripts/sanitize.sh);
-#   4. a short run of every fuzz target, 60 seconds each (scripts/fuzz.sh).
+#   4. a short run of every fuzz target, 60 seconds each (scripts/fuzz.sh);
+#   5. the Linux release files: the sdist and a repaired wheel for each of
+#      CPython 3.10-3.13, each installed fresh and tested (scripts/wheel.sh).
 # BIDSIFT_QUICK=1 stops after the first step.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -27,4 +29,6 @@ bash scripts/lint.sh
 bash scripts/sanitize.sh
 echo "== fuzzing"
 bash scripts/fuzz.sh 60
+echo "== wheels"
+bash scripts/wheel.sh
 echo "all tests passed"

@@ -90,3 +90,21 @@ def expected_row(value):
     row["items"] = [{name: getattr(item, name) for name in ITEM_TYPES} for item in r.items]
     row["error"] = None
     return row
+
+
+def run_in_subinterpreter(code):
+    """Runs `code` in a new sub-interpreter and destroys it; returns None, or
+    the text of the exception that `code` raised ("ImportError: ...")."""
+    try:
+        import _interpreters as interpreters  # CPython 3.13 and later
+    except ImportError:
+        import _xxsubinterpreters as interpreters
+    sub = interpreters.create()
+    try:
+        # From 3.13 a failure is returned as a description; before, raised.
+        failure = interpreters.run_string(sub, code)
+    except getattr(interpreters, "RunFailedError", ()) as e:
+        return str(e)
+    finally:
+        interpreters.destroy(sub)
+    return None if failure is None else failure.formatted

@@ -42,7 +42,7 @@ hostile_text = st.lists(
 
 # As above without surrogates: texts that can be parsed.
 encodable_text = st.lists(
-    st.one_of(st.sampled_from(PIECES), st.characters(), any_plane_char.filter(
+    st.one_of(st.sampled_from(PIECES), st.characters(codec="utf-8"), any_plane_char.filter(
         lambda c: not 0xD800 <= ord(c) <= 0xDFFF)),
     max_size=40,
 ).map("".join)

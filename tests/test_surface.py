@@ -1,6 +1,7 @@
 """The module's surface: contents, argument binding, routing, result classes."""
 
 import inspect
+import os
 import subprocess
 import sys
 import textwrap
@@ -50,16 +51,13 @@ def test_repeated_initialisation_returns_the_same_module():
 def test_second_subinterpreter_is_refused():
     code = textwrap.dedent(
         """
-        import bidsift, _xxsubinterpreters as interpreters
-        sub = interpreters.create()
-        try:
-            interpreters.run_string(sub, "import bidsift")
-        except Exception as e:
-            print(type(e).__name__, e)
-        else:
-            print("imported")
+        import sys
+        sys.path.insert(0, {tests_dir!r})
+        import bidsift
+        from result_shape import run_in_subinterpreter
+        print(run_in_subinterpreter("import bidsift") or "imported")
         """
-    )
+    ).format(tests_dir=os.path.dirname(os.path.abspath(__file__)))
     out = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, check=True)
     assert "ImportError" in out.stdout
 

@@ -248,19 +248,17 @@ def step():
 """
 
 SUBINTERPRETER = """
-import _xxsubinterpreters as interpreters
+sys.path.insert(0, {tests_dir!r})
+from result_shape import run_in_subinterpreter
 
 def step():
-    sub = interpreters.create()
-    try:
-        interpreters.run_string(sub, {code!r})
-    except interpreters.RunFailedError as e:
-        assert "ImportError" in str(e), e
-    else:
-        assert {code!r} == "pass", "the second interpreter imported bidsift"
-    finally:
-        interpreters.destroy(sub)
+    failure = run_in_subinterpreter({code!r})
+    assert failure is not None and "ImportError" in failure, failure
 """
+
+
+def subinterpreter_step(code):
+    return SUBINTERPRETER.format(code=code, tests_dir=TESTS_DIR)
 
 
 def growth(setup, rounds, trace=True):
@@ -274,10 +272,13 @@ def test_repeated_import_returns_the_same_module_and_leaks_nothing():
         assert rss < 2 * 1024 * 1024
 
 
-def test_refused_second_subinterpreter_leaks_nothing_beyond_an_empty_one():
+def test_refused_second_subinterpreter_leaks_nothing_beyond_a_plain_import_error():
     rounds = 100
-    rss_empty, _ = growth(SUBINTERPRETER.format(code="pass"), rounds, trace=False)
-    rss_refused, _ = growth(SUBINTERPRETER.format(code="import bidsift"), rounds, trace=False)
-    # Creating interpreters costs what it costs; refusing bidsift adds nothing.
+    # The baseline fails the same way without bidsift: CPython 3.13 keeps
+    # memory for every exception raised in a sub-interpreter.
+    rss_plain, _ = growth(subinterpreter_step("raise ImportError('refused')"), rounds, trace=False)
+    rss_refused, _ = growth(subinterpreter_step("import bidsift"), rounds, trace=False)
+    # Creating interpreters and failing in them costs what it costs;
+    # refusing bidsift adds nothing.
     if not UNDER_ASAN:
-        assert rss_refused - rss_empty < 2 * 1024 * 1024
+        assert rss_refused - rss_plain < 2 * 1024 * 1024

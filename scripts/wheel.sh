@@ -78,7 +78,7 @@ for v in "${VERSIONS[@]}"; do
   venv=$OUT/venv-$tag
   rm -rf "$venv"
   "$py" -m venv "$venv"
-  logged "$OUT/venv-$tag.log" "$venv/bin/python" -m pip install pytest hypothesis regex
+  logged "$OUT/venv-$tag.log" "$venv/bin/python" -m pip install pytest hypothesis regex pyarrow
   start=$SECONDS
   logged "$OUT/install-$tag.log" "$venv/bin/python" -m pip install --no-index "$wheel"
   echo "   installed in $((SECONDS - start)) s"
@@ -93,7 +93,10 @@ for v in "${VERSIONS[@]}"; do
   version=$("$venv/bin/python" -c 'import importlib.metadata as m; print(m.version("bidsift"))')
   [ "$version" = "$(basename "$SDIST" .tar.gz | sed 's/^bidsift-//')" ] ||
     { echo "installed version $version does not match the sdist"; exit 1; }
-  (cd "$OUT/run" && "$venv/bin/python" -m pytest -q -p no:cacheprovider "$ROOT/tests")
+  # The recipes (Spark, Dask, pandas, Polars) and the adversarial shapes
+  # run once, in the main test run; here the module's own suite runs.
+  (cd "$OUT/run" && "$venv/bin/python" -m pytest -q -p no:cacheprovider "$ROOT/tests" \
+    --ignore "$ROOT/tests/test_recipes.py" --ignore "$ROOT/tests/test_adversarial.py")
 done
 
 (cd "$SRC" && find . | sort) >"$OUT/src.after"

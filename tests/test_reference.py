@@ -49,3 +49,26 @@ def test_rfq_documents_read_as_the_reference_reads_them(source):
         diffs, _ = compare_rfq.differences(text, with_groups=True)
         found += [(text, *d) for d in diffs]
     assert not found, _report(found)
+
+
+# Pieces of inline dimensions and their near-misses: numbers, separators,
+# links, units that need a word boundary and units that do not, word
+# characters that make a copy of a dimension fail, and characters whose
+# lower case changes length. Cutting one dimension joins the text around
+# it, which can make a new one.
+DIMENSION_PIECES = [
+    "5", "12", "7", "0", "x", " x ", " ", "  ", ",", ", ", ".", "mm", "m", "v", "kw", "kva",
+    "a", "b", "7,000", "1.000.000", "×", "5v", "5va", "inch", "inches", "hz", "k", "w",
+    "\u212a", "\u0130", "(", ")", "ah", "l", "ml", "oz", "g",
+]
+
+
+def test_dimension_items_read_as_the_reference_reads_them():
+    rng = random.Random(13)
+    found = []
+    for _ in range(4000):
+        item = "".join(rng.choice(DIMENSION_PIECES) for _ in range(rng.randint(1, 30)))
+        text = "1. q " + item
+        diffs, _ = compare_rfq.differences(text, with_groups=True)
+        found += [(text, *d) for d in diffs]
+    assert not found, _report(found)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <optional>
 #include <utility>
@@ -667,33 +668,167 @@ void remove_empty_parens(Lowered* t) {
   if (!spans.empty()) t->remove_source_spans(spans);
 }
 
-// How far back from `pos` a match of RE_INLINE_SPEC_AT's pattern, or a
-// site (below), can begin when the text before `pos` has just been joined
-// to other text there: a match that starts before `pos` and was not one
-// before must look at text at or after `pos`, so what it covers before
-// `pos` is a prefix of a match: first characters a match has before its
-// unit (a comma, white space, digits, "." and ",", "x", "X", "×"), then at
-// most the first six characters of a unit («inches»). A site also looks at
-// the character after its unit: seven characters in all. Going back seven
-// characters, then over every character of the first kind, covers both.
-std::size_t join_reach(std::string_view text, std::size_t pos) {
-  for (int i = 0; i < 7 && pos > 0; ++i) pos = internal::char_start_before(text, pos);
-  while (pos > 0) {
-    const auto c = static_cast<unsigned char>(text[pos - 1]);
-    if (c < 0x80) {
-      if (!((c >= '0' && c <= '9') || c == '.' || c == ',' || c == 'x' || c == 'X' ||
-            is_ascii_space(static_cast<char>(c)))) {
-        break;
-      }
-      --pos;
-      continue;
-    }
-    std::size_t start = internal::char_start_before(text, pos);
-    char32_t ch = textservices::decode_at(text, start, nullptr);
-    if (ch != U'\u00D7' && !internal::is_space(ch) && !internal::may_be_digit(ch)) break;
-    pos = start;
+// The characters that the part of a dimension before its unit is made of,
+// as the pattern sees them; beyond ASCII a character counts as white space
+// or a digit when it may be one.
+enum class Piece { Space, Digit, Separator, Comma, Times, Other };
+
+// The kind of the character that ends at `pos` (> 0), and where it begins.
+Piece piece_before(std::string_view text, std::size_t pos, std::size_t* start) {
+  const auto c = static_cast<unsigned char>(text[pos - 1]);
+  *start = pos - 1;
+  if (c < 0x80) {
+    if (c >= '0' && c <= '9') return Piece::Digit;
+    if (c == '.') return Piece::Separator;
+    if (c == ',') return Piece::Comma;
+    if (c == 'x' || c == 'X') return Piece::Times;
+    return is_ascii_space(static_cast<char>(c)) ? Piece::Space : Piece::Other;
   }
-  return pos;
+  *start = internal::char_start_before(text, pos);
+  const char32_t ch = textservices::decode_at(text, *start, nullptr);
+  if (ch == U'\u00D7') return Piece::Times;
+  if (internal::is_space(ch)) return Piece::Space;
+  return internal::may_be_digit(ch) ? Piece::Digit : Piece::Other;
+}
+
+// A run of white space that a walk back has crossed: [begin, end). While
+// the text before `end` stays as it was, a later walk that reaches `end`
+// takes the run in one step, so that a run which grows at its end (each cut
+// leaving one more blank behind) is not walked again and again.
+struct WhiteRun {
+  std::size_t begin = 0;
+  std::size_t end = 0;
+};
+
+std::size_t back_over_white(std::string_view text, std::size_t pos, WhiteRun* memo) {
+  std::size_t q = pos;
+  while (q > 0) {
+    if (memo != nullptr && q == memo->end && memo->begin < memo->end) {
+      q = memo->begin;
+      break;
+    }
+    std::size_t start = 0;
+    if (piece_before(text, q, &start) != Piece::Space) break;
+    q = start;
+  }
+  if (memo != nullptr && q < pos) *memo = WhiteRun{q, pos};
+  return q;
+}
+
+// The start of the digits and separators of a number that ends at `pos`:
+// read from the right, a run of digits (possibly none after a last
+// separator), then separators each with a run of digits before it, where
+// every run but the leftmost has exactly three digits («1,000,000», «1.5»,
+// «12,500.», «7,»). Any number of the pattern ends so; the walk takes no
+// more than such a number can hold.
+std::size_t back_over_number(std::string_view text, std::size_t pos) {
+  std::size_t start = 0;
+  std::size_t q = pos;
+  const auto digits_back = [&](std::size_t from, std::size_t* count) {
+    std::size_t r = from;
+    *count = 0;
+    while (r > 0 && piece_before(text, r, &start) == Piece::Digit) {
+      r = start;
+      ++*count;
+    }
+    return r;
+  };
+  std::size_t count = 0;
+  q = digits_back(q, &count);
+  bool first = true;
+  while (q > 0) {
+    const Piece sep = piece_before(text, q, &start);
+    if (sep != Piece::Separator && sep != Piece::Comma) break;
+    const std::size_t sep_at = start;
+    std::size_t run = 0;
+    const std::size_t r = digits_back(sep_at, &run);
+    if (run == 0) break;
+    // The run to the right of this separator is an inner group unless it
+    // is the first one read (any length there); inner groups hold three.
+    if (!first && count != 3) break;
+    q = r;
+    count = run;
+    first = false;
+  }
+  return q;
+}
+
+// How far back from `pos` a match of RE_INLINE_SPEC_AT's pattern, or a copy
+// of one, can begin when the text `before` has just been joined to the text
+// `after` at `pos` (the end of `before`). A match that begins before `pos`
+// and was none before the join covers `pos`; its part before `pos` is the
+// start of a match: ",?\s*", a number, more numbers each after "x", "X" or
+// "×" between white space, white space, then at most the first six
+// characters of its unit. So the walk goes back over up to seven characters
+// for the unit (and the character a site looks at after it), and from each
+// of those ends over that structure only, not over every digit and blank:
+// a run of numbers and blanks without "x" between them («7 7 7 … 7») holds
+// no match that reaches `pos` but through its last number. White space
+// alone before `pos` matters only when `after` goes on with white space and
+// a digit, since ",?" can stand only before all of it.
+std::size_t join_reach(std::string_view before, std::string_view after, WhiteRun* memo) {
+  // Whether a digit ends at `q`.
+  const auto digit_before = [&](std::size_t q) {
+    std::size_t start = 0;
+    return q > 0 && piece_before(before, q, &start) == Piece::Digit;
+  };
+  // The start of ",?\s*" + numbers joined by links, ending at `end`, and
+  // whether it holds a number.
+  const auto walk = [&](std::size_t end, WhiteRun* white, bool* digits) {
+    std::size_t start = 0;
+    std::size_t q = back_over_white(before, end, white);
+    // A link waiting for its number: «7 x», then the join.
+    if (q > 0 && piece_before(before, q, &start) == Piece::Times) {
+      const std::size_t lead = back_over_white(before, start, nullptr);
+      if (digit_before(lead)) q = lead;
+    }
+    while (q > 0) {
+      const Piece p = piece_before(before, q, &start);
+      const bool number_ends = p == Piece::Digit || ((p == Piece::Separator || p == Piece::Comma) &&
+                                                     digit_before(start));
+      if (!number_ends) break;
+      q = back_over_white(before, back_over_number(before, q), nullptr);
+      *digits = true;
+      if (q == 0 || piece_before(before, q, &start) != Piece::Times) break;
+      const std::size_t lead = back_over_white(before, start, nullptr);
+      if (!digit_before(lead)) break;
+      q = lead;
+    }
+    if (q > 0 && piece_before(before, q, &start) == Piece::Comma) q = start;
+    return q;
+  };
+
+  const std::size_t pos = before.size();
+  std::size_t reach = pos;
+  std::size_t end = pos;
+  for (int i = 0; i < 8; ++i) {
+    bool digits = false;
+    const std::size_t q = walk(end, i == 0 ? memo : nullptr, &digits);
+    if (digits) {
+      reach = std::min(reach, q);
+    } else if (i == 0) {
+      // Only ",?\s*" before the join: a match needs white space and then a
+      // digit after it.
+      std::size_t k = 0;
+      while (k < after.size() && is_ascii_space(after[k])) ++k;
+      if (k < after.size() &&
+          (static_cast<unsigned char>(after[k]) >= 0x80 || (after[k] >= '0' && after[k] <= '9'))) {
+        reach = std::min(reach, q);
+      }
+    }
+    // The characters between a later end and `pos` stand for a unit's
+    // first letters and the word character a site looks at after it: past
+    // any other character no more ends are tried.
+    if (end == 0) break;
+    std::size_t start = 0;
+    const Piece p = piece_before(before, end, &start);
+    const auto c = static_cast<unsigned char>(before[start]);
+    if (p == Piece::Space || (c < 0x80 && !(std::isalnum(c) || c == '_'))) {
+      break;
+    }
+    end = start;
+  }
+  return reach;
 }
 
 // Whether the match text ends with a unit that needs no word boundary
@@ -757,6 +892,7 @@ std::string take_dims_direct(std::string w, std::string l, std::size_t restart,
   internal::GapText lt(std::move(l));
   internal::GapText wt(std::move(w));
   std::size_t clean = 0;         // no site in L before it
+  WhiteRun white;                // the last run of white space before a join
   std::optional<Found> pending;  // the next match, unless one begins before `pending_limit`
   std::size_t pending_limit = 0;
   for (;;) {
@@ -790,7 +926,8 @@ std::string take_dims_direct(std::string w, std::string l, std::size_t restart,
     }
     lt.erase(p, len);
     wt.erase(p, len);
-    restart = join_reach(lt.before(), p);
+    if (p < white.end) white = WhiteRun{};
+    restart = join_reach(lt.before(), lt.after(), &white);
     clean = std::min(clean, restart);
     if (p + len <= next->begin) {
       next->begin -= len;
@@ -818,7 +955,8 @@ std::string take_dims(Lowered* t, NormalizedItem* item) {
     // lower case began; L before that stays as it was.
     const std::size_t joined = t->lower_start(p);
     t->cut(p, p + phrase.size());
-    restart = join_reach(t->l(), joined);
+    const std::string_view joined_l = t->l();
+    restart = join_reach(joined_l.substr(0, joined), joined_l.substr(joined), nullptr);
   }
   std::string l = t->take_l();
   return take_dims_direct(t->take_w(), std::move(l), restart, item);

@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "tenderkit/src/internal/byte_class.h"
+#include "textservices/numbers.h"
+#include "textservices/regex.h"
 #include "textservices/unicode.h"
 
 namespace tenderkit::internal {
@@ -209,6 +211,11 @@ std::size_t digit_run_end(std::string_view text, std::size_t pos, bool x_chain) 
 
 namespace {
 
+// One link of a chain of numbers, anchored: a number, "x", "X" or "×"
+// between white space, and the digit that begins the next number.
+constinit textservices::LazyRegex RE_CHAIN_LINK_AT{R"(\G(?:)" BIDSIFT_NUMBER_PATTERN
+                                                   R"()\s*[xX×]\s*(?=\d))"};
+
 // Where to go on after an attempt at the digit `i` failed. The number from
 // `i` may be a run of thousands groups («7,777,777,…»). An attempt from a
 // later group of the run that has two or more groups after it reads the
@@ -219,11 +226,12 @@ namespace {
 // Counts ASCII groups only: a run that goes on in other digits is longer in
 // the pattern's eyes, which only makes more of its groups inner ones.
 //
-// With `x_chain`, the number may be the first of a chain «7x7x…x7»: an
+// With `x_chain`, the number may be the first of a chain «7x7.5x…x7»: an
 // attempt from a later number of the chain reads the rest of the same chain
-// and then needs the same unit, so it fails too. Numbers of plain ASCII
-// digits joined by "x" or "X" between ASCII blanks are followed; the last
-// of them still gets its own attempt.
+// (a shorter reading of its first number leaves a digit or separator, where
+// neither a link nor a unit can follow) and then needs the same unit, so it
+// fails too. The links are followed with the number pattern itself, each
+// in time linear in its length; the last number still gets its own attempt.
 std::size_t after_failed_attempt(std::string_view text, std::size_t i, bool x_chain) {
   const std::size_t n = text.size();
   const auto digit = [&](std::size_t k) {
@@ -232,19 +240,14 @@ std::size_t after_failed_attempt(std::string_view text, std::size_t i, bool x_ch
   std::size_t r = i;
   while (digit(r)) ++r;
   if (x_chain) {
+    // Each link as the chain reads it: a number, then "x", "X" or "×"
+    // between white space, then a digit that begins the next number.
+    static const textservices::Regex& link = RE_CHAIN_LINK_AT.get();
     std::size_t last = i;
-    for (std::size_t d = r;;) {
-      std::size_t q = d;
-      while (q < n && (text[q] == ' ' || text[q] == '\t')) ++q;
-      if (q >= n || (text[q] != 'x' && text[q] != 'X')) break;
-      ++q;
-      while (q < n && (text[q] == ' ' || text[q] == '\t')) ++q;
-      if (!digit(q)) break;
-      last = q;
-      d = q;
-      while (digit(d)) ++d;
-      // A separator after the digits makes the number more than its digits.
-      if (d < n && (text[d] == ',' || text[d] == '.')) break;
+    for (std::size_t at = i;;) {
+      std::optional<textservices::Match> m = link.find(text, at);
+      if (!m || m->whole().begin != at) break;
+      last = at = m->whole().end;
     }
     if (last > i) return last;
   }

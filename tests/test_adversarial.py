@@ -4,6 +4,7 @@ plain reference reading reads it. How time and memory scale with size is
 measured by bench/adversarial_report.py, not here."""
 
 import importlib.util
+import os
 import pathlib
 
 import pytest
@@ -18,13 +19,10 @@ adversarial = importlib.util.module_from_spec(_spec)
 _spec.loader.exec_module(adversarial)
 
 SHAPES = adversarial.shapes()
-LONG = 256 * 1024
+# Under the sanitizers every call is several times slower; the long size is
+# smaller there so that the run stays short.
+LONG = (64 if os.environ.get("BIDSIFT_SANITIZER_RUN") == "1" else 256) * 1024
 SHORT = 600
-
-# Shapes whose cost still grows faster than their length: they run at the
-# short size only until their scans walk each run once.
-SUPERLINEAR = {
-}
 
 
 def _report(text, found):
@@ -42,8 +40,7 @@ def test_the_generator_covers_every_rule():
 
 @pytest.mark.parametrize("shape", SHAPES, ids=lambda s: s.name)
 def test_long_text_parses_to_a_well_formed_result(shape):
-    size = SHORT if shape.name in SUPERLINEAR else LONG
-    text = shape.build(size)
+    text = shape.build(LONG)
     result = bidsift.parse(text)
     check_shape(result)
 

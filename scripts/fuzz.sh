@@ -37,7 +37,7 @@ run_target() {
   if [ -d "fuzz/regressions/$t" ]; then
     mapfile -t kept < <(find "fuzz/regressions/$t" -type f ! -name README.md | sort)
   fi
-  if ((${#kept[@]})) && ! "$bin" -artifact_prefix="$art" "${kept[@]}" >>"$log" 2>&1; then
+  if ((${#kept[@]})) && ! "$bin" -timeout=10 -artifact_prefix="$art" "${kept[@]}" >>"$log" 2>&1; then
     echo "FAIL $t: a kept regression input fails again"
     return 1
   fi

@@ -124,3 +124,17 @@ def test_trade_terms(doc, currency, incoterm, destination, payment):
     r = bidsift.parse(doc)
     assert (r.trade_currency, r.trade_incoterm, r.trade_destination, r.trade_payment) == (
         currency, incoterm, destination, payment)
+
+
+LEAD_TIMES = [
+    # A lead time needs a value: a ":" after the keyword or a digit in it.
+    ("1. Cap, 200 pcs\nlead time is critical!", None),
+    ("1. Cap, 200 pcs\nLead time: two weeks", "two weeks"),
+    ("1. Cap, 200 pcs\nlead time 30 days", "30 days"),
+    ("1. Cap, 200 pcs\nlead time is critical. Lead time: 6 weeks.", "6 weeks"),
+]
+
+
+@pytest.mark.parametrize("doc,lead_time", LEAD_TIMES)
+def test_lead_times(doc, lead_time):
+    assert bidsift.parse(doc).trade_lead_time == lead_time

@@ -1,5 +1,6 @@
 #include "tenderkit/src/trade_terms.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -36,8 +37,15 @@ constinit LazyRegex RE_DESTINATION_AT{BIDSIFT_AT_OFFSET(
 // digits, so «2.5 weeks» stays whole. The value's repetition is possessive:
 // it ends the pattern, so the longest run is the match either way, and a
 // value of any length then needs no engine stack.
+//
+// A lead time counts only when a ":" follows its keyword or its value holds
+// a digit: «lead time is critical!» names none. RE_LEAD_KEY_AT is the
+// pattern's keyword and separator alone.
+#define BIDSIFT_LEAD_KEY R"((?i)lead[\s-]?time[:\s]+)"
 constinit LazyRegex RE_LEAD_TIME_AT{
-    BIDSIFT_AT_OFFSET(R"((?i)lead[\s-]?time[:\s]+((?:[^.\n]|(?<=\d)\.(?=\d))++))")};
+    BIDSIFT_AT_OFFSET(BIDSIFT_LEAD_KEY R"(((?:[^.\n]|(?<=\d)\.(?=\d))++))")};
+constinit LazyRegex RE_LEAD_KEY_AT{BIDSIFT_AT_OFFSET(BIDSIFT_LEAD_KEY)};
+constinit LazyRegex RE_DIGIT{R"(\d)"};
 constinit LazyRegex RE_PAYMENT_AT{BIDSIFT_AT_OFFSET(
     R"((?i)(?:payment(?:\s+terms?)?|thanh\s+toán)[:\s]+((?:[^.\n]|(?<=\d)\.(?=\d))++))")};
 
@@ -149,6 +157,33 @@ bool within(textservices::Span outer, textservices::Span inner) {
   return outer.begin <= inner.begin && inner.end <= outer.end;
 }
 
+// The lead time whose keyword stands at `pos`, if it counts: a ":" in the
+// separator after the keyword, or a digit in the value. A value runs to the
+// same end from anywhere inside it, so inside a value that held no digit
+// (up to `*no_digit_until`) only the separator can make a keyword count,
+// and the value is not read again: «lead time lead time …» stays linear.
+bool take_lead_time(std::string_view text, std::size_t pos, std::size_t* no_digit_until,
+                    RfqTradeTerms* terms) {
+  const auto colon_in = [&](std::size_t from, std::size_t to) {
+    return text.substr(from, to - from).find(':') != std::string_view::npos;
+  };
+  if (pos < *no_digit_until) {
+    // The separator lies within the keyword's run of ":" and white space.
+    std::optional<Match> key = match_at(RE_LEAD_KEY_AT, text, pos);
+    if (!key) return false;
+    if (key->whole().end < *no_digit_until && !colon_in(pos, key->whole().end)) return false;
+  }
+  std::optional<Match> m = match_at(RE_LEAD_TIME_AT, text, pos);
+  if (!m) return false;
+  const textservices::Span value = m->group(1);
+  if (colon_in(pos, value.begin) || RE_DIGIT->test(m->str(text, 1))) {
+    terms->lead_time = trimmed(m->str(text, 1));
+    return true;
+  }
+  *no_digit_until = std::max(*no_digit_until, value.end);
+  return false;
+}
+
 }  // namespace
 
 // One pass over the text finds the offsets where each pattern's matches can
@@ -159,6 +194,7 @@ RfqTradeTerms extract_trade_terms(std::string_view document) {
   RfqTradeTerms terms;
   std::optional<Match> city_match, incoterm_match, destination_match;
   bool lead_done = false;
+  std::size_t no_digit_until = 0;  // the end of a lead-time value without a digit
   bool payment_done = false;
   textservices::Span payment_value;  // where the payment terms stand, once found
   const std::size_t n = text.size();
@@ -190,10 +226,7 @@ RfqTradeTerms extract_trade_terms(std::string_view document) {
       const auto d = i + 1 < n ? static_cast<unsigned char>(text[i + 1]) | 0x20 : 0;
       if (c == 'l' && d == 'e' && !lead_done &&
           internal::caseless_word_end(text, i, "lead") != internal::npos) {
-        if (auto m = match_at(RE_LEAD_TIME_AT, text, i)) {
-          terms.lead_time = trimmed(m->str(text, 1));
-          lead_done = true;
-        }
+        lead_done = take_lead_time(text, i, &no_digit_until, &terms);
       }
       if (!payment_done && ((c == 'p' && d == 'a' &&
                              internal::caseless_word_end(text, i, "payment") != internal::npos) ||

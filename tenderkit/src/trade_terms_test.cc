@@ -120,6 +120,13 @@ TEST(TradeTerms, LeadTimeRunsToAPointOrLineFeed) {
       {"Lead-time:\n45 days", f, "45 days"},
       {"LEADTIME 30 days\nPayment: T/T", f, "30 days"},
       {"lead time: 30 days", f, "30 days"},
+      // The keyword counts with a ":" after it or a digit in its value.
+      {"lead time is critical!", f, kAbsent},
+      {"Lead time: two weeks", f, "two weeks"},
+      {"lead time 30 days", f, "30 days"},
+      {"lead time is critical. Lead time: 6 weeks", f, "6 weeks"},
+      {"lead time matters, lead time 45 days", f, "matters, lead time 45 days"},
+      {"lead time is short lead time: ASAP", f, "ASAP"},
       {"Lead time 30 days, ex works", f, "30 days, ex works"},
       {"No terms here", f, kAbsent},
   });
@@ -140,26 +147,31 @@ TEST(TradeTerms, PaymentTakesTheTermsWordIntoTheKeyword) {
   });
 }
 
-// A value of many megabytes («lead time lead time …») is read whole: the
-// value's repetition needs no engine stack, however long it runs.
+// A value of many megabytes («lead time: lead time: …») is read whole: the
+// value's repetition needs no engine stack, however long it runs. A lead
+// time that does not count («lead time lead time …», neither a ":" nor a
+// digit) is passed over without reading its value again for each keyword.
 TEST(TradeTerms, ValuesOfAnyLengthAreRead) {
   const struct {
     std::string_view unit;
     Field field;
-    std::size_t keyword;  // the first keyword and its blank
+    std::optional<std::size_t> keyword;  // the first keyword and its separator; none: absent
   } cases[] = {
-      {"lead time ", &RfqTradeTerms::lead_time, 10},
+      {"lead time: ", &RfqTradeTerms::lead_time, 11},
       {"payment terms ", &RfqTradeTerms::payment, 14},
       {"lead time 1.2 ", &RfqTradeTerms::lead_time, 10},
+      {"lead time ", &RfqTradeTerms::lead_time, std::nullopt},
   };
   for (const auto& c : cases) {
     std::string text;
     while (text.size() < (std::size_t{8} << 20)) text += c.unit;
     const RfqTradeTerms terms = extract_trade_terms(text);
     const std::optional<std::string>& value = terms.*c.field;
-    ASSERT_TRUE(value.has_value()) << c.unit;
+    ASSERT_EQ(value.has_value(), c.keyword.has_value()) << c.unit;
     // Everything after the first keyword, without the last blank.
-    EXPECT_EQ(value->size(), text.size() - c.keyword - 1) << c.unit;
+    if (value) {
+      EXPECT_EQ(value->size(), text.size() - *c.keyword - 1) << c.unit;
+    }
   }
 }
 

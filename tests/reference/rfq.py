@@ -518,9 +518,14 @@ def extract_trade_terms(text):
             terms["incoterm"] = m.group(0)
     m = RE_DESTINATION.search(text)
     terms["destination"] = trim(m.group(1)) if m else city
-    m = RE_LEAD_TIME.search(text)
-    if m:
-        terms["lead_time"] = trim(m.group(1))
+    # The first lead-time keyword that counts: a ":" after the keyword, or a
+    # digit in its value.
+    pos = 0
+    while (m := RE_LEAD_TIME.search(text, pos)) is not None:
+        if ":" in text[m.start():m.start(1)] or re.search(r"\d", m.group(1)):
+            terms["lead_time"] = trim(m.group(1))
+            break
+        pos = m.start() + 1
     if payment:
         terms["payment"] = trim(payment.group(1))
     return terms

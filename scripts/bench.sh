@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Runs the whole benchmark suite and prints its markdown report on stdout:
 # the C++ stages (Google Benchmark, own Release build in build/bench), the
-# Python parse end to end, size scaling, import time and peak memory.
+# Python parse end to end, size scaling, import time and peak memory, and
+# instructions per call counted by callgrind (repeatable where timings are
+# noisy).
 # Progress goes to stderr; the raw figures stay in build/bench/results.
 # About three minutes on a two-core machine.
 #
@@ -39,4 +41,9 @@ echo "== Python parse end to end" >&2
 echo "== scaling, import time, memory" >&2
 "$PY" bench/scaling.py $SCALING_ARGS --json "$RESULTS/scaling.json" >/dev/null
 
+echo "== instruction counts (callgrind)" >&2
+INSTRUCTIONS=$(cd bench && "$PY" instructions.py --json "$PWD/../$RESULTS/instructions.json")
+
 "$PY" bench/report.py "$RESULTS"
+echo
+echo "$INSTRUCTIONS"

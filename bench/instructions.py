@@ -1,0 +1,118 @@
+"""Instructions per call of ``bidsift.parse``, counted by callgrind.
+
+Timings on a shared two-core machine are noisy; instruction counts are not
+(the same binary on the same input gives the same count). Each figure is the
+difference between two runs of one child interpreter under callgrind, one
+that does the work N more times than the other, divided by N, so that start-up
+and import cancel out:
+
+- parse of the typical query (bench/corpus/typical_query.txt);
+- parse of the typical RFQ (bench/corpus/typical_rfq.txt);
+- reading every attribute of every item of the typical RFQ's result, per item.
+
+    python bench/instructions.py            # markdown table on stdout
+    python bench/instructions.py --json F   # also write the figures to F
+"""
+
+import argparse
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+import benchlib
+
+# Goals per call (instructions).
+GOALS = {"typical query": 5_500, "typical RFQ": 90_000, "read every attribute, per item": 6_500}
+
+CHILD = r"""
+import operator, sys
+import bidsift
+query = open(sys.argv[1], encoding="utf-8").read()
+rfq = open(sys.argv[2], encoding="utf-8").read()
+what, n = sys.argv[3], int(sys.argv[4])
+item_attrs = operator.attrgetter(
+    "chunks", "index", "qty", "qty_max", "uom", "colors", "sizes", "materials", "genders",
+    "specs", "standards", "ambiguous", "price", "currency", "origin", "dims")
+bidsift.parse(query); bidsift.parse(rfq)  # build the patterns and tables
+result = bidsift.parse(rfq)
+items = result.items
+if what == "query":
+    for _ in range(n):
+        bidsift.parse(query)
+elif what == "rfq":
+    for _ in range(n):
+        bidsift.parse(rfq)
+else:
+    for _ in range(n):
+        for item in items:
+            item_attrs(item)
+print(len(items))
+"""
+
+
+def _count(child_path, what, n, files):
+    with tempfile.TemporaryDirectory() as tmp:
+        out = os.path.join(tmp, "cg.out")
+        proc = subprocess.run(
+            ["valgrind", "--tool=callgrind", f"--callgrind-out-file={out}", sys.executable,
+             child_path, *files, what, str(n)],
+            capture_output=True, text=True, check=True)
+        with open(out, encoding="utf-8") as f:
+            text = f.read()
+    total = re.search(r"^summary:\s+(\d+)", text, re.MULTILINE) or re.search(
+        r"^totals:\s+(\d+)", text, re.MULTILINE)
+    return int(total.group(1)), int(proc.stdout.strip().splitlines()[-1])
+
+
+def measure(repeats=200):
+    files = [os.path.join(benchlib.CORPUS_DIR, name)
+             for name in ("typical_query.txt", "typical_rfq.txt")]
+    with tempfile.NamedTemporaryFile("w", suffix=".py", delete=False) as f:
+        f.write(CHILD)
+        child = f.name
+    try:
+        figures = {}
+        for name, what in [("typical query", "query"), ("typical RFQ", "rfq"),
+                           ("read every attribute, per item", "read")]:
+            low, items = _count(child, what, 0, files)
+            high, _ = _count(child, what, repeats, files)
+            per = (high - low) / repeats
+            if what == "read":
+                per /= max(items, 1)
+            figures[name] = round(per)
+        return figures
+    finally:
+        os.unlink(child)
+
+
+def markdown(figures):
+    lines = ["| instructions per call (callgrind) | count | goal |", "|---|---:|---:|"]
+    for name, count in figures.items():
+        goal = GOALS.get(name)
+        mark = "" if goal is None or count <= goal else " **over**"
+        lines.append(f"| {name} | {count:,} | ≤ {goal:,}{mark} |")
+    return "\n".join(lines)
+
+
+def main(argv=None):
+    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    ap.add_argument("--json", help="write the figures to this file")
+    ap.add_argument("--repeats", type=int, default=200)
+    args = ap.parse_args(argv)
+    if shutil.which("valgrind") is None:
+        print("valgrind is not installed", file=sys.stderr)
+        return 1
+    figures = measure(args.repeats)
+    if args.json:
+        with open(args.json, "w", encoding="utf-8") as f:
+            json.dump(figures, f, indent=1)
+    print(markdown(figures))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -58,21 +58,21 @@ inline constexpr int kStoredItemFields = 15;
 // What one item is written from: views of the pipeline's values, nothing
 // owned. An empty `chunks` is stored as absent and read back as "".
 struct ItemFields {
-  std::string_view chunks;
-  std::optional<double> qty;
-  std::optional<double> qty_max;
-  std::optional<std::string_view> uom;
-  std::span<const std::string> colors;
-  std::span<const std::string> sizes;
-  std::span<const std::string> materials;
-  std::span<const std::string> genders;
-  std::span<const std::string> specs;
-  std::span<const std::string> standards;
-  std::span<const std::string> ambiguous;
-  std::optional<double> price;
-  std::optional<std::string_view> currency;
-  std::optional<std::string_view> origin;
-  std::span<const std::string> dims;
+  std::string_view chunks{};
+  std::optional<double> qty{};
+  std::optional<double> qty_max{};
+  std::optional<std::string_view> uom{};
+  std::span<const std::string> colors{};
+  std::span<const std::string> sizes{};
+  std::span<const std::string> materials{};
+  std::span<const std::string> genders{};
+  std::span<const std::string> specs{};
+  std::span<const std::string> standards{};
+  std::span<const std::string> ambiguous{};
+  std::optional<double> price{};
+  std::optional<std::string_view> currency{};
+  std::optional<std::string_view> origin{};
+  std::span<const std::string> dims{};
 };
 
 // The texts of one stored list, read in order.

@@ -122,7 +122,7 @@ void add_size_range(std::vector<std::string>& sizes, std::string_view low, std::
 // A quantity that follows a connector may or may not open the next group;
 // either way it neither ends a size range nor is an attribute value, so the
 // connector reads the same.
-bool fold_token(Group& g, std::vector<std::string>& pending, const Tag* prev, Tag& tag,
+bool fold_token(Group& g, std::string& pending, const Tag* prev, Tag& tag,
                 const Tag* next) {
   switch (tag.kind) {
     case Kind::Qty:
@@ -170,7 +170,12 @@ bool fold_token(Group& g, std::vector<std::string>& pending, const Tag* prev, Ta
       add_unique(g.ambiguous, std::move(tag.text));
       break;
     case Kind::Word:
-      pending.push_back(std::move(tag.text));
+      if (pending.empty()) {
+        pending = std::move(tag.text);
+      } else {
+        pending += ' ';
+        pending += tag.text;
+      }
       break;
   }
   return false;
@@ -185,15 +190,10 @@ void add_unique(std::vector<std::string>& list, std::string text) {
   list.push_back(std::move(text));
 }
 
-void flush(Group& group, std::vector<std::string>& pending, ConnectorKind k) {
+void flush(Group& group, std::string& pending, ConnectorKind k) {
   if (!pending.empty()) {
-    std::string text = std::move(pending.front());
-    for (std::size_t i = 1; i < pending.size(); ++i) {
-      text += ' ';
-      text += pending[i];
-    }
+    group.chunks.push_back(Chunk{std::move(pending), k});
     pending.clear();
-    group.chunks.push_back(Chunk{std::move(text), k});
     return;
   }
   if (k != ConnectorKind::NoConnector && !group.chunks.empty() &&

@@ -91,7 +91,7 @@ class GroupBuilder final : public TokenSink {
   bool has_qty_ = false;
   Head head_ = Head::Done;
   bool skip_next_ = false;  // the token after the last folded one was folded with it
-  std::vector<std::string> pending_;
+  std::string pending_;  // the words since the last chunk, joined by spaces
 };
 
 // The groups of one token list, in text order: the token list run through
@@ -101,9 +101,10 @@ std::vector<Group> build_groups(Tokens tokens);
 // Appends `text` to `list` unless an equal text is already there.
 void add_unique(std::vector<std::string>& list, std::string text);
 
-// Ends the current chunk: the pending words become a chunk followed by `k`,
-// or, with no pending words, `k` lands on the last chunk if it has none yet.
-void flush(Group& group, std::vector<std::string>& pending, ConnectorKind k);
+// Ends the current chunk: the pending words (joined by single spaces as they
+// came) become a chunk followed by `k`, or, with no pending words, `k`
+// lands on the last chunk if it has none yet. Leaves `pending` empty.
+void flush(Group& group, std::string& pending, ConnectorKind k);
 
 // A number as it appears in `specs`: an integer when whole (saturating at
 // the unsigned 64-bit maximum), else one decimal, ties to even.

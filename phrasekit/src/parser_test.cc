@@ -192,7 +192,7 @@ TEST(Parser, AttributeListsCollectEachValueOnce) {
 
 TEST(Flush, EndsTheCurrentChunk) {
   Group g;
-  std::vector<std::string> pending = {"polo", "shirt"};
+  std::string pending = "polo shirt";
   flush(g, pending, ConnectorKind::NoConnector);
   EXPECT_TRUE(pending.empty());
   ASSERT_EQ(g.chunks, (std::vector<Chunk>{{"polo shirt", kNone}}));
@@ -273,7 +273,7 @@ void size_range(Group& g, const std::string& low, const std::string& high) {
   for (std::string& s : one.sizes) add_unique(g.sizes, std::move(s));
 }
 
-void fold(Tokens& t, std::size_t s, std::size_t e, std::vector<std::string>& pending, Group& g) {
+void fold(Tokens& t, std::size_t s, std::size_t e, std::string& pending, Group& g) {
   std::size_t i = s;
   if (t[s].is(Kind::Qty)) {
     g.qty = t[s].value;
@@ -332,7 +332,7 @@ void fold(Tokens& t, std::size_t s, std::size_t e, std::vector<std::string>& pen
         add_unique(g.ambiguous, tag.text);
         break;
       case Kind::Word:
-        pending.push_back(tag.text);
+        pending += pending.empty() ? tag.text : " " + tag.text;
         break;
     }
   }
@@ -341,7 +341,7 @@ void fold(Tokens& t, std::size_t s, std::size_t e, std::vector<std::string>& pen
 
 std::vector<Group> groups(Tokens tokens) {
   std::vector<Group> out;
-  std::vector<std::string> pending;
+  std::string pending;
   for (std::size_t s = 0; s < tokens.size();) {
     const std::size_t end = group_end(tokens, s);
     Group g;

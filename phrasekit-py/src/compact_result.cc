@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <utility>
 
 namespace bidsift {
@@ -27,23 +29,14 @@ enum : uint32_t { kAbsent = 0, kWhole = 1, kDouble = 2 };
 // A whole number below 2^53 (not -0.0) is written as its integer.
 constexpr double kWholeLimit = 9007199254740992.0;
 
-// Blocks start small (a typical query's result fits the first) and double
-// up to a cap, so that a large result wastes at most one block's spare
-// room and is never copied to grow.
-constexpr std::size_t kFirstBlock = 256;
+// The staging buffer starts small (a typical query's result fits it), and
+// blocks double in size up to a cap.
+constexpr std::size_t kFirstBlock = 192;
 constexpr std::size_t kMaxBlock = std::size_t{1} << 20;
 
 uint32_t state_of(uint32_t flags, ItemField f) {
   const Layout l = kLayout[static_cast<int>(f)];
   return (flags >> l.shift) & (l.form == Form::Number ? 3u : 1u);
-}
-
-void put_varint(std::string& out, uint64_t v) {
-  while (v >= 0x80) {
-    out.push_back(static_cast<char>((v & 0x7F) | 0x80));
-    v >>= 7;
-  }
-  out.push_back(static_cast<char>(v));
 }
 
 uint64_t get_varint(const uint8_t*& p) {
@@ -53,11 +46,6 @@ uint64_t get_varint(const uint8_t*& p) {
     v |= static_cast<uint64_t>(b & 0x7F) << shift;
     if (b < 0x80) return v;
   }
-}
-
-void put_text(std::string& out, std::string_view s) {
-  put_varint(out, s.size());
-  out.append(s);
 }
 
 std::string_view get_text(const uint8_t*& p) {
@@ -216,83 +204,120 @@ ParseResultRecord CompactResult::to_record() const {
   return r;
 }
 
+void CompactResultBuilder::grow(std::size_t more) {
+  std::size_t want = std::max<std::size_t>(capacity_ * 2, kFirstBlock);
+  while (want < used_ + more) want *= 2;
+  void* grown = std::realloc(stage_, want);
+  if (grown == nullptr) throw std::bad_alloc();
+  stage_ = static_cast<uint8_t*>(grown);
+  capacity_ = want;
+}
+
+
+// Hands the staged records over as one block of their size. A buffer of
+// the first size is kept as it is: shrinking it costs more time than its
+// few spare bytes are worth.
+void CompactResultBuilder::seal() {
+  if (used_ == 0) return;
+  if (capacity_ > kFirstBlock) {
+    void* exact = std::realloc(stage_, used_);
+    if (exact == nullptr) throw std::bad_alloc();
+    stage_ = static_cast<uint8_t*>(exact);
+  }
+  result_.blocks_.push_back({CompactResult::Bytes(stage_), used_});
+  stage_ = nullptr;
+  used_ = capacity_ = 0;
+}
+
+CompactResultBuilder::~CompactResultBuilder() { std::free(stage_); }
+
 void CompactResultBuilder::add(const ItemFields& item) {
-  std::string& fields = fields_;
-  fields.clear();
+  // The flags first, from what is present; then the fields in order.
   uint32_t flags = 0;
+  const auto number_state = [](std::optional<double> v) -> uint32_t {
+    if (!v) return kAbsent;
+    return *v >= 0 && *v < kWholeLimit && std::trunc(*v) == *v && !std::signbit(*v) ? kWhole
+                                                                                      : kDouble;
+  };
   const auto set = [&](ItemField f, uint32_t state) {
     flags |= state << kLayout[static_cast<int>(f)].shift;
   };
-  // The fields first (into `fields`), then flags and fields into `body`.
-  const auto text = [&](ItemField f, std::optional<std::string_view> s) {
-    if (!s) return;
-    set(f, 1);
-    put_text(fields, *s);
+  set(ItemField::chunks, !item.chunks.empty());
+  set(ItemField::qty, number_state(item.qty));
+  set(ItemField::qty_max, number_state(item.qty_max));
+  set(ItemField::uom, item.uom.has_value());
+  set(ItemField::colors, !item.colors.empty());
+  set(ItemField::sizes, !item.sizes.empty());
+  set(ItemField::materials, !item.materials.empty());
+  set(ItemField::genders, !item.genders.empty());
+  set(ItemField::specs, !item.specs.empty());
+  set(ItemField::standards, !item.standards.empty());
+  set(ItemField::ambiguous, !item.ambiguous.empty());
+  set(ItemField::price, number_state(item.price));
+  set(ItemField::currency, item.currency.has_value());
+  set(ItemField::origin, item.origin.has_value());
+  set(ItemField::dims, !item.dims.empty());
+
+  // The record's length comes first; one byte is kept for it, and the rare
+  // longer record moves its body up to make room for more.
+  reserve(1);
+  const std::size_t start = used_++;
+  put_varint(flags);
+  const auto text = [&](std::optional<std::string_view> s) {
+    if (s) put_text(*s);
   };
-  const auto number = [&](ItemField f, std::optional<double> v) {
-    if (!v) return;
-    if (*v >= 0 && *v < kWholeLimit && std::trunc(*v) == *v && !std::signbit(*v)) {
-      set(f, kWhole);
-      put_varint(fields, static_cast<uint64_t>(*v));
-    } else {
-      set(f, kDouble);
-      fields.append(reinterpret_cast<const char*>(&*v), sizeof(double));
+  const auto number = [&](std::optional<double> v) {
+    const uint32_t state = number_state(v);
+    if (state == kWhole) {
+      put_varint(static_cast<uint64_t>(*v));
+    } else if (state == kDouble) {
+      put(&*v, sizeof(double));
     }
   };
-  const auto list = [&](ItemField f, std::span<const std::string> texts) {
+  const auto list = [&](std::span<const std::string> texts) {
     if (texts.empty()) return;
-    set(f, 1);
-    put_varint(fields, texts.size());
-    for (const std::string& s : texts) put_text(fields, s);
+    put_varint(texts.size());
+    for (const std::string& s : texts) put_text(s);
   };
-  if (!item.chunks.empty()) text(ItemField::chunks, item.chunks);
-  number(ItemField::qty, item.qty);
-  number(ItemField::qty_max, item.qty_max);
-  text(ItemField::uom, item.uom);
-  list(ItemField::colors, item.colors);
-  list(ItemField::sizes, item.sizes);
-  list(ItemField::materials, item.materials);
-  list(ItemField::genders, item.genders);
-  list(ItemField::specs, item.specs);
-  list(ItemField::standards, item.standards);
-  list(ItemField::ambiguous, item.ambiguous);
-  number(ItemField::price, item.price);
-  text(ItemField::currency, item.currency);
-  text(ItemField::origin, item.origin);
-  list(ItemField::dims, item.dims);
-  // The record: its length, then the flags and the fields.
-  std::string& head = head_;
-  head.clear();
-  char flag_buf[8];
-  std::size_t flag_len = 0;
-  for (uint32_t v = flags;; v >>= 7) {
-    flag_buf[flag_len++] = static_cast<char>(v >= 0x80 ? (v & 0x7F) | 0x80 : v);
-    if (v < 0x80) break;
+  if (!item.chunks.empty()) put_text(item.chunks);
+  number(item.qty);
+  number(item.qty_max);
+  text(item.uom);
+  list(item.colors);
+  list(item.sizes);
+  list(item.materials);
+  list(item.genders);
+  list(item.specs);
+  list(item.standards);
+  list(item.ambiguous);
+  number(item.price);
+  text(item.currency);
+  text(item.origin);
+  list(item.dims);
+
+  const std::size_t body = used_ - start - 1;
+  uint8_t length[10];
+  std::size_t n = 0;
+  uint64_t v = body;
+  for (; v >= 0x80; v >>= 7) length[n++] = static_cast<uint8_t>((v & 0x7F) | 0x80);
+  length[n++] = static_cast<uint8_t>(v);
+  if (n > 1) {
+    reserve(n - 1);
+    std::memmove(stage_ + start + n, stage_ + start + 1, body);
+    used_ += n - 1;
   }
-  put_varint(head, flag_len + fields.size());
-  head.append(flag_buf, flag_len);
-  const std::size_t need = head.size() + fields.size();
-  auto& blocks = result_.blocks_;
-  if (blocks.empty() || blocks.back().used + need > capacity_) {
-    capacity_ = std::max(need, blocks.empty() ? kFirstBlock : std::min(2 * capacity_, kMaxBlock));
-    blocks.push_back({std::make_unique_for_overwrite<uint8_t[]>(capacity_), 0});
-  }
-  CompactResult::Block& b = blocks.back();
-  std::memcpy(b.data.get() + b.used, head.data(), head.size());
-  std::memcpy(b.data.get() + b.used + head.size(), fields.data(), fields.size());
-  b.used += need;
+  std::memcpy(stage_ + start, length, n);
   ++result_.count_;
+  // Staged records go into a block once they fill one; blocks double up to
+  // a cap, so a large result is copied at most once more and wastes little.
+  if (used_ >= block_target_) {
+    seal();
+    block_target_ = std::min(block_target_ * 2, kMaxBlock);
+  }
 }
 
 CompactResult CompactResultBuilder::finish() && {
-  // The last block gives back its spare room.
-  auto& blocks = result_.blocks_;
-  if (!blocks.empty() && blocks.back().used < capacity_) {
-    CompactResult::Block& b = blocks.back();
-    auto exact = std::make_unique_for_overwrite<uint8_t[]>(b.used);
-    std::memcpy(exact.get(), b.data.get(), b.used);
-    b.data = std::move(exact);
-  }
+  seal();
   return std::move(result_);
 }
 

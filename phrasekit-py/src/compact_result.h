@@ -23,6 +23,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <span>
@@ -162,8 +164,12 @@ class CompactResult {
 
  private:
   friend class CompactResultBuilder;
+  struct Free {
+    void operator()(uint8_t* p) const { std::free(p); }
+  };
+  using Bytes = std::unique_ptr<uint8_t[], Free>;
   struct Block {
-    std::unique_ptr<uint8_t[]> data;
+    Bytes data;
     std::size_t used = 0;
   };
   std::vector<Block> blocks_;
@@ -176,6 +182,9 @@ class CompactResult {
 class CompactResultBuilder {
  public:
   explicit CompactResultBuilder(bool is_rfq) { result_.is_rfq_ = is_rfq; }
+  ~CompactResultBuilder();
+  CompactResultBuilder(const CompactResultBuilder&) = delete;
+  CompactResultBuilder& operator=(const CompactResultBuilder&) = delete;
   // Appends one item; its index is the number of items before it, plus one.
   void add(const ItemFields& item);
   void set_trade_terms(TradeTermsRecord terms) { result_.trade_terms_ = std::move(terms); }
@@ -183,9 +192,32 @@ class CompactResultBuilder {
   CompactResult finish() &&;
 
  private:
-  std::string head_;    // the record's length and flags
-  std::string fields_;  // the record's fields
-  std::size_t capacity_ = 0;  // of the last block
+  void reserve(std::size_t more) {
+    if (used_ + more > capacity_) grow(more);
+  }
+  void grow(std::size_t more);
+  void put(const void* data, std::size_t n) {
+    reserve(n);
+    if (n > 0) std::memcpy(stage_ + used_, data, n);
+    used_ += n;
+  }
+  void put_varint(uint64_t v) {
+    reserve(10);
+    for (; v >= 0x80; v >>= 7) stage_[used_++] = static_cast<uint8_t>((v & 0x7F) | 0x80);
+    stage_[used_++] = static_cast<uint8_t>(v);
+  }
+  void put_text(std::string_view s) {
+    put_varint(s.size());
+    put(s.data(), s.size());
+  }
+  void seal();
+
+  // The records not yet in a block, written in place (malloc'd, so that
+  // sealing shrinks it without a copy).
+  uint8_t* stage_ = nullptr;
+  std::size_t used_ = 0;
+  std::size_t capacity_ = 0;
+  std::size_t block_target_ = 4096;
   CompactResult result_;
 };
 

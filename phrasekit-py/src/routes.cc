@@ -14,7 +14,7 @@ namespace {
 // The fields that an item takes from its group: phrases and lists. The
 // group's chunks are joined into `chunks`, which must outlive the fields.
 ItemFields group_fields(const phrasekit::Group& g, std::string& chunks) {
-  chunks = phrasekit::chunks_to_string(g.chunks);
+  phrasekit::chunks_to_string(g.chunks, chunks);
   return ItemFields{
       .chunks = chunks,
       .qty_max = g.qty_max,

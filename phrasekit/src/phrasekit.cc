@@ -53,6 +53,12 @@ QueryResult parse_query(std::string_view query) {
 
 std::string chunks_to_string(const std::vector<Chunk>& chunks) {
   std::string out;
+  chunks_to_string(chunks, out);
+  return out;
+}
+
+void chunks_to_string(const std::vector<Chunk>& chunks, std::string& out) {
+  out.clear();
   for (std::size_t i = 0; i < chunks.size(); ++i) {
     if (i > 0) out += ' ';
     out += chunks[i].text;
@@ -64,7 +70,6 @@ std::string chunks_to_string(const std::vector<Chunk>& chunks) {
       }
     }
   }
-  return out;
 }
 
 }  // namespace phrasekit

@@ -30,6 +30,9 @@ void parse_query(std::string_view query, GroupSink& sink);
 // The chunks of a group as one text: "polo shirt OR t-shirt". Each chunk but
 // the last is followed by its connector word (AND, OR, AND, TO, nothing).
 std::string chunks_to_string(const std::vector<Chunk>& chunks);
+// The same text written into `out` (replacing what it held), so that a
+// caller rendering many groups reuses one buffer.
+void chunks_to_string(const std::vector<Chunk>& chunks, std::string& out);
 
 }  // namespace phrasekit
 

@@ -17,7 +17,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using bidsift_fuzz::require_utf8;
   using bidsift_fuzz::require_utf8_list;
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  const bidsift::ParseResultRecord r = bidsift::routed_parse(bytes);
+  const bidsift::CompactResult compact = bidsift::routed_parse(bytes);
+  const bidsift::ParseResultRecord r = compact.to_record();
+  FUZZ_REQUIRE(compact.size() == r.items.size(), "the compact result counts its items", bytes);
+  FUZZ_REQUIRE(bidsift::compact(r).to_record() == r, "a record survives the compact form", bytes);
 
   const std::string canonical = bidsift_fuzz::canonical(bytes);
   std::string storage;
@@ -54,15 +57,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                  "one RFQ item per segmenter item", text);
   }
 
-  FUZZ_REQUIRE(bidsift::routed_parse(bytes) == r, "routed_parse is deterministic", bytes);
+  FUZZ_REQUIRE(bidsift::routed_parse(bytes).to_record() == r, "routed_parse is deterministic", bytes);
   // Each further form is parsed only where it differs from the input.
   if (canonical != bytes) {
-    FUZZ_REQUIRE(bidsift::routed_parse(canonical) == r, "the canonical text gives the same result",
+    FUZZ_REQUIRE(bidsift::routed_parse(canonical).to_record() == r, "the canonical text gives the same result",
                  canonical);
   }
   const std::string nfd = bidsift_fuzz::to_nfd(canonical);
   if (nfd != canonical) {
-    FUZZ_REQUIRE(bidsift::routed_parse(nfd) == r, "the NFD form gives the same result", canonical);
+    FUZZ_REQUIRE(bidsift::routed_parse(nfd).to_record() == r, "the NFD form gives the same result", canonical);
   }
   return 0;
 }

@@ -72,7 +72,7 @@ Outcome run_all(std::string_view bytes, int first) {
   for (int k = 0; k < kStages; ++k) {
     switch ((first + k) % kStages) {
       case 0:
-        o.routed = bidsift::routed_parse(bytes);
+        o.routed = bidsift::routed_parse(bytes).to_record();
         break;
       case 1:
         o.query = phrasekit::parse_query(bytes);

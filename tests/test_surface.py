@@ -255,6 +255,35 @@ def test_reads_give_fresh_objects():
     assert first[0] != second[0]  # equality is identity
 
 
+def _snapshot(item):
+    return [getattr(item, f) for f in ITEM_FIELDS]
+
+
+def test_items_outlive_their_result_and_read_alike_in_any_order():
+    # Items share one stored body with their result: what an item reads must
+    # not depend on what was read before, on other reads, or on the result
+    # still being referenced.
+    text = "1. Polo shirt, red, size M-XL, 500 pcs, target 3.5 USD, origin: Vietnam\n" \
+           "2. Cap 10x20 cm cotton\n3. Áo thun đỏ 2.000 cái\nPayment terms: T/T"
+    r = bidsift.parse(text)
+    items = r.items
+    expected = [_snapshot(i) for i in items]
+    assert expected[0][ITEM_FIELDS.index("sizes")] == ["M", "L", "XL"]
+    later = r.items
+    assert [_snapshot(i) for i in reversed(later)] == expected[::-1]
+    for field in reversed(ITEM_FIELDS):
+        assert [getattr(i, field) for i in items] == [e[ITEM_FIELDS.index(field)] for e in expected]
+    one = items[1]
+    del r, items, later
+    import gc
+
+    gc.collect()
+    assert _snapshot(one) == expected[1]
+    # Many results alive at once keep their own bodies.
+    many = [bidsift.parse(f"{n} pcs shirt size {n % 40 + 27}") for n in range(1, 300)]
+    assert [m.items[0].qty for m in many] == [float(n) for n in range(1, 300)]
+
+
 def test_attribute_types():
     r = _result_with_items()
     item = r.items[0]

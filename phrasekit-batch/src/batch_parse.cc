@@ -54,20 +54,23 @@ void parse_one(const RowInput& in, RowResult& out) {
 uint64_t row_weight(const RowResult& row) {
   uint64_t w = 1 + row.error.size();
   if (row.kind != RowResult::Kind::kParsed) return w;
-  const ParseResultRecord& r = row.record;
-  for (const auto* s : {&r.trade_currency, &r.trade_incoterm, &r.trade_destination,
-                        &r.trade_lead_time, &r.trade_payment}) {
+  const CompactResult& r = row.record;
+  const TradeTermsRecord& t = r.trade_terms();
+  for (const auto* s : {&t.currency, &t.incoterm, &t.destination, &t.lead_time, &t.payment}) {
     if (*s) w += (*s)->size();
   }
-  for (const ParsedItemRecord& item : r.items) {
-    w += 1 + item.chunks.size();
-    for (const auto* s : {&item.uom, &item.currency, &item.origin}) {
-      if (*s) w += (*s)->size();
+  for (CompactResult::Cursor c = r.begin(); !c.done(); c.next()) {
+    const CompactItem item(c.record());
+    w += 1 + item.chunks().size();
+    for (ItemField f : {ItemField::uom, ItemField::currency, ItemField::origin}) {
+      if (auto s = item.text(f)) w += s->size();
     }
-    for (const auto* list : {&item.colors, &item.sizes, &item.materials, &item.genders, &item.specs,
-                             &item.standards, &item.ambiguous, &item.dims}) {
-      w += list->size();
-      for (const std::string& s : *list) w += s.size();
+    for (ItemField f : {ItemField::colors, ItemField::sizes, ItemField::materials,
+                        ItemField::genders, ItemField::specs, ItemField::standards,
+                        ItemField::ambiguous, ItemField::dims}) {
+      const TextListView list = item.list(f);
+      w += list.size();
+      for (std::string_view s : list) w += s.size();
     }
   }
   return w;

@@ -8,7 +8,8 @@
 //   in[0].kind = RowInput::Kind::kText; in[0].text = "200 pcs red polo shirt";
 //   // in[1] stays null
 //   std::vector<RowResult> out = parse_rows(in, 2);
-//   // out[0].record.items[0].qty == 200; out[1].kind == RowResult::Kind::kNull
+//   // CompactItem(out[0].record.begin().record()).qty() == 200;
+//   // out[1].kind == RowResult::Kind::kNull
 #ifndef BIDSIFT_BATCH_BATCH_PARSE_H_
 #define BIDSIFT_BATCH_BATCH_PARSE_H_
 
@@ -18,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-#include "phrasekit-py/src/records.h"
+#include "phrasekit-py/src/compact_result.h"
 
 namespace bidsift {
 
@@ -37,7 +38,7 @@ struct RowInput {
 struct RowResult {
   enum class Kind : uint8_t { kNull, kParsed, kError };
   Kind kind = Kind::kNull;
-  ParseResultRecord record;  // kParsed
+  CompactResult record;      // kParsed
   std::string error;         // kError
   // An upper bound of what the row adds to any one offsets buffer of its
   // columns: its string bytes, items and list entries, plus one.

@@ -94,20 +94,24 @@ void push_valid(Column& c, bool valid) {
 // The batch weights keep every offset below 2^31.
 int32_t offset_of(std::size_t n) { return static_cast<int32_t>(n); }
 
-void append_string(Column& c, const std::string* s) {
-  push_valid(c, s != nullptr);
-  if (s != nullptr) c.values.insert(c.values.end(), s->begin(), s->end());
+void append_string(Column& c, std::optional<std::string_view> s) {
+  push_valid(c, s.has_value());
+  if (s) c.values.insert(c.values.end(), s->begin(), s->end());
   c.offsets.push_back(offset_of(c.values.size()));
+}
+
+void append_string(Column& c, const std::string* s) {
+  append_string(c, s != nullptr ? std::optional<std::string_view>(*s) : std::nullopt);
 }
 
 void append_string(Column& c, const std::optional<std::string>& s) {
   append_string(c, s ? &*s : nullptr);
 }
 
-void append_strings(Column& list, const std::vector<std::string>& strings) {
+void append_strings(Column& list, TextListView strings) {
   push_valid(list, true);
   Column& entries = list.children.front();
-  for (const std::string& s : strings) append_string(entries, &s);
+  for (std::string_view s : strings) append_string(entries, s);
   list.offsets.push_back(offset_of(static_cast<std::size_t>(entries.length)));
 }
 
@@ -127,34 +131,46 @@ void append_bool(Column& c, std::optional<bool> v) {
   if (v.value_or(false)) c.values.back() |= static_cast<uint8_t>(1u << (bit & 7));
 }
 
-// How each item field is appended, in the order of kItemFields.
-using ItemAppend = void (*)(Column&, const ParsedItemRecord&);
+// How each item field is appended, in the order of kItemFields; `index`
+// is the item's 1-based position.
+using ItemAppend = void (*)(Column&, const CompactItem&, uint64_t index);
+template <ItemField F>
+void append_field(Column& c, const CompactItem& i, uint64_t) {
+  if constexpr (F == ItemField::chunks) {
+    append_string(c, i.chunks());
+  } else if constexpr (F == ItemField::qty || F == ItemField::qty_max || F == ItemField::price) {
+    append_fixed(c, i.number(F));
+  } else if constexpr (F == ItemField::uom || F == ItemField::currency || F == ItemField::origin) {
+    append_string(c, i.text(F));
+  } else {
+    append_strings(c, i.list(F));
+  }
+}
 constexpr ItemAppend kItemAppends[] = {
-    [](Column& c, const ParsedItemRecord& i) { append_string(c, &i.chunks); },
-    [](Column& c, const ParsedItemRecord& i) { append_fixed<uint64_t>(c, i.index); },
-    [](Column& c, const ParsedItemRecord& i) { append_fixed(c, i.qty); },
-    [](Column& c, const ParsedItemRecord& i) { append_fixed(c, i.qty_max); },
-    [](Column& c, const ParsedItemRecord& i) { append_string(c, i.uom); },
-    [](Column& c, const ParsedItemRecord& i) { append_strings(c, i.colors); },
-    [](Column& c, const ParsedItemRecord& i) { append_strings(c, i.sizes); },
-    [](Column& c, const ParsedItemRecord& i) { append_strings(c, i.materials); },
-    [](Column& c, const ParsedItemRecord& i) { append_strings(c, i.genders); },
-    [](Column& c, const ParsedItemRecord& i) { append_strings(c, i.specs); },
-    [](Column& c, const ParsedItemRecord& i) { append_strings(c, i.standards); },
-    [](Column& c, const ParsedItemRecord& i) { append_strings(c, i.ambiguous); },
-    [](Column& c, const ParsedItemRecord& i) { append_fixed(c, i.price); },
-    [](Column& c, const ParsedItemRecord& i) { append_string(c, i.currency); },
-    [](Column& c, const ParsedItemRecord& i) { append_string(c, i.origin); },
-    [](Column& c, const ParsedItemRecord& i) { append_strings(c, i.dims); },
+    append_field<ItemField::chunks>,
+    [](Column& c, const CompactItem&, uint64_t index) { append_fixed<uint64_t>(c, index); },
+    append_field<ItemField::qty>,
+    append_field<ItemField::qty_max>,
+    append_field<ItemField::uom>,
+    append_field<ItemField::colors>,
+    append_field<ItemField::sizes>,
+    append_field<ItemField::materials>,
+    append_field<ItemField::genders>,
+    append_field<ItemField::specs>,
+    append_field<ItemField::standards>,
+    append_field<ItemField::ambiguous>,
+    append_field<ItemField::price>,
+    append_field<ItemField::currency>,
+    append_field<ItemField::origin>,
+    append_field<ItemField::dims>,
 };
 static_assert(std::size(kItemAppends) == kItemFieldCount);
 
 // The trade terms, in the order of kFields.
-using TradeField = std::optional<std::string> ParseResultRecord::*;
+using TradeField = std::optional<std::string> TradeTermsRecord::*;
 constexpr TradeField kTradeFields[] = {
-    &ParseResultRecord::trade_currency,    &ParseResultRecord::trade_incoterm,
-    &ParseResultRecord::trade_destination, &ParseResultRecord::trade_lead_time,
-    &ParseResultRecord::trade_payment,
+    &TradeTermsRecord::currency,  &TradeTermsRecord::incoterm, &TradeTermsRecord::destination,
+    &TradeTermsRecord::lead_time, &TradeTermsRecord::payment,
 };
 
 struct Batch {
@@ -180,7 +196,10 @@ void fill_column(std::span<const RowResult> rows, Batch& batch, int64_t task) {
     const int64_t field = task - kFieldCount;
     Column& c = batch.columns[kItemsField].children.front().children[field];
     for (const RowResult& row : rows) {
-      for (const ParsedItemRecord& item : row.record.items) kItemAppends[field](c, item);
+      uint64_t index = 0;
+      for (CompactResult::Cursor i = row.record.begin(); !i.done(); i.next()) {
+        kItemAppends[field](c, CompactItem(i.record()), ++index);
+      }
     }
     return;
   }
@@ -188,17 +207,17 @@ void fill_column(std::span<const RowResult> rows, Batch& batch, int64_t task) {
   for (const RowResult& row : rows) {
     const bool parsed = row.kind == RowResult::Kind::kParsed;
     if (task == 0) {
-      append_bool(c, parsed ? std::optional<bool>(row.record.is_rfq) : std::nullopt);
+      append_bool(c, parsed ? std::optional<bool>(row.record.is_rfq()) : std::nullopt);
     } else if (task < kItemsField) {
       if (parsed) {
-        append_string(c, row.record.*kTradeFields[task - 1]);
+        append_string(c, row.record.trade_terms().*kTradeFields[task - 1]);
       } else {
         append_string(c, nullptr);
       }
     } else if (task == kItemsField) {
       push_valid(c, parsed);
       Column& items = c.children.front();
-      items.length += static_cast<int64_t>(row.record.items.size());
+      items.length += static_cast<int64_t>(row.record.size());
       c.offsets.push_back(offset_of(static_cast<std::size_t>(items.length)));
     } else {
       append_string(c, row.kind == RowResult::Kind::kError ? &row.error : nullptr);

@@ -11,22 +11,22 @@
 namespace bidsift {
 
 struct ParsedItemRecord {
-  std::string chunks;
+  std::string chunks{};
   uint64_t index = 0;
-  std::optional<double> qty;
-  std::optional<double> qty_max;
-  std::optional<std::string> uom;
-  std::vector<std::string> colors;
-  std::vector<std::string> sizes;
-  std::vector<std::string> materials;
-  std::vector<std::string> genders;
-  std::vector<std::string> specs;
-  std::vector<std::string> standards;
-  std::vector<std::string> ambiguous;
-  std::optional<double> price;
-  std::optional<std::string> currency;
-  std::optional<std::string> origin;
-  std::vector<std::string> dims;
+  std::optional<double> qty{};
+  std::optional<double> qty_max{};
+  std::optional<std::string> uom{};
+  std::vector<std::string> colors{};
+  std::vector<std::string> sizes{};
+  std::vector<std::string> materials{};
+  std::vector<std::string> genders{};
+  std::vector<std::string> specs{};
+  std::vector<std::string> standards{};
+  std::vector<std::string> ambiguous{};
+  std::optional<double> price{};
+  std::optional<std::string> currency{};
+  std::optional<std::string> origin{};
+  std::vector<std::string> dims{};
   bool operator==(const ParsedItemRecord&) const = default;
 };
 

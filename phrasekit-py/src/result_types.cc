@@ -40,14 +40,49 @@ void dealloc(PyObject* self) {
   Py_DECREF(type);  // instances of heap types hold a reference to their type
 }
 
+// A ParsedItem: a reference to the ParseResult whose compact body holds its
+// record, where the record lies in that body, and its index. The body never
+// changes, so sharing it is the same to Python as owning a copy: every read
+// still builds new objects.
+struct ItemRef {
+  PyObject* owner;  // strong reference to the ParseResult
+  const uint8_t* record;
+  uint64_t index;
+};
+
+void dealloc_item(PyObject* self) {
+  PyTypeObject* type = Py_TYPE(self);
+  Py_DECREF(record_of<ItemRef>(self).owner);
+  type->tp_free(self);
+  Py_DECREF(type);
+}
+
 PyObject* no_constructor(PyTypeObject* type, PyObject*, PyObject*) {
   PyErr_Format(PyExc_TypeError, "No constructor defined for %s", type->tp_name);
   return nullptr;
 }
 
-// Native value → new Python object.
-PyObject* to_py(const std::string& s) {
-  return PyUnicode_FromStringAndSize(s.data(), static_cast<Py_ssize_t>(s.size()));
+bool is_ascii(std::string_view s) {
+  const char* p = s.data();
+  std::size_t n = s.size();
+  uint64_t any = 0;
+  for (; n >= 8; p += 8, n -= 8) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    any |= w;
+  }
+  for (; n > 0; ++p, --n) any |= static_cast<unsigned char>(*p);
+  return (any & 0x8080808080808080ull) == 0;
+}
+
+// Native value → new Python object. ASCII texts are copied straight into a
+// new str, without the UTF-8 decoder.
+PyObject* to_py(std::string_view s) {
+  const auto n = static_cast<Py_ssize_t>(s.size());
+  if (!is_ascii(s)) return PyUnicode_DecodeUTF8(s.data(), n, nullptr);
+  PyObject* out = PyUnicode_New(n, 127);
+  if (out != nullptr && n > 0) std::memcpy(PyUnicode_1BYTE_DATA(out), s.data(), s.size());
+  return out;
 }
 PyObject* to_py(double v) { return PyFloat_FromDouble(v); }
 PyObject* to_py(uint64_t v) { return PyLong_FromUnsignedLongLong(v); }
@@ -57,25 +92,60 @@ PyObject* to_py(const std::optional<T>& v) {
   if (!v) Py_RETURN_NONE;
   return to_py(*v);
 }
-PyObject* to_py(const std::vector<std::string>& list) {
+PyObject* to_py(TextListView list) {
   PyRef out(PyList_New(static_cast<Py_ssize_t>(list.size())));
   if (!out) return nullptr;
-  for (std::size_t i = 0; i < list.size(); ++i) {
-    PyObject* s = to_py(list[i]);
+  Py_ssize_t i = 0;
+  for (std::string_view text : list) {
+    PyObject* s = to_py(text);
     if (s == nullptr) return nullptr;
-    PyList_SET_ITEM(out.get(), static_cast<Py_ssize_t>(i), s);
+    PyList_SET_ITEM(out.get(), i++, s);
   }
   return out.release();
 }
-PyObject* to_py(const std::vector<ParsedItemRecord>& items) {
-  PyRef out(PyList_New(static_cast<Py_ssize_t>(items.size())));
+
+// Getter of item field `F`: a fresh Python object on every read.
+template <ItemField F>
+PyObject* get_item_field(PyObject* self, void*) {
+  const CompactItem item(record_of<ItemRef>(self).record);
+  if constexpr (F == ItemField::chunks) {
+    return to_py(item.chunks());
+  } else if constexpr (F == ItemField::qty || F == ItemField::qty_max || F == ItemField::price) {
+    return to_py(item.number(F));
+  } else if constexpr (F == ItemField::uom || F == ItemField::currency || F == ItemField::origin) {
+    return to_py(item.text(F));
+  } else {
+    return to_py(item.list(F));
+  }
+}
+
+PyObject* get_item_index(PyObject* self, void*) { return to_py(record_of<ItemRef>(self).index); }
+
+// `items`: a new list of new ParsedItem objects, each sharing this result's
+// body.
+PyObject* get_items(PyObject* self, void*) {
+  const CompactResult& body = record_of<CompactResult>(self);
+  PyRef out(PyList_New(static_cast<Py_ssize_t>(body.size())));
   if (!out) return nullptr;
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    PyObject* item = wrap<ParsedItemRecord>(g_types.parsed_item, ParsedItemRecord(items[i]));
+  PyTypeObject* type = reinterpret_cast<PyTypeObject*>(g_types.parsed_item);
+  Py_ssize_t i = 0;
+  for (CompactResult::Cursor c = body.begin(); !c.done(); c.next(), ++i) {
+    PyObject* item = type->tp_alloc(type, 0);
     if (item == nullptr) return nullptr;
-    PyList_SET_ITEM(out.get(), static_cast<Py_ssize_t>(i), item);
+    Py_INCREF(self);
+    record_of<ItemRef>(item) = ItemRef{self, c.record(), static_cast<uint64_t>(i) + 1};
+    PyList_SET_ITEM(out.get(), i, item);
   }
   return out.release();
+}
+
+PyObject* get_is_rfq(PyObject* self, void*) { return to_py(record_of<CompactResult>(self).is_rfq()); }
+
+template <std::optional<std::string> TradeTermsRecord::*Field>
+PyObject* get_trade_field(PyObject* self, void*) {
+  const std::optional<std::string>& v = record_of<CompactResult>(self).trade_terms().*Field;
+  if (!v) Py_RETURN_NONE;
+  return to_py(std::string_view(*v));
 }
 
 template <class M>
@@ -89,23 +159,38 @@ struct member_of<T R::*> {
 template <auto Field>
 PyObject* get(PyObject* self, void*) {
   using Record = typename member_of<decltype(Field)>::record;
-  return to_py(record_of<Record>(self).*Field);
+  const auto& v = record_of<Record>(self).*Field;
+  if (!v) Py_RETURN_NONE;
+  return to_py(std::string_view(*v));
 }
+
+#define BIDSIFT_ITEM_FIELD(name) \
+  PyGetSetDef { #name, get_item_field<ItemField::name>, nullptr, nullptr, nullptr }
+
+PyGetSetDef parsed_item_fields[] = {
+    BIDSIFT_ITEM_FIELD(chunks),
+    {"index", get_item_index, nullptr, nullptr, nullptr},
+    BIDSIFT_ITEM_FIELD(qty),
+    BIDSIFT_ITEM_FIELD(qty_max),
+    BIDSIFT_ITEM_FIELD(uom),
+    BIDSIFT_ITEM_FIELD(colors),
+    BIDSIFT_ITEM_FIELD(sizes),
+    BIDSIFT_ITEM_FIELD(materials),
+    BIDSIFT_ITEM_FIELD(genders),
+    BIDSIFT_ITEM_FIELD(specs),
+    BIDSIFT_ITEM_FIELD(standards),
+    BIDSIFT_ITEM_FIELD(ambiguous),
+    BIDSIFT_ITEM_FIELD(price),
+    BIDSIFT_ITEM_FIELD(currency),
+    BIDSIFT_ITEM_FIELD(origin),
+    BIDSIFT_ITEM_FIELD(dims),
+    {nullptr, nullptr, nullptr, nullptr, nullptr},
+};
+
+#undef BIDSIFT_ITEM_FIELD
 
 #define BIDSIFT_FIELD(Record, name) \
   PyGetSetDef { #name, get < &Record::name>, nullptr, nullptr, nullptr }
-
-PyGetSetDef parsed_item_fields[] = {
-    BIDSIFT_FIELD(ParsedItemRecord, chunks),       BIDSIFT_FIELD(ParsedItemRecord, index),
-    BIDSIFT_FIELD(ParsedItemRecord, qty),          BIDSIFT_FIELD(ParsedItemRecord, qty_max),
-    BIDSIFT_FIELD(ParsedItemRecord, uom),          BIDSIFT_FIELD(ParsedItemRecord, colors),
-    BIDSIFT_FIELD(ParsedItemRecord, sizes),        BIDSIFT_FIELD(ParsedItemRecord, materials),
-    BIDSIFT_FIELD(ParsedItemRecord, genders),      BIDSIFT_FIELD(ParsedItemRecord, specs),
-    BIDSIFT_FIELD(ParsedItemRecord, standards),    BIDSIFT_FIELD(ParsedItemRecord, ambiguous),
-    BIDSIFT_FIELD(ParsedItemRecord, price),        BIDSIFT_FIELD(ParsedItemRecord, currency),
-    BIDSIFT_FIELD(ParsedItemRecord, origin),       BIDSIFT_FIELD(ParsedItemRecord, dims),
-    {nullptr, nullptr, nullptr, nullptr, nullptr},
-};
 
 PyGetSetDef trade_terms_fields[] = {
     BIDSIFT_FIELD(TradeTermsRecord, currency),    BIDSIFT_FIELD(TradeTermsRecord, incoterm),
@@ -113,28 +198,29 @@ PyGetSetDef trade_terms_fields[] = {
     BIDSIFT_FIELD(TradeTermsRecord, payment),     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 
+#define BIDSIFT_TRADE_FIELD(name, field) \
+  PyGetSetDef { #name, get_trade_field<&TradeTermsRecord::field>, nullptr, nullptr, nullptr }
+
 PyGetSetDef parse_result_fields[] = {
-    BIDSIFT_FIELD(ParseResultRecord, items),
-    BIDSIFT_FIELD(ParseResultRecord, is_rfq),
-    BIDSIFT_FIELD(ParseResultRecord, trade_currency),
-    BIDSIFT_FIELD(ParseResultRecord, trade_incoterm),
-    BIDSIFT_FIELD(ParseResultRecord, trade_destination),
-    BIDSIFT_FIELD(ParseResultRecord, trade_lead_time),
-    BIDSIFT_FIELD(ParseResultRecord, trade_payment),
+    {"items", get_items, nullptr, nullptr, nullptr},
+    {"is_rfq", get_is_rfq, nullptr, nullptr, nullptr},
+    BIDSIFT_TRADE_FIELD(trade_currency, currency),
+    BIDSIFT_TRADE_FIELD(trade_incoterm, incoterm),
+    BIDSIFT_TRADE_FIELD(trade_destination, destination),
+    BIDSIFT_TRADE_FIELD(trade_lead_time, lead_time),
+    BIDSIFT_TRADE_FIELD(trade_payment, payment),
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 
+#undef BIDSIFT_TRADE_FIELD
 #undef BIDSIFT_FIELD
 
 PyObject* trade_terms(PyObject* self, PyObject*) {
-  const ParseResultRecord& r = record_of<ParseResultRecord>(self);
-  if (!r.trade_currency && !r.trade_incoterm && !r.trade_destination && !r.trade_lead_time &&
-      !r.trade_payment) {
+  const TradeTermsRecord& t = record_of<CompactResult>(self).trade_terms();
+  if (!t.currency && !t.incoterm && !t.destination && !t.lead_time && !t.payment) {
     Py_RETURN_NONE;
   }
-  return wrap<TradeTermsRecord>(
-      g_types.trade_terms, TradeTermsRecord{r.trade_currency, r.trade_incoterm, r.trade_destination,
-                                            r.trade_lead_time, r.trade_payment});
+  return wrap<TradeTermsRecord>(g_types.trade_terms, TradeTermsRecord(t));
 }
 
 PyMethodDef parse_result_methods[] = {
@@ -160,12 +246,12 @@ constexpr const char kParseResultDoc[] =
 // about a type without a module, and then take the bare tp_name.
 template <class Record>
 PyObject* make_type(const char* qualified_name, const char* doc, PyGetSetDef* fields,
-                    PyMethodDef* methods) {
+                    PyMethodDef* methods, destructor release = dealloc<Record>) {
   std::vector<PyType_Slot> slots = {
       {Py_tp_doc, const_cast<char*>(doc)},
       {Py_tp_getset, fields},
       {Py_tp_new, reinterpret_cast<void*>(no_constructor)},
-      {Py_tp_dealloc, reinterpret_cast<void*>(dealloc<Record>)},
+      {Py_tp_dealloc, reinterpret_cast<void*>(release)},
   };
   if (methods != nullptr) slots.push_back({Py_tp_methods, methods});
   slots.push_back({0, nullptr});
@@ -187,14 +273,14 @@ PyObject* make_type(const char* qualified_name, const char* doc, PyGetSetDef* fi
 
 const ResultTypes* create_result_types() {
   if (g_types.parse_result != nullptr) return &g_types;
-  PyRef item(make_type<ParsedItemRecord>("builtins.ParsedItem", kParsedItemDoc, parsed_item_fields,
-                                         nullptr));
+  PyRef item(make_type<ItemRef>("builtins.ParsedItem", kParsedItemDoc, parsed_item_fields, nullptr,
+                                dealloc_item));
   if (!item) return nullptr;
   PyRef terms(make_type<TradeTermsRecord>("builtins.TradeTerms", kTradeTermsDoc, trade_terms_fields,
                                           nullptr));
   if (!terms) return nullptr;
-  PyRef result(make_type<ParseResultRecord>("builtins.ParseResult", kParseResultDoc,
-                                            parse_result_fields, parse_result_methods));
+  PyRef result(make_type<CompactResult>("builtins.ParseResult", kParseResultDoc,
+                                        parse_result_fields, parse_result_methods));
   if (!result) return nullptr;
   g_types.parsed_item = item.release();
   g_types.trade_terms = terms.release();
@@ -202,8 +288,8 @@ const ResultTypes* create_result_types() {
   return &g_types;
 }
 
-PyObject* new_parse_result(ParseResultRecord&& record) {
-  return wrap<ParseResultRecord>(g_types.parse_result, std::move(record));
+PyObject* new_parse_result(CompactResult&& result) {
+  return wrap<CompactResult>(g_types.parse_result, std::move(result));
 }
 
 }  // namespace bidsift

@@ -1,11 +1,14 @@
 // The three read-only result classes of the module: ParsedItem, TradeTerms
-// and ParseResult. Each instance owns one native record; every attribute
-// read returns a fresh Python object. The classes have no constructor, no
-// __dict__, no weak references and cannot be subclassed.
+// and ParseResult. A ParseResult owns the compact body of one parse; each
+// ParsedItem read from it refers to that body (which never changes) and
+// its position; a TradeTerms owns its record. Every attribute read returns
+// a fresh Python object. The classes have no constructor, no __dict__, no
+// weak references and cannot be subclassed.
 #ifndef BIDSIFT_PY_RESULT_TYPES_H_
 #define BIDSIFT_PY_RESULT_TYPES_H_
 
 #include "phrasekit-py/src/py_ref.h"
+#include "phrasekit-py/src/compact_result.h"
 #include "phrasekit-py/src/records.h"
 
 namespace bidsift {
@@ -20,8 +23,8 @@ struct ResultTypes {
 // error set on failure.
 const ResultTypes* create_result_types();
 
-// A new ParseResult owning `record` (moved in); null with an error set.
-PyObject* new_parse_result(ParseResultRecord&& record);
+// A new ParseResult owning `result` (moved in); null with an error set.
+PyObject* new_parse_result(CompactResult&& result);
 
 }  // namespace bidsift
 

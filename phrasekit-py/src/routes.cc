@@ -11,92 +11,93 @@
 namespace bidsift {
 namespace {
 
-// Moves a group's phrases and attribute lists into an item.
-void take_group(phrasekit::Group& g, ParsedItemRecord& item) {
-  item.chunks = phrasekit::chunks_to_string(g.chunks);
-  item.qty_max = g.qty_max;
-  item.colors = std::move(g.colors);
-  item.sizes = std::move(g.sizes);
-  item.materials = std::move(g.materials);
-  item.genders = std::move(g.genders);
-  item.specs = std::move(g.specs);
-  item.standards = std::move(g.standards);
-  item.ambiguous = std::move(g.ambiguous);
+// The fields that an item takes from its group: phrases and lists. The
+// group's chunks are joined into `chunks`, which must outlive the fields.
+ItemFields group_fields(const phrasekit::Group& g, std::string& chunks) {
+  phrasekit::chunks_to_string(g.chunks, chunks);
+  return ItemFields{
+      .chunks = chunks,
+      .qty_max = g.qty_max,
+      .colors = g.colors,
+      .sizes = g.sizes,
+      .materials = g.materials,
+      .genders = g.genders,
+      .specs = g.specs,
+      .standards = g.standards,
+      .ambiguous = g.ambiguous,
+  };
 }
 
-// The records of a query's groups. Each group's remaining storage is let go
-// as soon as its item is built, so that a long text's groups and items do
-// not all stand in memory at once.
-ParseResultRecord from_query(phrasekit::QueryResult q) {
-  ParseResultRecord out;
-  out.items.reserve(q.groups.size());
-  uint64_t index = 0;
-  for (phrasekit::Group& g : q.groups) {
-    ParsedItemRecord item;
-    take_group(g, item);
-    item.index = ++index;
+// Writes each query group as an item as soon as the pipeline hands it over.
+class QueryItems final : public phrasekit::GroupSink {
+ public:
+  explicit QueryItems(CompactResultBuilder& out) : out_(out) {}
+  bool take(phrasekit::Group&& g) override {
+    ItemFields item = group_fields(g, chunks_);
     item.qty = g.qty;
-    item.uom = std::move(g.uom);
-    out.items.push_back(std::move(item));
-    g = phrasekit::Group{};
+    item.uom = g.uom;
+    out_.add(item);
+    return true;
   }
-  return out;
+
+ private:
+  CompactResultBuilder& out_;
+  std::string chunks_;
+};
+
+// Writes each RFQ line item as soon as the pipeline hands it over.
+class RfqItems final : public tenderkit::RfqItemSink {
+ public:
+  explicit RfqItems(CompactResultBuilder& out) : out_(out) {}
+  void take(tenderkit::RfqItem&& it) override {
+    ItemFields item;
+    if (!it.groups.empty()) item = group_fields(it.groups.front(), chunks_);
+    item.qty = it.qty;
+    item.uom = it.uom;
+    item.price = it.price;
+    item.currency = it.currency;
+    item.origin = it.origin;
+    item.dims = it.dims;
+    out_.add(item);
+  }
+
+ private:
+  CompactResultBuilder& out_;
+  std::string chunks_;
+};
+
+CompactResult run_query(std::string_view text) {
+  CompactResultBuilder out(false);
+  QueryItems items(out);
+  phrasekit::parse_query(text, items);
+  return std::move(out).finish();
 }
 
-// The records of an RFQ's items and trade terms, letting go of each item's
-// groups as its record is built.
-ParseResultRecord from_rfq(tenderkit::RfqResult r) {
-  ParseResultRecord out;
-  out.is_rfq = true;
-  out.items.reserve(r.items.size());
-  for (tenderkit::RfqItem& it : r.items) {
-    ParsedItemRecord item;
-    if (!it.groups.empty()) take_group(it.groups.front(), item);
-    item.index = it.index;
-    item.qty = it.qty;
-    item.uom = std::move(it.uom);
-    item.price = it.price;
-    item.currency = std::move(it.currency);
-    item.origin = std::move(it.origin);
-    item.dims = std::move(it.dims);
-    out.items.push_back(std::move(item));
-    it = tenderkit::RfqItem{};
-  }
-  out.trade_currency = std::move(r.trade_terms.currency);
-  out.trade_incoterm = std::move(r.trade_terms.incoterm);
-  out.trade_destination = std::move(r.trade_terms.destination);
-  out.trade_lead_time = std::move(r.trade_terms.lead_time);
-  out.trade_payment = std::move(r.trade_terms.payment);
-  return out;
+CompactResult run_rfq(std::string_view text) {
+  CompactResultBuilder out(true);
+  RfqItems items(out);
+  // An item shows only its first group: the rest of its text need not be read.
+  tenderkit::RfqTradeTerms terms = tenderkit::parse_rfq(text, items, 1);
+  out.set_trade_terms(TradeTermsRecord{std::move(terms.currency), std::move(terms.incoterm),
+                                       std::move(terms.destination), std::move(terms.lead_time),
+                                       std::move(terms.payment)});
+  return std::move(out).finish();
 }
 
 }  // namespace
 
-ParseResultRecord query_route(std::string_view text) {
-  return from_query(phrasekit::parse_query(text));
-}
+CompactResult query_route(std::string_view text) { return run_query(text); }
 
-ParseResultRecord rfq_route(std::string_view text) { return from_rfq(tenderkit::parse_rfq(text)); }
+CompactResult rfq_route(std::string_view text) { return run_rfq(text); }
 
-ParseResultRecord routed_parse(std::string_view text) {
+CompactResult routed_parse(std::string_view text) {
   // Canonical form first, so that an escape is recognised exactly where it
-  // stands in the composed text. The working texts go before the records are
-  // built: only the pipeline's result and the records share the peak.
+  // stands in the composed text.
   std::string canonical_storage, unescaped_storage;
   const std::string_view unescaped = tenderkit::unescape(
       textservices::canonical_text(text, &canonical_storage), &unescaped_storage);
-  const auto release_texts = [&] {
-    std::string().swap(canonical_storage);
-    std::string().swap(unescaped_storage);
-  };
-  if (tenderkit::detects_rfq(unescaped)) {
-    tenderkit::RfqResult r = tenderkit::parse_rfq(unescaped);
-    release_texts();
-    return from_rfq(std::move(r));
-  }
-  phrasekit::QueryResult q = phrasekit::parse_query(unescaped);
-  release_texts();
-  return from_query(std::move(q));
+  if (!unescaped_storage.empty()) std::string().swap(canonical_storage);
+  return tenderkit::detects_rfq(unescaped) ? run_rfq(unescaped) : run_query(unescaped);
 }
 
 }  // namespace bidsift

@@ -1,24 +1,25 @@
 // The routed parse behind `bidsift.parse`, in plain C++: unescape literal
 // backslash-n and backslash-t, decide with RE_DETECT whether the text is an
-// RFQ document, run the query or the RFQ pipeline, and map its result onto
-// the records the Python classes expose. No Python here, so the routing is
-// testable and fuzzable on its own.
+// RFQ document, run the query or the RFQ pipeline, and write each item into
+// a compact result as the pipeline hands it over (so that the pipeline's
+// groups and items never all stand in memory at once). No Python here, so
+// the routing is testable and fuzzable on its own.
 #ifndef BIDSIFT_PY_ROUTES_H_
 #define BIDSIFT_PY_ROUTES_H_
 
 #include <string_view>
 
-#include "phrasekit-py/src/records.h"
+#include "phrasekit-py/src/compact_result.h"
 
 namespace bidsift {
 
-// One ParsedItem per query group, `is_rfq` false, no trade terms.
-ParseResultRecord query_route(std::string_view text);
-// One ParsedItem per RFQ line item (phrases and lists from its first group
-// only), the document's trade terms, `is_rfq` true.
-ParseResultRecord rfq_route(std::string_view text);
+// One item per query group, `is_rfq` false, no trade terms.
+CompactResult query_route(std::string_view text);
+// One item per RFQ line item (phrases and lists from its first group only),
+// the document's trade terms, `is_rfq` true.
+CompactResult rfq_route(std::string_view text);
 // The whole entry: unescape, detect, route. Throws only on internal failure.
-ParseResultRecord routed_parse(std::string_view text);
+CompactResult routed_parse(std::string_view text);
 
 }  // namespace bidsift
 

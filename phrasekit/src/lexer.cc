@@ -124,10 +124,6 @@ std::optional<std::size_t> Lexer::list_match(std::string_view rest, const TextLi
 
 Lexer::Lexer(std::string_view query, const Ontology& ontology) : ontology_(ontology) {
   const std::string_view trimmed = trim(query);
-  // A token spans a few bytes at least: room for all tokens of a typical
-  // query, which spares the growth steps, but no more than 16 tokens, which
-  // the allocator still serves as a small block.
-  tokens_.reserve(std::min<std::size_t>(trimmed.size() / 4 + 4, 16));
   bool ascii = true;
   if (!textservices::lower_common(trimmed, text_, &ascii, nullptr)) {
     text_ = textservices::to_lower(trimmed);
@@ -148,13 +144,45 @@ Lexer::Lexer(std::string_view query, const Ontology& ontology) : ontology_(ontol
   }
 }
 
+void Lexer::run(TokenSink& sink) {
+  sink_ = &sink;
+  while (pos_ < text_.size() && !stopped_) step();
+  hand_over();
+}
+
+namespace {
+
+// Keeps every token.
+class TokenCollector final : public TokenSink {
+ public:
+  bool take(Tag&& tag) override {
+    tokens.push_back(std::move(tag));
+    return true;
+  }
+  Tokens tokens;
+};
+
+}  // namespace
+
 Tokens Lexer::run() {
-  while (pos_ < text_.size()) step();
-  return std::move(tokens_);
+  TokenCollector collector;
+  // A token spans a few bytes at least: room for all tokens of a typical
+  // query, which spares the growth steps, but no more than 16 tokens, which
+  // the allocator still serves as a small block.
+  collector.tokens.reserve(std::min<std::size_t>(text_.size() / 4 + 4, 16));
+  run(collector);
+  return std::move(collector.tokens);
+}
+
+void Lexer::hand_over() {
+  if (!held_) return;
+  if (!stopped_ && !sink_->take(std::move(*held_))) stopped_ = true;
+  held_.reset();
 }
 
 void Lexer::emit(Tag tag, std::size_t consumed) {
-  tokens_.push_back(std::move(tag));
+  hand_over();
+  held_.emplace(std::move(tag));
   pos_ += consumed;
   token_end_ = pos_;
 }
@@ -162,12 +190,13 @@ void Lexer::emit(Tag tag, std::size_t consumed) {
 void Lexer::emit_word(std::string_view word, std::size_t consumed) {
   // Merging here, as each word arrives, gives the same list as a separate
   // pass that joins every run of adjacent words with single spaces.
-  if (!tokens_.empty() && tokens_.back().is(Tag::Kind::Word)) {
-    std::string& text = tokens_.back().text;
+  if (held_ && held_->is(Tag::Kind::Word)) {
+    std::string& text = held_->text;
     text += ' ';
     text += word;
   } else {
-    tokens_.push_back(Tag::with_text(Tag::Kind::Word, std::string(word)));
+    hand_over();
+    held_.emplace(Tag::with_text(Tag::Kind::Word, std::string(word)));
   }
   pos_ += consumed;
   token_end_ = pos_;
@@ -214,8 +243,8 @@ textservices::DotGroups Lexer::range_end_dots(std::string_view after) const {
 }
 
 bool Lexer::range_hyphen(std::string_view rest) const {
-  if (rest[0] != '-' || tokens_.empty()) return false;
-  const Tag& before = tokens_.back();
+  if (rest[0] != '-' || !held_) return false;
+  const Tag& before = *held_;
   if (!before.is(Tag::Kind::Qty) && !before.is(Tag::Kind::Size)) return false;
   // Only white space may lie between the token and the hyphen.
   if (!textservices::trim(std::string_view(text_).substr(token_end_, pos_ - token_end_)).empty()) {

@@ -50,8 +50,12 @@ class Lexer {
   // Vietnamese letter. `ontology` must outlive the lexer.
   Lexer(std::string_view query, const Ontology& ontology);
 
-  // Runs the cascade over the whole text and returns the tokens, adjacent
-  // words merged. Call once.
+  // Runs the cascade over the whole text and hands each token to `sink` as
+  // soon as it is complete (a word once the next token shows that no word
+  // joins it), adjacent words merged. Stops early when the sink refuses a
+  // token. Only the last token is held at any time. Call once.
+  void run(TokenSink& sink);
+  // The same, collecting every token. Call once.
   Tokens run();
 
   // The longest key of `map` that `rest` starts with and after which
@@ -104,6 +108,8 @@ class Lexer {
   bool range_hyphen(std::string_view rest) const;
   // The byte length of a standard designation at the start of `rest`.
   std::optional<std::size_t> standard_length(std::string_view rest) const;
+  // Hands the held token to the sink.
+  void hand_over();
   // Appends `tag`, which is not a word, and moves past `consumed` bytes.
   void emit(Tag tag, std::size_t consumed);
   // Appends a word, joining it to a word token just before it, and moves past
@@ -119,7 +125,11 @@ class Lexer {
   // Where the last token ended: what lies between it and `pos_` was white
   // space or a skipped lead-in.
   std::size_t token_end_ = 0;
-  Tokens tokens_;
+  // The last token, held back until the next one shows that no word joins
+  // it; the range hyphen also reads it.
+  std::optional<Tag> held_;
+  TokenSink* sink_ = nullptr;
+  bool stopped_ = false;
   // The runs of thousands groups read so far in `text_`.
   mutable NumberMemo number_memo_;
 };

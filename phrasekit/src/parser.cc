@@ -95,34 +95,6 @@ bool names_something(const Tag& t) {
 // Tokens that a connector joins as attribute values, not as products.
 bool is_attribute(const Tag& t) { return t.kind >= Kind::ColorKeyword && t.kind <= Kind::Material; }
 
-// Where the product group that starts at `s` ends: the start of the next
-// group, or the end of the tokens. A group opens only at a quantity, and not
-// at the far end of a range («100 đến 200»), nor right after a word or
-// attribute value it belongs to («polo shirt 200 pcs»). While the current
-// group names a product but has no quantity yet, a quantity with a unit
-// joins it even across a connector («polo shirt, 200 pcs»). Groups are
-// found one after another, so no list of starts is built.
-std::size_t group_end(const Tokens& t, std::size_t s) {
-  const std::size_t n = t.size();
-  bool named = t[s].is(Kind::Ambiguous) || t[s].is(Kind::Word);  // since `s`
-  bool has_qty = t[s].is(Kind::Qty);
-  for (std::size_t i = s + 1; i < n; ++i) {
-    if (t[i].is(Kind::Qty)) {
-      const bool range_end = i >= 2 && t[i - 2].is(Kind::Qty) && t[i - 1].is(Kind::Connector) &&
-                             (i + 1 == n || !t[i + 1].is(Kind::Qty));
-      if (!range_end) {
-        const bool follows_name = names_something(t[i - 1]);
-        const bool start =
-            named && !has_qty ? !t[i].unit.has_value() && !follows_name : !follows_name;
-        if (start) return i;
-      }
-    }
-    named = named || t[i].is(Kind::Ambiguous) || t[i].is(Kind::Word);
-    has_qty = has_qty || t[i].is(Kind::Qty);
-  }
-  return n;
-}
-
 std::optional<std::string> unit_of(const Tag& t) {
   if (!t.unit) return std::nullopt;
   return std::string(unit_text(*t.unit));
@@ -144,73 +116,69 @@ void add_size_range(std::vector<std::string>& sizes, std::string_view low, std::
   add_unique(sizes, std::string(high));
 }
 
-// Folds the tokens [s, e) into `g`, a new group. `pending` is empty and is
-// left empty; the caller keeps it across groups to reuse its storage.
-void fold(Tokens& t, std::size_t s, std::size_t e, std::vector<std::string>& pending, Group& g) {
-  std::size_t i = s;
-  if (t[s].is(Kind::Qty)) {
-    g.qty = t[s].value;
-    if (e - s >= 3 && t[s + 1].is(Kind::Connector) && t[s + 2].is(Kind::Qty)) {
-      g.qty_max = t[s + 2].value;
-      g.uom = t[s + 2].unit ? unit_of(t[s + 2]) : unit_of(t[s]);
-      i = s + 3;
-    } else {
-      g.uom = unit_of(t[s]);
-      i = s + 1;
-    }
+// Folds one token into `g`. `prev` is the token before it when that one
+// belongs to the group, `next` the token after it when that one belongs to
+// the group. Returns true when `next` was folded with it (a size range).
+// A quantity that follows a connector may or may not open the next group;
+// either way it neither ends a size range nor is an attribute value, so the
+// connector reads the same.
+bool fold_token(Group& g, std::string& pending, const Tag* prev, Tag& tag,
+                const Tag* next) {
+  switch (tag.kind) {
+    case Kind::Qty:
+      if (g.qty || !tag.unit) {
+        add_unique(g.specs, format_spec_number(tag.value));
+      } else {
+        g.qty = tag.value;
+        g.uom = unit_of(tag);
+      }
+      break;
+    case Kind::Connector:
+      if (tag.connector == ConnectorKind::To && prev != nullptr && next != nullptr &&
+          prev->is(Kind::Size) && next->is(Kind::Size)) {
+        add_size_range(g.sizes, prev->text, next->text);
+        return true;
+      }
+      if (next != nullptr && is_attribute(*next)) {
+        // «red, blue», «cotton or linen»: the connector joins values.
+      } else {
+        flush(g, pending, tag.connector);
+      }
+      break;
+    case Kind::ColorKeyword:
+    case Kind::SizeKeyword:
+    case Kind::MaterialKeyword:
+      flush(g, pending, ConnectorKind::NoConnector);
+      break;
+    case Kind::Color:
+      add_unique(g.colors, std::move(tag.text));
+      break;
+    case Kind::Size:
+      // Copied, not moved: a size range after it still reads this token.
+      add_unique(g.sizes, tag.text);
+      break;
+    case Kind::Material:
+      add_unique(g.materials, std::move(tag.text));
+      break;
+    case Kind::Gender:
+      add_unique(g.genders, std::move(tag.text));
+      break;
+    case Kind::Standard:
+      add_unique(g.standards, std::move(tag.text));
+      break;
+    case Kind::Ambiguous:
+      add_unique(g.ambiguous, std::move(tag.text));
+      break;
+    case Kind::Word:
+      if (pending.empty()) {
+        pending = std::move(tag.text);
+      } else {
+        pending += ' ';
+        pending += tag.text;
+      }
+      break;
   }
-  for (; i < e; ++i) {
-    Tag& tag = t[i];
-    switch (tag.kind) {
-      case Kind::Qty:
-        if (g.qty || !tag.unit) {
-          add_unique(g.specs, format_spec_number(tag.value));
-        } else {
-          g.qty = tag.value;
-          g.uom = unit_of(tag);
-        }
-        break;
-      case Kind::Connector:
-        if (tag.connector == ConnectorKind::To && i > s && i + 1 < e && t[i - 1].is(Kind::Size) &&
-            t[i + 1].is(Kind::Size)) {
-          add_size_range(g.sizes, t[i - 1].text, t[i + 1].text);
-          ++i;
-        } else if (i + 1 < e && is_attribute(t[i + 1])) {
-          // «red, blue», «cotton or linen»: the connector joins values.
-        } else {
-          flush(g, pending, tag.connector);
-        }
-        break;
-      case Kind::ColorKeyword:
-      case Kind::SizeKeyword:
-      case Kind::MaterialKeyword:
-        flush(g, pending, ConnectorKind::NoConnector);
-        break;
-      case Kind::Color:
-        add_unique(g.colors, std::move(tag.text));
-        break;
-      case Kind::Size:
-        // Copied, not moved: a size range after it still reads this token.
-        add_unique(g.sizes, tag.text);
-        break;
-      case Kind::Material:
-        add_unique(g.materials, std::move(tag.text));
-        break;
-      case Kind::Gender:
-        add_unique(g.genders, std::move(tag.text));
-        break;
-      case Kind::Standard:
-        add_unique(g.standards, std::move(tag.text));
-        break;
-      case Kind::Ambiguous:
-        add_unique(g.ambiguous, std::move(tag.text));
-        break;
-      case Kind::Word:
-        pending.push_back(std::move(tag.text));
-        break;
-    }
-  }
-  flush(g, pending, ConnectorKind::NoConnector);
+  return false;
 }
 
 }  // namespace
@@ -222,15 +190,10 @@ void add_unique(std::vector<std::string>& list, std::string text) {
   list.push_back(std::move(text));
 }
 
-void flush(Group& group, std::vector<std::string>& pending, ConnectorKind k) {
+void flush(Group& group, std::string& pending, ConnectorKind k) {
   if (!pending.empty()) {
-    std::string text = std::move(pending.front());
-    for (std::size_t i = 1; i < pending.size(); ++i) {
-      text += ' ';
-      text += pending[i];
-    }
+    group.chunks.push_back(Chunk{std::move(pending), k});
     pending.clear();
-    group.chunks.push_back(Chunk{std::move(text), k});
     return;
   }
   if (k != ConnectorKind::NoConnector && !group.chunks.empty() &&
@@ -244,21 +207,154 @@ std::string format_spec_number(double value) {
   return textservices::format_fixed(value, 1);
 }
 
+namespace {
+
+// The token after another, as far as folding is concerned: a token that is
+// no quantity always belongs to the same group, and a quantity (which may
+// open the next group) reads for the fold as the end of the group.
+const Tag* in_group(const Tag* next) {
+  return next != nullptr && !next->is(Kind::Qty) ? next : nullptr;
+}
+
+}  // namespace
+
+bool GroupBuilder::take(Tag&& tag) {
+  if (stopped_) return false;
+  const std::size_t i = count_++;
+  at(i) = std::move(tag);
+  if (i > 0) step(i - 1, &at(i));
+  return !stopped_;
+}
+
+void GroupBuilder::finish() {
+  if (stopped_) return;
+  if (count_ > 0) step(count_ - 1, nullptr);
+  if (is_open_) close();
+}
+
+// A group opens only at a quantity, and not at the far end of a range
+// («100 đến 200»), nor right after a word or attribute value it belongs to
+// («polo shirt 200 pcs»). While the current group names a product but has
+// no quantity yet, a quantity with a unit joins it even across a connector
+// («polo shirt, 200 pcs»). The first token always opens a group.
+void GroupBuilder::step(std::size_t i, const Tag* next) {
+  Tag& t = at(i);
+  if (i == 0) {
+    open(i, next);
+    return;
+  }
+  if (t.is(Kind::Qty)) {
+    const bool range_end = i >= 2 && at(i - 2).is(Kind::Qty) && at(i - 1).is(Kind::Connector) &&
+                           (next == nullptr || !next->is(Kind::Qty));
+    if (!range_end) {
+      const bool follows_name = names_something(at(i - 1));
+      const bool start = named_ && !has_qty_ ? !t.unit.has_value() && !follows_name : !follows_name;
+      if (start) {
+        close();
+        if (stopped_) return;
+        open(i, next);
+        return;
+      }
+    }
+  }
+  named_ = named_ || t.is(Kind::Ambiguous) || t.is(Kind::Word);
+  has_qty_ = has_qty_ || t.is(Kind::Qty);
+  fold(i, in_group(next));
+}
+
+void GroupBuilder::open(std::size_t i, const Tag* next) {
+  is_open_ = true;
+  start_ = i;
+  Tag& t = at(i);
+  named_ = t.is(Kind::Ambiguous) || t.is(Kind::Word);
+  has_qty_ = t.is(Kind::Qty);
+  skip_next_ = false;
+  if (t.is(Kind::Qty)) {
+    // A quantity heads the group; whether it is a range shows in the next two tokens.
+    group_.qty = t.value;
+    head_ = Head::AwaitSecond;
+    return;
+  }
+  head_ = Head::Done;
+  skip_next_ = fold_token(group_, pending_, nullptr, t, in_group(next));
+}
+
+void GroupBuilder::fold(std::size_t i, const Tag* next) {
+  Tag& t = at(i);
+  switch (head_) {
+    case Head::AwaitSecond:
+      if (t.is(Kind::Connector)) {
+        head_ = Head::AwaitThird;
+        return;
+      }
+      group_.uom = unit_of(at(start_));
+      head_ = Head::Done;
+      break;
+    case Head::AwaitThird:
+      head_ = Head::Done;
+      if (t.is(Kind::Qty)) {
+        // «100 - 200 pcs»: the far end's unit wins; without one the near end's serves.
+        group_.qty_max = t.value;
+        group_.uom = t.unit ? unit_of(t) : unit_of(at(start_));
+        return;
+      }
+      group_.uom = unit_of(at(start_));
+      skip_next_ = fold_token(group_, pending_, &at(start_), at(start_ + 1), &t);
+      break;
+    case Head::Done:
+      break;
+  }
+  if (skip_next_) {
+    skip_next_ = false;
+    return;
+  }
+  skip_next_ = fold_token(group_, pending_, i > start_ ? &at(i - 1) : nullptr, t, next);
+}
+
+void GroupBuilder::close() {
+  switch (head_) {
+    case Head::AwaitSecond:
+      group_.uom = unit_of(at(start_));
+      break;
+    case Head::AwaitThird:
+      group_.uom = unit_of(at(start_));
+      fold_token(group_, pending_, &at(start_), at(start_ + 1), nullptr);
+      break;
+    case Head::Done:
+      break;
+  }
+  head_ = Head::Done;
+  is_open_ = false;
+  flush(group_, pending_, ConnectorKind::NoConnector);
+  if (group_.qty || !group_.chunks.empty()) {
+    if (!sink_.take(std::move(group_))) stopped_ = true;
+  }
+  group_ = Group{};
+}
+
+namespace {
+
+// Keeps every group.
+class GroupCollector final : public GroupSink {
+ public:
+  explicit GroupCollector(std::vector<Group>& out) : out_(out) {}
+  bool take(Group&& group) override {
+    out_.push_back(std::move(group));
+    return true;
+  }
+
+ private:
+  std::vector<Group>& out_;
+};
+
+}  // namespace
+
 std::vector<Group> build_groups(Tokens tokens) {
   std::vector<Group> groups;
-  if (tokens.empty()) return groups;
-  std::size_t count = 0;
-  for (std::size_t s = 0; s < tokens.size(); s = group_end(tokens, s)) ++count;
-  groups.reserve(count);
-  std::vector<std::string> pending;
-  for (std::size_t s = 0; s < tokens.size();) {
-    const std::size_t end = group_end(tokens, s);
-    // Folded in place, and dropped again if it has neither part.
-    Group& g = groups.emplace_back();
-    fold(tokens, s, end, pending, g);
-    if (!g.qty && g.chunks.empty()) groups.pop_back();
-    s = end;
-  }
+  GroupCollector collector(groups);
+  GroupBuilder builder(collector);
+  for (Tag& t : tokens) builder.take(std::move(t));
+  builder.finish();
   return groups;
 }
 

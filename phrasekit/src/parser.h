@@ -8,6 +8,9 @@
 #ifndef BIDSIFT_PHRASEKIT_PARSER_H_
 #define BIDSIFT_PHRASEKIT_PARSER_H_
 
+#include <array>
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -40,16 +43,68 @@ struct Group {
   bool operator==(const Group&) const = default;
 };
 
-// The groups of one token list, in text order; groups with neither a
-// quantity nor a chunk are dropped. Consumes the tokens.
+// Where finished groups go, one at a time and in text order.
+class GroupSink {
+ public:
+  virtual ~GroupSink() = default;
+  // Takes the next group. Returns false when no further group is wanted.
+  virtual bool take(Group&& group) = 0;
+};
+
+// Cuts a stream of tokens into groups and folds each as its tokens arrive.
+// A group goes to the sink as soon as the token after it (or the end) shows
+// where it ends; groups with neither a quantity nor a chunk are dropped.
+// Besides the open group it holds only the last four tokens, so memory does
+// not grow with the number of tokens or groups. Feed it with `take` (it is a
+// TokenSink), then call `finish` once.
+class GroupBuilder final : public TokenSink {
+ public:
+  explicit GroupBuilder(GroupSink& sink) : sink_(sink) {}
+  // False once the sink has refused a group; later tokens are ignored.
+  bool take(Tag&& tag) override;
+  // Ends the stream: the open group goes to the sink.
+  void finish();
+
+ private:
+  // What is still to be read at the head of a group that opened with a
+  // quantity: whether the next two tokens make it a range («100 - 200»).
+  enum class Head : uint8_t { Done, AwaitSecond, AwaitThird };
+
+  Tag& at(std::size_t i) { return ring_[i % ring_.size()]; }
+  // Reads token `i`, `next` being the one after it (null at the end).
+  void step(std::size_t i, const Tag* next);
+  void open(std::size_t i, const Tag* next);
+  void close();
+  // Folds token `i` of the open group; `next` is the token after it when it
+  // belongs to the same group.
+  void fold(std::size_t i, const Tag* next);
+
+  GroupSink& sink_;
+  std::array<Tag, 4> ring_{};
+  std::size_t count_ = 0;  // tokens taken so far
+  bool stopped_ = false;
+  // The open group, from token `start_` on.
+  Group group_;
+  bool is_open_ = false;
+  std::size_t start_ = 0;
+  bool named_ = false;
+  bool has_qty_ = false;
+  Head head_ = Head::Done;
+  bool skip_next_ = false;  // the token after the last folded one was folded with it
+  std::string pending_;  // the words since the last chunk, joined by spaces
+};
+
+// The groups of one token list, in text order: the token list run through
+// a GroupBuilder. Consumes the tokens.
 std::vector<Group> build_groups(Tokens tokens);
 
 // Appends `text` to `list` unless an equal text is already there.
 void add_unique(std::vector<std::string>& list, std::string text);
 
-// Ends the current chunk: the pending words become a chunk followed by `k`,
-// or, with no pending words, `k` lands on the last chunk if it has none yet.
-void flush(Group& group, std::vector<std::string>& pending, ConnectorKind k);
+// Ends the current chunk: the pending words (joined by single spaces as they
+// came) become a chunk followed by `k`, or, with no pending words, `k`
+// lands on the last chunk if it has none yet. Leaves `pending` empty.
+void flush(Group& group, std::string& pending, ConnectorKind k);
 
 // A number as it appears in `specs`: an integer when whole (saturating at
 // the unsigned 64-bit maximum), else one decimal, ties to even.

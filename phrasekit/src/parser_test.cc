@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <limits>
 #include <ostream>
+#include <random>
 #include <string>
 
 #include "phrasekit/src/lexer.h"
+#include "phrasekit/src/phrasekit.h"
 
 namespace phrasekit {
 
@@ -189,7 +192,7 @@ TEST(Parser, AttributeListsCollectEachValueOnce) {
 
 TEST(Flush, EndsTheCurrentChunk) {
   Group g;
-  std::vector<std::string> pending = {"polo", "shirt"};
+  std::string pending = "polo shirt";
   flush(g, pending, ConnectorKind::NoConnector);
   EXPECT_TRUE(pending.empty());
   ASSERT_EQ(g.chunks, (std::vector<Chunk>{{"polo shirt", kNone}}));
@@ -223,6 +226,223 @@ TEST(FormatSpecNumber, WholeOrOneDecimalTiesToEven) {
       {std::numeric_limits<double>::infinity(), "18446744073709551615"},
   };
   for (const auto& [value, text] : cases) EXPECT_EQ(format_spec_number(value), text) << value;
+}
+
+// The grouping rules read the plain way, over a whole token list: find
+// where each group ends, then fold its tokens. The streaming builder must
+// give exactly these groups.
+namespace plain {
+
+using Kind = Tag::Kind;
+
+bool names_something(const Tag& t) {
+  return t.is(Kind::Color) || t.is(Kind::Size) || t.is(Kind::Material) || t.is(Kind::Word);
+}
+
+std::size_t group_end(const Tokens& t, std::size_t s) {
+  const std::size_t n = t.size();
+  bool named = t[s].is(Kind::Ambiguous) || t[s].is(Kind::Word);
+  bool has_qty = t[s].is(Kind::Qty);
+  for (std::size_t i = s + 1; i < n; ++i) {
+    if (t[i].is(Kind::Qty)) {
+      const bool range_end = i >= 2 && t[i - 2].is(Kind::Qty) && t[i - 1].is(Kind::Connector) &&
+                             (i + 1 == n || !t[i + 1].is(Kind::Qty));
+      if (!range_end) {
+        const bool follows_name = names_something(t[i - 1]);
+        const bool start =
+            named && !has_qty ? !t[i].unit.has_value() && !follows_name : !follows_name;
+        if (start) return i;
+      }
+    }
+    named = named || t[i].is(Kind::Ambiguous) || t[i].is(Kind::Word);
+    has_qty = has_qty || t[i].is(Kind::Qty);
+  }
+  return n;
+}
+
+std::optional<std::string> unit_of(const Tag& t) {
+  if (!t.unit) return std::nullopt;
+  return std::string(unit_text(*t.unit));
+}
+
+// Only the shape of a size range matters here: the builder's own range
+// filling is checked by the size-range cases above.
+void size_range(Group& g, const std::string& low, const std::string& high) {
+  Group one = build_groups(tokenize("x size " + low + " - " + high)).front();
+  std::erase(g.sizes, low);
+  for (std::string& s : one.sizes) add_unique(g.sizes, std::move(s));
+}
+
+void fold(Tokens& t, std::size_t s, std::size_t e, std::string& pending, Group& g) {
+  std::size_t i = s;
+  if (t[s].is(Kind::Qty)) {
+    g.qty = t[s].value;
+    if (e - s >= 3 && t[s + 1].is(Kind::Connector) && t[s + 2].is(Kind::Qty)) {
+      g.qty_max = t[s + 2].value;
+      g.uom = t[s + 2].unit ? unit_of(t[s + 2]) : unit_of(t[s]);
+      i = s + 3;
+    } else {
+      g.uom = unit_of(t[s]);
+      i = s + 1;
+    }
+  }
+  for (; i < e; ++i) {
+    Tag& tag = t[i];
+    switch (tag.kind) {
+      case Kind::Qty:
+        if (g.qty || !tag.unit) {
+          add_unique(g.specs, format_spec_number(tag.value));
+        } else {
+          g.qty = tag.value;
+          g.uom = unit_of(tag);
+        }
+        break;
+      case Kind::Connector:
+        if (tag.connector == ConnectorKind::To && i > s && i + 1 < e && t[i - 1].is(Kind::Size) &&
+            t[i + 1].is(Kind::Size)) {
+          size_range(g, t[i - 1].text, t[i + 1].text);
+          ++i;
+        } else if (i + 1 < e && t[i + 1].kind >= Kind::ColorKeyword &&
+                   t[i + 1].kind <= Kind::Material) {
+        } else {
+          flush(g, pending, tag.connector);
+        }
+        break;
+      case Kind::ColorKeyword:
+      case Kind::SizeKeyword:
+      case Kind::MaterialKeyword:
+        flush(g, pending, ConnectorKind::NoConnector);
+        break;
+      case Kind::Color:
+        add_unique(g.colors, tag.text);
+        break;
+      case Kind::Size:
+        add_unique(g.sizes, tag.text);
+        break;
+      case Kind::Material:
+        add_unique(g.materials, tag.text);
+        break;
+      case Kind::Gender:
+        add_unique(g.genders, tag.text);
+        break;
+      case Kind::Standard:
+        add_unique(g.standards, tag.text);
+        break;
+      case Kind::Ambiguous:
+        add_unique(g.ambiguous, tag.text);
+        break;
+      case Kind::Word:
+        pending += pending.empty() ? tag.text : " " + tag.text;
+        break;
+    }
+  }
+  flush(g, pending, ConnectorKind::NoConnector);
+}
+
+std::vector<Group> groups(Tokens tokens) {
+  std::vector<Group> out;
+  std::string pending;
+  for (std::size_t s = 0; s < tokens.size();) {
+    const std::size_t end = group_end(tokens, s);
+    Group g;
+    fold(tokens, s, end, pending, g);
+    if (g.qty || !g.chunks.empty()) out.push_back(std::move(g));
+    s = end;
+  }
+  return out;
+}
+
+}  // namespace plain
+
+// Texts that make the grouping rules meet in every order: quantities with
+// and without units, ranges, connectors, attribute keywords and values,
+// size ranges and words, strung together at random (fixed seed).
+std::vector<std::string> generated_queries() {
+  static constexpr const char* kPieces[] = {
+      "100",  "200 pcs", "3 kg", "-",    "/",      ",",     "đến",   "or",    "and",
+      "to",   "size",    "m",    "xl",   "s",      "40",    "42",    "red",   "blue",
+      "màu",  "cotton",  "nam",  "shirt", "polo",  "iso 9001", "china", "usa", "1.5",
+      "x",    "color",   "material", "áo", "dn50", "dn100", "2.000 cái", "5", "mm",
+  };
+  std::mt19937 rng(20240611);
+  std::uniform_int_distribution<std::size_t> piece(0, std::size(kPieces) - 1);
+  std::uniform_int_distribution<int> length(1, 14);
+  std::vector<std::string> out;
+  for (int k = 0; k < 20000; ++k) {
+    std::string q;
+    for (int n = length(rng); n > 0; --n) {
+      if (!q.empty()) q += ' ';
+      q += kPieces[piece(rng)];
+    }
+    out.push_back(std::move(q));
+  }
+  return out;
+}
+
+std::vector<std::string> corpus_queries() {
+  std::vector<std::string> out;
+  for (const char* name : {"/queries.txt", "/rfqs.txt", "/typical_query.txt"}) {
+    std::ifstream in(std::string(BIDSIFT_CORPUS_DIR) + name, std::ios::binary);
+    EXPECT_TRUE(in.good()) << name;
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+  }
+  return out;
+}
+
+TEST(GroupBuilder, StreamingGivesThePlainReadingsGroups) {
+  std::vector<std::string> texts = corpus_queries();
+  EXPECT_GT(texts.size(), 1000u);
+  for (std::string& q : generated_queries()) texts.push_back(std::move(q));
+  std::size_t groups = 0;
+  for (const std::string& q : texts) {
+    const std::vector<Group> expected = plain::groups(tokenize(q));
+    groups += expected.size();
+    ASSERT_EQ(build_groups(tokenize(q)), expected) << "query: " << q;
+    ASSERT_EQ(parse_query(q).groups, expected) << "query: " << q;
+  }
+  EXPECT_GT(groups, texts.size());
+}
+
+// A sink that wants only the first few groups.
+class FirstGroups final : public GroupSink {
+ public:
+  explicit FirstGroups(std::size_t wanted) : wanted_(wanted) {}
+  bool take(Group&& group) override {
+    EXPECT_LT(got.size(), wanted_) << "a group after the sink refused";
+    got.push_back(std::move(group));
+    return got.size() < wanted_;
+  }
+  std::vector<Group> got;
+
+ private:
+  std::size_t wanted_;
+};
+
+TEST(GroupBuilder, ARefusingSinkGetsThePrefixOfTheGroups) {
+  for (const std::string& q : generated_queries()) {
+    const std::vector<Group> all = parse_query(q).groups;
+    for (std::size_t wanted : {1u, 2u}) {
+      FirstGroups sink(wanted);
+      parse_query(q, sink);
+      const std::size_t n = std::min(wanted, all.size());
+      ASSERT_EQ(sink.got, std::vector<Group>(all.begin(), all.begin() + n)) << "query: " << q;
+    }
+  }
+}
+
+TEST(Lexer, StreamedTokensAreTheCollectedOnes) {
+  struct Keep final : TokenSink {
+    Tokens tokens;
+    bool take(Tag&& t) override {
+      tokens.push_back(std::move(t));
+      return true;
+    }
+  };
+  for (const std::string& q : generated_queries()) {
+    Keep sink;
+    Lexer(q, ONTOLOGY.get()).run(sink);
+    ASSERT_EQ(sink.tokens, tokenize(q)) << "query: " << q;
+  }
 }
 
 }  // namespace

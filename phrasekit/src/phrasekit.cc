@@ -25,15 +25,40 @@ constexpr std::string_view connector_word(ConnectorKind k) {
 
 }  // namespace
 
-QueryResult parse_query(std::string_view query) {
+void parse_query(std::string_view query, GroupSink& sink) {
   // Canonically equivalent texts (a decomposed Vietnamese letter and its
   // composed form) must read alike; NFC input is read as it is.
   std::string storage;
-  return QueryResult{build_groups(tokenize(textservices::canonical_text(query, &storage)))};
+  Lexer lexer(textservices::canonical_text(query, &storage), ONTOLOGY.get());
+  // The lexer keeps its own lower-cased copy: the canonical one can go.
+  std::string().swap(storage);
+  GroupBuilder builder(sink);
+  lexer.run(builder);
+  builder.finish();
+}
+
+QueryResult parse_query(std::string_view query) {
+  QueryResult result;
+  struct Collector final : GroupSink {
+    std::vector<Group>* out;
+    bool take(Group&& group) override {
+      out->push_back(std::move(group));
+      return true;
+    }
+  } collector;
+  collector.out = &result.groups;
+  parse_query(query, collector);
+  return result;
 }
 
 std::string chunks_to_string(const std::vector<Chunk>& chunks) {
   std::string out;
+  chunks_to_string(chunks, out);
+  return out;
+}
+
+void chunks_to_string(const std::vector<Chunk>& chunks, std::string& out) {
+  out.clear();
   for (std::size_t i = 0; i < chunks.size(); ++i) {
     if (i > 0) out += ' ';
     out += chunks[i].text;
@@ -45,7 +70,6 @@ std::string chunks_to_string(const std::vector<Chunk>& chunks) {
       }
     }
   }
-  return out;
 }
 
 }  // namespace phrasekit

@@ -21,9 +21,18 @@ struct QueryResult {
 
 QueryResult parse_query(std::string_view query);
 
+// The same groups, each handed to `sink` as soon as it is complete; the
+// lexer and the group builder run interleaved, so only the open group and a
+// few tokens stand in memory besides the lower-cased text. Stops early when
+// the sink refuses a group.
+void parse_query(std::string_view query, GroupSink& sink);
+
 // The chunks of a group as one text: "polo shirt OR t-shirt". Each chunk but
 // the last is followed by its connector word (AND, OR, AND, TO, nothing).
 std::string chunks_to_string(const std::vector<Chunk>& chunks);
+// The same text written into `out` (replacing what it held), so that a
+// caller rendering many groups reuses one buffer.
+void chunks_to_string(const std::vector<Chunk>& chunks, std::string& out);
 
 }  // namespace phrasekit
 

@@ -112,6 +112,16 @@ struct Tag {
 
 using Tokens = std::vector<Tag>;
 
+// Where a stream of tokens goes, one at a time and in text order, so that a
+// long text's tokens never all stand in memory at once.
+class TokenSink {
+ public:
+  virtual ~TokenSink() = default;
+  // Takes the next token. Returns false when no further token is wanted: the
+  // producer may then stop early.
+  virtual bool take(Tag&& tag) = 0;
+};
+
 }  // namespace phrasekit
 
 #endif  // BIDSIFT_PHRASEKIT_TOKEN_H_

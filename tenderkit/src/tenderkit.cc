@@ -49,29 +49,63 @@ std::string_view unescape(std::string_view text, std::string* storage) {
   return *storage;
 }
 
-RfqResult parse_rfq(std::string_view document) {
+namespace {
+
+// Keeps an item's first groups.
+class FirstGroups final : public phrasekit::GroupSink {
+ public:
+  FirstGroups(std::vector<phrasekit::Group>& out, std::size_t wanted) : out_(out), wanted_(wanted) {}
+  bool take(phrasekit::Group&& group) override {
+    out_.push_back(std::move(group));
+    return out_.size() < wanted_;
+  }
+
+ private:
+  std::vector<phrasekit::Group>& out_;
+  std::size_t wanted_;
+};
+
+}  // namespace
+
+RfqTradeTerms parse_rfq(std::string_view document, RfqItemSink& sink, std::size_t max_groups) {
   std::string canonical_storage, unescaped_storage;
   const std::string_view unescaped =
       unescape(textservices::canonical_text(document, &canonical_storage), &unescaped_storage);
 
-  RfqResult result;
-  const std::vector<std::string> item_texts = segment(unescaped);
-  result.trade_terms = extract_trade_terms(unescaped);
-  result.items.reserve(item_texts.size());
+  std::vector<std::string> item_texts = segment(unescaped);
+  RfqTradeTerms trade_terms = extract_trade_terms(unescaped);
+  // The items own their texts: the working copies of the document can go.
+  std::string().swap(canonical_storage);
+  std::string().swap(unescaped_storage);
   uint64_t counter = 0;
-  for (const std::string& item_text : item_texts) {
+  for (std::string& item_text : item_texts) {
     NormalizedItem n = normalize(item_text);
+    std::string().swap(item_text);
     RfqItem item;
     item.index = ++counter;
-    item.groups = phrasekit::parse_query(n.text).groups;
+    if (max_groups > 0) {
+      FirstGroups groups(item.groups, max_groups);
+      phrasekit::parse_query(n.text, groups);
+    }
     item.qty = n.qty;
     item.price = n.price;
     item.dims = std::move(n.dims);
     item.uom = std::move(n.uom);
-    item.currency = n.currency ? std::move(n.currency) : result.trade_terms.currency;
+    item.currency = n.currency ? std::move(n.currency) : trade_terms.currency;
     item.origin = std::move(n.origin);
-    result.items.push_back(std::move(item));
+    sink.take(std::move(item));
   }
+  return trade_terms;
+}
+
+RfqResult parse_rfq(std::string_view document) {
+  RfqResult result;
+  struct Collector final : RfqItemSink {
+    std::vector<RfqItem>* out;
+    void take(RfqItem&& item) override { out->push_back(std::move(item)); }
+  } collector;
+  collector.out = &result.items;
+  result.trade_terms = parse_rfq(document, collector);
   return result;
 }
 

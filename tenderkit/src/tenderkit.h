@@ -6,6 +6,7 @@
 #ifndef BIDSIFT_TENDERKIT_TENDERKIT_H_
 #define BIDSIFT_TENDERKIT_TENDERKIT_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -36,6 +37,21 @@ struct RfqResult {
 };
 
 RfqResult parse_rfq(std::string_view document);
+
+// Where the items of an RFQ document go, one at a time in document order.
+class RfqItemSink {
+ public:
+  virtual ~RfqItemSink() = default;
+  virtual void take(RfqItem&& item) = 0;
+};
+
+// The same reading, each item handed to `sink` as soon as it is built, so
+// that the items never all stand in memory at once; returns the trade
+// terms. Each item keeps at most its first `max_groups` groups (all of them
+// by default): the query pipeline of an item stops once it has read that
+// many.
+RfqTradeTerms parse_rfq(std::string_view document, RfqItemSink& sink,
+                        std::size_t max_groups = SIZE_MAX);
 
 // `text` with every backslash followed by "n" turned into a line feed, then
 // every backslash followed by "t" into a tab, and then every carriage return

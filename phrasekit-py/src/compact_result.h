@@ -1,0 +1,230 @@
+// The result of one routed parse in a compact, immutable form: every item
+// is one variable-length record in a few large blocks of bytes, written
+// once as the pipeline hands the item over and never changed again.
+//
+// A record holds only what its item has: a flags word says which fields are
+// present, numbers that are whole and small are stored as a few bytes
+// (others as the eight bytes of the double), texts as their length and
+// bytes, lists as their count and texts. The item's index is its position
+// (1-based) and is not stored. An item of «1 1 1 …» takes three bytes, a
+// typical query item a few dozen; records stay where they were written, so
+// a reader may keep a pointer to one for as long as the result lives.
+//
+//   CompactResultBuilder b(false);
+//   b.add(ItemFields{.chunks = "polo shirt", .qty = 200, .uom = "pcs"});
+//   CompactResult r = std::move(b).finish();
+//   for (CompactResult::Cursor c = r.begin(); !c.done(); c.next())
+//     CompactItem(c.record()).chunks() == "polo shirt";
+//
+// Plain C++: no Python. A finished result is immutable and may be read from
+// any number of threads.
+#ifndef BIDSIFT_PY_COMPACT_RESULT_H_
+#define BIDSIFT_PY_COMPACT_RESULT_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "phrasekit-py/src/records.h"
+
+namespace bidsift {
+
+// The item fields in declaration order (the order of ParsedItemRecord
+// without `index`, which is implicit).
+enum class ItemField : uint8_t {
+  chunks,
+  qty,
+  qty_max,
+  uom,
+  colors,
+  sizes,
+  materials,
+  genders,
+  specs,
+  standards,
+  ambiguous,
+  price,
+  currency,
+  origin,
+  dims,
+};
+inline constexpr int kStoredItemFields = 15;
+
+// What one item is written from: views of the pipeline's values, nothing
+// owned. An empty `chunks` is stored as absent and read back as "".
+struct ItemFields {
+  std::string_view chunks{};
+  std::optional<double> qty{};
+  std::optional<double> qty_max{};
+  std::optional<std::string_view> uom{};
+  std::span<const std::string> colors{};
+  std::span<const std::string> sizes{};
+  std::span<const std::string> materials{};
+  std::span<const std::string> genders{};
+  std::span<const std::string> specs{};
+  std::span<const std::string> standards{};
+  std::span<const std::string> ambiguous{};
+  std::optional<double> price{};
+  std::optional<std::string_view> currency{};
+  std::optional<std::string_view> origin{};
+  std::span<const std::string> dims{};
+};
+
+// The texts of one stored list, read in order.
+class TextListView {
+ public:
+  TextListView() = default;
+  TextListView(const uint8_t* at, std::size_t count) : at_(at), count_(count) {}
+  std::size_t size() const { return count_; }
+  bool empty() const { return count_ == 0; }
+
+  class iterator {
+   public:
+    iterator(const uint8_t* at, std::size_t left) : at_(at), left_(left) {}
+    std::string_view operator*() const;
+    iterator& operator++();
+    bool operator==(const iterator& o) const { return left_ == o.left_; }
+
+   private:
+    const uint8_t* at_;
+    std::size_t left_;
+  };
+  iterator begin() const { return iterator(at_, count_); }
+  iterator end() const { return iterator(nullptr, 0); }
+
+ private:
+  const uint8_t* at_ = nullptr;
+  std::size_t count_ = 0;
+};
+
+// A reader of one stored item record. Each field read walks the record
+// from its start; records are short.
+class CompactItem {
+ public:
+  explicit CompactItem(const uint8_t* record);
+
+  std::string_view chunks() const { return text(ItemField::chunks).value_or(std::string_view()); }
+  std::optional<double> qty() const { return number(ItemField::qty); }
+  std::optional<double> qty_max() const { return number(ItemField::qty_max); }
+  std::optional<std::string_view> uom() const { return text(ItemField::uom); }
+  std::optional<double> price() const { return number(ItemField::price); }
+  std::optional<std::string_view> currency() const { return text(ItemField::currency); }
+  std::optional<std::string_view> origin() const { return text(ItemField::origin); }
+  // colors .. ambiguous and dims.
+  TextListView list(ItemField f) const;
+  std::optional<double> number(ItemField f) const;
+  std::optional<std::string_view> text(ItemField f) const;
+
+ private:
+  // Where field `f` starts, or null when the item does not have it.
+  const uint8_t* find(ItemField f) const;
+
+  uint32_t flags_ = 0;
+  const uint8_t* fields_ = nullptr;
+};
+
+class CompactResult {
+ public:
+  CompactResult() = default;
+  CompactResult(CompactResult&&) noexcept = default;
+  CompactResult& operator=(CompactResult&&) noexcept = default;
+
+  std::size_t size() const { return count_; }
+  bool is_rfq() const { return is_rfq_; }
+  const TradeTermsRecord& trade_terms() const { return trade_terms_; }
+  // Bytes held by the item records.
+  std::size_t record_bytes() const;
+
+  // Walks the item records in order.
+  class Cursor {
+   public:
+    bool done() const { return at_ == nullptr; }
+    // The current record, valid as long as the result lives.
+    const uint8_t* record() const { return at_; }
+    void next();
+
+   private:
+    friend class CompactResult;
+    const CompactResult* result_ = nullptr;
+    std::size_t block_ = 0;
+    const uint8_t* at_ = nullptr;
+  };
+  Cursor begin() const;
+
+  // The plain records of the whole result, each text and list copied.
+  ParseResultRecord to_record() const;
+  bool operator==(const CompactResult& o) const { return to_record() == o.to_record(); }
+
+ private:
+  friend class CompactResultBuilder;
+  struct Free {
+    void operator()(uint8_t* p) const { std::free(p); }
+  };
+  using Bytes = std::unique_ptr<uint8_t[], Free>;
+  struct Block {
+    Bytes data;
+    std::size_t used = 0;
+  };
+  std::vector<Block> blocks_;
+  std::size_t count_ = 0;
+  bool is_rfq_ = false;
+  TradeTermsRecord trade_terms_;
+};
+
+// Writes the records of one result, one item at a time.
+class CompactResultBuilder {
+ public:
+  explicit CompactResultBuilder(bool is_rfq) { result_.is_rfq_ = is_rfq; }
+  ~CompactResultBuilder();
+  CompactResultBuilder(const CompactResultBuilder&) = delete;
+  CompactResultBuilder& operator=(const CompactResultBuilder&) = delete;
+  // Appends one item; its index is the number of items before it, plus one.
+  void add(const ItemFields& item);
+  void set_trade_terms(TradeTermsRecord terms) { result_.trade_terms_ = std::move(terms); }
+  // The finished result; the builder is spent.
+  CompactResult finish() &&;
+
+ private:
+  void reserve(std::size_t more) {
+    if (used_ + more > capacity_) grow(more);
+  }
+  void grow(std::size_t more);
+  void put(const void* data, std::size_t n) {
+    reserve(n);
+    if (n > 0) std::memcpy(stage_ + used_, data, n);
+    used_ += n;
+  }
+  void put_varint(uint64_t v) {
+    reserve(10);
+    for (; v >= 0x80; v >>= 7) stage_[used_++] = static_cast<uint8_t>((v & 0x7F) | 0x80);
+    stage_[used_++] = static_cast<uint8_t>(v);
+  }
+  void put_text(std::string_view s) {
+    put_varint(s.size());
+    put(s.data(), s.size());
+  }
+  void seal();
+
+  // The records not yet in a block, written in place (malloc'd, so that
+  // sealing shrinks it without a copy).
+  uint8_t* stage_ = nullptr;
+  std::size_t used_ = 0;
+  std::size_t capacity_ = 0;
+  std::size_t block_target_ = 4096;
+  CompactResult result_;
+};
+
+// A compact result holding exactly `record`'s items and trade terms (item
+// indices must run 1..n). For tests and tools.
+CompactResult compact(const ParseResultRecord& record);
+
+}  // namespace bidsift
+
+#endif  // BIDSIFT_PY_COMPACT_RESULT_H_

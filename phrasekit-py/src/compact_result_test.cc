@@ -1,0 +1,108 @@
+#include "phrasekit-py/src/compact_result.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace bidsift {
+namespace {
+
+// Records with every field at the values where the encoding changes form:
+// absent, present and empty, whole numbers at the varint steps and the
+// largest exact one, fractions, negatives, -0.0 and infinity, texts whose
+// length needs one, two and three length bytes, non-ASCII text.
+std::vector<ParsedItemRecord> edge_items() {
+  const std::string long1(127, 'a'), long2(128, 'b'), long3(20000, 'c');
+  std::vector<ParsedItemRecord> items;
+  items.push_back({});
+  items.push_back({.chunks = "polo shirt AND cap", .qty = 200, .uom = "pcs"});
+  items.push_back({.qty = 0.0, .qty_max = -0.0, .uom = "", .price = -3.5, .currency = ""});
+  items.push_back({.qty = 127, .qty_max = 128, .price = 9007199254740991.0});
+  items.push_back({.qty = 9007199254740992.0, .qty_max = 1e300,
+                   .price = std::numeric_limits<double>::infinity()});
+  items.push_back({.qty = 1.25, .qty_max = 0.1, .price = -0.0});
+  items.push_back({.chunks = long3,
+                   .colors = {"red", "navy"},
+                   .sizes = {"S", "M", "L", "XL"},
+                   .materials = {"cotton"},
+                   .genders = {"male"},
+                   .specs = {"2.4", "8", ""},
+                   .standards = {"ISO 9001"},
+                   .ambiguous = {"China"},
+                   .currency = "USD",
+                   .origin = "Việt Nam",
+                   .dims = {long1, long2, "10x20 mm"}});
+  items.push_back({.chunks = "áo thun đỏ", .uom = "cái", .origin = ""});
+  for (uint64_t i = 0; i < items.size(); ++i) items[i].index = i + 1;
+  return items;
+}
+
+TEST(CompactResult, EveryFieldReadsBackAsWritten) {
+  ParseResultRecord r;
+  r.items = edge_items();
+  r.is_rfq = true;
+  r.trade_currency = "USD";
+  r.trade_payment = "";
+  const CompactResult c = compact(r);
+  EXPECT_EQ(c.size(), r.items.size());
+  EXPECT_TRUE(c.is_rfq());
+  const ParseResultRecord back = c.to_record();
+  ASSERT_EQ(back, r);
+  // The sign of a zero survives, which == alone does not show.
+  EXPECT_TRUE(std::signbit(*back.items[2].qty_max));
+  EXPECT_FALSE(std::signbit(*back.items[2].qty));
+  EXPECT_TRUE(std::signbit(*back.items[5].price));
+  // A present empty text is not an absent one.
+  EXPECT_EQ(back.items[2].uom, std::optional<std::string>(""));
+  EXPECT_EQ(back.items[1].currency, std::nullopt);
+}
+
+TEST(CompactResult, EmptyResult) {
+  const CompactResult c = compact(ParseResultRecord{});
+  EXPECT_EQ(c.size(), 0u);
+  EXPECT_TRUE(c.begin().done());
+  EXPECT_EQ(c.to_record(), ParseResultRecord{});
+}
+
+// Many items over many blocks, one larger than a whole block: the cursor
+// visits each once and in order, and a record read early reads the same
+// after every other record has been read.
+TEST(CompactResult, RecordsStayPutAcrossBlocksAndReads) {
+  ParseResultRecord r;
+  for (uint64_t i = 0; i < 200000; ++i) {
+    ParsedItemRecord item;
+    item.index = i + 1;
+    item.qty = static_cast<double>(i % 1000) + (i % 3 == 0 ? 0.5 : 0.0);
+    if (i % 7 == 0) item.chunks = "item " + std::to_string(i);
+    if (i % 11 == 0) item.specs = {std::to_string(i), "x"};
+    if (i == 150000) item.chunks = std::string(3 << 20, 'z');
+    r.items.push_back(std::move(item));
+  }
+  const CompactResult c = compact(r);
+  std::vector<const uint8_t*> records;
+  for (CompactResult::Cursor k = c.begin(); !k.done(); k.next()) records.push_back(k.record());
+  ASSERT_EQ(records.size(), r.items.size());
+  const std::string_view first_chunks = CompactItem(records[7]).chunks();
+  EXPECT_EQ(c.to_record(), r);
+  for (std::size_t i : {std::size_t{0}, std::size_t{7}, std::size_t{150000}, records.size() - 1}) {
+    const CompactItem item(records[i]);
+    EXPECT_EQ(item.qty(), r.items[i].qty) << i;
+    EXPECT_EQ(item.chunks(), r.items[i].chunks) << i;
+  }
+  EXPECT_EQ(CompactItem(records[7]).chunks(), first_chunks);
+  EXPECT_EQ(first_chunks.data(), CompactItem(records[7]).chunks().data());
+}
+
+// An item of «1 1 1 …» (a whole quantity and nothing else) takes three
+// bytes: its length, its flags and the quantity.
+TEST(CompactResult, AQuantityOnlyItemTakesThreeBytes) {
+  ParseResultRecord r;
+  for (uint64_t i = 1; i <= 1000; ++i) r.items.push_back({.index = i, .qty = 1});
+  EXPECT_EQ(compact(r).record_bytes(), 3000u);
+}
+
+}  // namespace
+}  // namespace bidsift

@@ -33,7 +33,7 @@ DEFAULT_SIZES = [16 * KIB, 256 * KIB, 4 * MIB, 16 * MIB]
 SCALING_TARGET = 2.0
 MEMORY_TARGET = 10.0
 # A child that goes this long without finishing a measurement is killed.
-STALL_SECONDS = 120.0
+STALL_SECONDS = 60.0
 # Small inputs are parsed repeatedly (this much CPU time at least) and the
 # fastest call counts, so that timer noise does not flag them.
 MIN_SECONDS_SMALL = 0.05

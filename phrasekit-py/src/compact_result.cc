@@ -19,10 +19,9 @@ struct Layout {
 // Numbers take two bits (absent, whole, double), the rest one; in field
 // order, so that the fields an item of a plain query has come first.
 constexpr Layout kLayout[kStoredItemFields] = {
-    {Form::Text, 0},   {Form::Number, 1}, {Form::Number, 3}, {Form::Text, 5},
-    {Form::List, 6},   {Form::List, 7},   {Form::List, 8},   {Form::List, 9},
-    {Form::List, 10},  {Form::List, 11},  {Form::List, 12},  {Form::Number, 13},
-    {Form::Text, 15},  {Form::Text, 16},  {Form::List, 17},
+    {Form::Text, 0},  {Form::Number, 1},  {Form::Number, 3}, {Form::Text, 5},  {Form::List, 6},
+    {Form::List, 7},  {Form::List, 8},    {Form::List, 9},   {Form::List, 10}, {Form::List, 11},
+    {Form::List, 12}, {Form::Number, 13}, {Form::Text, 15},  {Form::Text, 16}, {Form::List, 17},
 };
 enum : uint32_t { kAbsent = 0, kWhole = 1, kDouble = 2 };
 
@@ -106,7 +105,7 @@ TextListView::iterator& TextListView::iterator::operator++() {
   return *this;
 }
 
-CompactItem::CompactItem(const uint8_t* record) {
+CompactItem::CompactItem(const uint8_t* record, FieldHint* hint) : hint_(hint) {
   const uint8_t* p = record;
   get_varint(p);  // the record's length
   flags_ = static_cast<uint32_t>(get_varint(p));
@@ -115,11 +114,19 @@ CompactItem::CompactItem(const uint8_t* record) {
 
 const uint8_t* CompactItem::find(ItemField f) const {
   if (state_of(flags_, f) == kAbsent) return nullptr;
+  // Walk from the field read last when it comes before this one.
+  int g = 0;
   const uint8_t* p = fields_;
-  for (int g = 0; g < static_cast<int>(f); ++g) {
+  if (hint_ != nullptr && hint_->field <= static_cast<int>(f)) {
+    g = hint_->field;
+    p = fields_ + hint_->offset;
+  }
+  for (; g < static_cast<int>(f); ++g) {
     const uint32_t state = state_of(flags_, static_cast<ItemField>(g));
     if (state != kAbsent) skip(p, kLayout[g].form, state);
   }
+  if (hint_ != nullptr)
+    *hint_ = FieldHint{static_cast<uint8_t>(f), static_cast<uint32_t>(p - fields_)};
   return p;
 }
 
@@ -213,7 +220,6 @@ void CompactResultBuilder::grow(std::size_t more) {
   capacity_ = want;
 }
 
-
 // Hands the staged records over as one block of their size. A buffer of
 // the first size is kept as it is: shrinking it costs more time than its
 // few spare bytes are worth.
@@ -237,7 +243,7 @@ void CompactResultBuilder::add(const ItemFields& item) {
   const auto number_state = [](std::optional<double> v) -> uint32_t {
     if (!v) return kAbsent;
     return *v >= 0 && *v < kWholeLimit && std::trunc(*v) == *v && !std::signbit(*v) ? kWhole
-                                                                                      : kDouble;
+                                                                                    : kDouble;
   };
   const auto set = [&](ItemField f, uint32_t state) {
     flags |= state << kLayout[static_cast<int>(f)].shift;

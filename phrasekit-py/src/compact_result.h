@@ -106,9 +106,19 @@ class TextListView {
 
 // A reader of one stored item record. Each field read walks the record
 // from its start; records are short.
+// Where a field read last began in its record: a reader that keeps one per
+// record and reads the fields in their order finds each from the one before
+// instead of from the record's start.
+struct FieldHint {
+  uint8_t field = 0;    // a field of the record, or 0 with `offset` 0: its start
+  uint32_t offset = 0;  // where that field begins, from the first field
+};
+
 class CompactItem {
  public:
-  explicit CompactItem(const uint8_t* record);
+  // `hint`, if given, is read and updated by every field read; it must
+  // belong to this record.
+  explicit CompactItem(const uint8_t* record, FieldHint* hint = nullptr);
 
   std::string_view chunks() const { return text(ItemField::chunks).value_or(std::string_view()); }
   std::optional<double> qty() const { return number(ItemField::qty); }
@@ -128,6 +138,7 @@ class CompactItem {
 
   uint32_t flags_ = 0;
   const uint8_t* fields_ = nullptr;
+  FieldHint* hint_ = nullptr;
 };
 
 class CompactResult {

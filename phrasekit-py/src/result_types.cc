@@ -48,6 +48,10 @@ struct ItemRef {
   PyObject* owner;  // strong reference to the ParseResult
   const uint8_t* record;
   uint64_t index;
+  // Where the field read last begins, so that reading the fields in their
+  // order walks the record once. Not part of the value; reads are
+  // serialised by the interpreter lock.
+  FieldHint hint;
 };
 
 void dealloc_item(PyObject* self) {
@@ -107,7 +111,8 @@ PyObject* to_py(TextListView list) {
 // Getter of item field `F`: a fresh Python object on every read.
 template <ItemField F>
 PyObject* get_item_field(PyObject* self, void*) {
-  const CompactItem item(record_of<ItemRef>(self).record);
+  ItemRef& ref = record_of<ItemRef>(self);
+  const CompactItem item(ref.record, &ref.hint);
   if constexpr (F == ItemField::chunks) {
     return to_py(item.chunks());
   } else if constexpr (F == ItemField::qty || F == ItemField::qty_max || F == ItemField::price) {
@@ -133,13 +138,15 @@ PyObject* get_items(PyObject* self, void*) {
     PyObject* item = type->tp_alloc(type, 0);
     if (item == nullptr) return nullptr;
     Py_INCREF(self);
-    record_of<ItemRef>(item) = ItemRef{self, c.record(), static_cast<uint64_t>(i) + 1};
+    record_of<ItemRef>(item) = ItemRef{self, c.record(), static_cast<uint64_t>(i) + 1, {}};
     PyList_SET_ITEM(out.get(), i, item);
   }
   return out.release();
 }
 
-PyObject* get_is_rfq(PyObject* self, void*) { return to_py(record_of<CompactResult>(self).is_rfq()); }
+PyObject* get_is_rfq(PyObject* self, void*) {
+  return to_py(record_of<CompactResult>(self).is_rfq());
+}
 
 template <std::optional<std::string> TradeTermsRecord::*Field>
 PyObject* get_trade_field(PyObject* self, void*) {
@@ -165,7 +172,7 @@ PyObject* get(PyObject* self, void*) {
 }
 
 #define BIDSIFT_ITEM_FIELD(name) \
-  PyGetSetDef { #name, get_item_field<ItemField::name>, nullptr, nullptr, nullptr }
+  PyGetSetDef { #name, get_item_field < ItemField::name>, nullptr, nullptr, nullptr }
 
 PyGetSetDef parsed_item_fields[] = {
     BIDSIFT_ITEM_FIELD(chunks),
@@ -199,7 +206,7 @@ PyGetSetDef trade_terms_fields[] = {
 };
 
 #define BIDSIFT_TRADE_FIELD(name, field) \
-  PyGetSetDef { #name, get_trade_field<&TradeTermsRecord::field>, nullptr, nullptr, nullptr }
+  PyGetSetDef { #name, get_trade_field < &TradeTermsRecord::field>, nullptr, nullptr, nullptr }
 
 PyGetSetDef parse_result_fields[] = {
     {"items", get_items, nullptr, nullptr, nullptr},

@@ -37,6 +37,7 @@ STALL_SECONDS = 60.0
 # Small inputs are parsed repeatedly (this much CPU time at least) and the
 # fastest call counts, so that timer noise does not flag them.
 MIN_SECONDS_SMALL = 0.05
+LARGE_BUDGET_SECONDS = 2.0
 
 
 def parse_size(text):
@@ -78,13 +79,20 @@ def child(names, sizes):
             best = None
             spent = 0.0
             try:
+                runs = 0
                 while True:
+                    runs += 1
                     t0 = time.process_time()
                     bidsift.parse(text)
                     dt = time.process_time() - t0
                     best = dt if best is None else min(best, dt)
                     spent += dt
-                    if size > 256 * KIB or spent >= MIN_SECONDS_SMALL:
+                    # Small inputs run for a minimum time, large ones up to
+                    # three times within a budget: the fastest call counts,
+                    # which keeps other load on the machine out of the figure.
+                    if size <= 256 * KIB and spent >= MIN_SECONDS_SMALL:
+                        break
+                    if size > 256 * KIB and (spent >= LARGE_BUDGET_SECONDS or runs >= 3):
                         break
                 row["seconds"] = best
             except Exception as e:  # noqa: BLE001 - reported, not raised

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <optional>
 
+#include "tenderkit/src/internal/alternatives.h"
 #include "tenderkit/src/internal/scan.h"
 #include "textservices/unicode.h"
 
@@ -23,55 +24,26 @@ using textservices::Match;
 
 constinit LazyRegex RE_NUMBERED_AT{BIDSIFT_AT_OFFSET(R"((?m)^\s*\d+[.)]\s+)")};
 constinit LazyRegex RE_BULLET_AT{BIDSIFT_AT_OFFSET(R"((?m)^\s*[-•*·]\s+)")};
+// The words that begin a footer line and the unit words of a product
+// line, as the patterns' alternatives; the scans that decide where those
+// patterns are tried read their first words from the same text.
+#define FOOTER_ALTERNATIVES                                                                \
+  R"(lead[\s-]?time|payment\s+terms?|incoterms?|delivery\s+(?:time|terms?))"               \
+  R"(|shipping\s+(?:time|terms?)|port\s+of\s+(?:loading|discharge))"
+#define PRODUCT_UNIT_ALTERNATIVES                                                          \
+  R"(pcs|pieces?|sets?|kg|tons?|rolls?|sheets?|drums?|pallets?|cartons?|reels?|boxes?)"    \
+  R"(|meters?|litres?|liters?|fcl)"
 // Applied to one trimmed line at a time, so "^" is the start of the line.
-constinit LazyRegex RE_FOOTER_LINE{
-    R"((?i)^\s*(?:lead[\s-]?time|payment\s+terms?|incoterms?|delivery\s+(?:time|terms?)|shipping\s+(?:time|terms?)|port\s+of\s+(?:loading|discharge)))"};
-constinit LazyRegex RE_PRODUCT_LINE_AT{BIDSIFT_AT_OFFSET(
-    R"((?i)^\s*\d|\b(?:pcs|pieces?|sets?|kg|tons?|rolls?|sheets?|drums?|pallets?|cartons?|reels?|boxes?|meters?|litres?|liters?|fcl)\b)")};
+constinit LazyRegex RE_FOOTER_LINE{R"((?i)^\s*(?:)" FOOTER_ALTERNATIVES R"())"};
+constinit LazyRegex RE_PRODUCT_LINE_AT{
+    BIDSIFT_AT_OFFSET(R"((?i)^\s*\d|\b(?:)" PRODUCT_UNIT_ALTERNATIVES R"()\b)")};
 
-// The words that begin a footer line, and every unit word of a product
-// line, for the scans that decide where those patterns are tried.
-// clang-format off
-constexpr std::string_view FOOTER_STARTS[] = {
-    "lead",
-    "payment",
-    "incoterm",
-    "delivery",
-    "shipping",
-    "port",
-};
-constexpr std::string_view PRODUCT_UNITS[] = {
-    "pcs",
-    "piece",
-    "pieces",
-    "set",
-    "sets",
-    "kg",
-    "ton",
-    "tons",
-    "roll",
-    "rolls",
-    "sheet",
-    "sheets",
-    "drum",
-    "drums",
-    "pallet",
-    "pallets",
-    "carton",
-    "cartons",
-    "reel",
-    "reels",
-    "boxe",
-    "boxes",
-    "meter",
-    "meters",
-    "litre",
-    "litres",
-    "liter",
-    "liters",
-    "fcl",
-};
-// clang-format on
+constexpr auto FOOTER_STARTS =
+    internal::prefixes_after_digits<internal::count_alternatives(FOOTER_ALTERNATIVES)>(
+        FOOTER_ALTERNATIVES);
+constexpr auto PRODUCT_UNITS =
+    internal::prefixes_after_digits<internal::count_alternatives(PRODUCT_UNIT_ALTERNATIVES)>(
+        PRODUCT_UNIT_ALTERNATIVES);
 constexpr internal::WordList FOOTER_LIST{FOOTER_STARTS};
 constexpr internal::WordList PRODUCT_LIST{PRODUCT_UNITS};
 

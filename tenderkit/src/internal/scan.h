@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <string_view>
 
 #include "textservices/regex.h"
@@ -80,9 +81,18 @@ struct WordList {
   static_assert(N <= 32);
   const std::string_view* words;
   std::array<std::uint32_t, 128> by_letter{};
-  constexpr explicit WordList(const std::string_view (&list)[N]) : words(list) {
-    for (std::size_t i = 0; i < N; ++i)
-      by_letter[static_cast<unsigned char>(list[i][0])] |= 1u << i;
+  constexpr explicit WordList(const std::string_view (&list)[N]) : words(list) { index(); }
+  constexpr explicit WordList(const std::array<std::string_view, N>& list) : words(list.data()) {
+    index();
+  }
+
+ private:
+  constexpr void index() {
+    for (std::size_t i = 0; i < N; ++i) {
+      const auto c = static_cast<unsigned char>(words[i][0]);
+      if (c < 'a' || c > 'z') throw std::logic_error("word list: a word begins with no a-z");
+      by_letter[c] |= 1u << i;
+    }
   }
 };
 

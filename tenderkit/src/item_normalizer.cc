@@ -25,10 +25,6 @@ using textservices::LazyRegex;
 using textservices::LowerMapped;
 using textservices::Match;
 
-// A pattern that matches only at the offset its search starts from: \G
-// anchors it there, so the search tries that one offset.
-#define BIDSIFT_AT_OFFSET(pattern) R"(\G(?:)" pattern R"())"
-
 // Text between runs of one to three asterisks: markdown bold and italics.
 constinit LazyRegex RE_MARKDOWN_BOLD{R"(\*{1,3}([^*]+)\*{1,3})"};
 constinit LazyRegex RE_PRODUCT_MARKER{R"((?i)^\s*product\s*:\s*)"};
@@ -342,21 +338,8 @@ std::string_view remove_trailing(std::string_view text, char c) {
   return text;
 }
 
-bool is_ascii_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
-// The offset after the \s characters from `pos` on.
-std::size_t skip_spaces(std::string_view text, std::size_t pos) {
-  while (pos < text.size()) {
-    std::size_t n = 1;
-    if (static_cast<unsigned char>(text[pos]) < 0x80) {
-      if (!is_ascii_space(text[pos])) break;
-    } else if (!internal::is_space(textservices::decode_at(text, pos, &n))) {
-      break;
-    }
-    pos += n;
-  }
-  return pos;
-}
+using textservices::is_ascii_space;
+using textservices::skip_white_space;
 
 // Whether a price marker stands at `pos`: «target» or «giá» in any letter
 // case, or "@".
@@ -429,7 +412,7 @@ void take_quantity(Lowered* t, NormalizedItem* item) {
   if (!english) internal::for_each_digit_led(QTY_VI, l, [&](const Match& m) { last = m; });
   if (!last) return;
 
-  std::string_view unit = internal::trim_spaces(last->str(l, 2));
+  std::string_view unit = textservices::trim(last->str(l, 2));
   if (english) {
     item->qty = textservices::read_number(last->str(l, 1), DotGroups::Decimal);
     // A container is written as the query pipeline reads it, with one space
@@ -463,7 +446,7 @@ bool take_vi_origin(Lowered* t, NormalizedItem* item) {
     place = place.substr(0, nl);
     phrase = phrase.substr(0, static_cast<std::size_t>(place.data() - phrase.data()) + nl);
   }
-  std::string_view raw = internal::trim_spaces(place);
+  std::string_view raw = textservices::trim(place);
   item->origin = capitalize(raw);
   for (const auto& row : VI_ORIGINS) {
     if (contains_word(raw, row.from)) {
@@ -539,12 +522,12 @@ bool take_vi_paren_origin(Lowered* t, NormalizedItem* item) {
         return true;
       }
       std::string_view inner =
-          internal::trim_spaces(std::string_view(w).substr(after, close - after));
+          textservices::trim(std::string_view(w).substr(after, close - after));
       std::string rest;
       if (!inner.empty() && inner != ",") {
         // The country leaves the parenthesis; the rest of it stays.
         while (!inner.empty() && inner.front() == ',') inner.remove_prefix(1);
-        rest = concat("(", internal::trim_spaces(inner), ")");
+        rest = concat("(", textservices::trim(inner), ")");
       }
       t->replace_source(from, close + 1, rest);
       return true;
@@ -597,7 +580,7 @@ bool take_en_origin(Lowered* t, NormalizedItem* item) {
       if (form == 1) {
         // «(China)»: the closing parenthesis goes with the name; white space
         // before it stays, so «pipe(China )blue» keeps its two words apart.
-        std::size_t q = skip_spaces(w, to);
+        std::size_t q = skip_white_space(w, to);
         if (q < w.size() && w[q] == ')') t->erase_source(q, q + 1);
       }
       t->erase_source(from, to);
@@ -631,12 +614,12 @@ Piece piece_before(std::string_view text, std::size_t pos, std::size_t* start) {
     if (c == '.') return Piece::Separator;
     if (c == ',') return Piece::Comma;
     if (c == 'x' || c == 'X') return Piece::Times;
-    return is_ascii_space(static_cast<char>(c)) ? Piece::Space : Piece::Other;
+    return is_ascii_space(c) ? Piece::Space : Piece::Other;
   }
   *start = internal::char_start_before(text, pos);
   const char32_t ch = textservices::decode_at(text, *start, nullptr);
   if (ch == U'\u00D7') return Piece::Times;
-  if (internal::is_space(ch)) return Piece::Space;
+  if (textservices::is_white_space(ch)) return Piece::Space;
   return internal::may_be_digit(ch) ? Piece::Digit : Piece::Other;
 }
 
@@ -759,7 +742,7 @@ std::size_t join_reach(std::string_view before, std::string_view after, WhiteRun
       // Only ",?\s*" before the join: a match needs white space and then a
       // digit after it.
       std::size_t k = 0;
-      while (k < after.size() && is_ascii_space(after[k])) ++k;
+      while (k < after.size() && is_ascii_space(static_cast<unsigned char>(after[k]))) ++k;
       if (k < after.size() &&
           (static_cast<unsigned char>(after[k]) >= 0x80 || (after[k] >= '0' && after[k] <= '9'))) {
         reach = std::min(reach, q);
@@ -851,7 +834,7 @@ std::string take_dims_direct(std::string w, std::string l, std::size_t restart,
     const std::size_t limit = pending ? pending_limit - restart : internal::npos;
     if (auto m = internal::find_digit_led(INLINE_SPEC, rest, 0, limit)) {
       next = Found{restart + m->whole().begin, restart + m->whole().end, std::string(m->str(rest)),
-                   std::string(internal::trim_spaces(m->str(rest, 1)))};
+                   std::string(textservices::trim(m->str(rest, 1)))};
     } else {
       next = std::exchange(pending, std::nullopt);
     }
@@ -897,7 +880,7 @@ std::string take_dims(Lowered* t, NormalizedItem* item) {
     const std::string& l = t->l();
     auto m = internal::find_digit_led(INLINE_SPEC, l, restart);
     if (!m) return t->take_w();
-    item->dims.emplace_back(internal::trim_spaces(m->str(l, 1)));
+    item->dims.emplace_back(textservices::trim(m->str(l, 1)));
     const std::string phrase(m->str(l));
     const std::size_t p = l.find(phrase);
     // The text after the cut will join L where the first cut character's
@@ -978,7 +961,7 @@ std::string describe(std::string_view w) {
       continue;
     }
     std::size_t end = comma == std::string_view::npos ? w.size() : comma;
-    std::string_view piece = internal::trim_spaces(w.substr(begin, end - begin));
+    std::string_view piece = textservices::trim(w.substr(begin, end - begin));
     if (!piece.empty()) {
       if (!out.empty()) out += ' ';
       out += piece;
@@ -1010,14 +993,14 @@ std::string capitalize(std::string_view text) {
 
 NormalizedItem normalize(std::string_view item_text) {
   NormalizedItem item;
-  std::string w(internal::trim_spaces(item_text));
+  std::string w(textservices::trim(item_text));
   // Each pattern runs only when the text holds what every match needs.
   if (std::size_t star = w.find('*');
       star != std::string::npos && w.find('*', star + 1) != std::string::npos) {
     w = unbold(w);
   }
   w.resize(remove_trailing(w, '.').size());
-  if (internal::caseless_word_end(w, skip_spaces(w, 0), "product") != internal::npos) {
+  if (internal::caseless_word_end(w, skip_white_space(w, 0), "product") != internal::npos) {
     w = RE_PRODUCT_MARKER->replace(w, "", 1);
   }
   Triggers triggers = find_triggers(w);

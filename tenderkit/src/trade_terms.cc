@@ -8,6 +8,7 @@
 #include "tenderkit/src/internal/first_bytes.h"
 #include "tenderkit/src/internal/scan.h"
 #include "textservices/regex.h"
+#include "textservices/unicode.h"
 
 namespace tenderkit {
 namespace {
@@ -15,10 +16,8 @@ namespace {
 using textservices::LazyRegex;
 using textservices::Match;
 
-// A pattern that matches only at the offset its search starts from: \G
-// anchors it there, so the search tries that one offset. Each pattern below
-// is tried only at the offsets where one of its matches can begin.
-#define BIDSIFT_AT_OFFSET(pattern) R"(\G(?:)" pattern R"())"
+// Each pattern below marked _AT (anchored with BIDSIFT_AT_OFFSET) is tried
+// only at the offsets where one of its matches can begin.
 
 // The codes, as the patterns' alternatives; the scan below reads its lists
 // from the same text. Codes count only in capitals and as whole words.
@@ -94,7 +93,7 @@ bool boundary_may_after(std::string_view text, std::size_t pos) {
 bool space_may_at(std::string_view text, std::size_t pos) {
   if (pos >= text.size()) return false;
   const auto c = static_cast<unsigned char>(text[pos]);
-  return c >= 0x80 || c == ' ' || (c >= '\t' && c <= '\r');
+  return c >= 0x80 || textservices::is_ascii_space(c);
 }
 
 // The match of `at` at `pos`, if its pattern matches there.
@@ -104,7 +103,7 @@ std::optional<Match> match_at(const LazyRegex& at, std::string_view text, std::s
   return m;
 }
 
-std::string trimmed(std::string_view text) { return std::string(internal::trim_spaces(text)); }
+std::string trimmed(std::string_view text) { return std::string(textservices::trim(text)); }
 
 // Whether `inner` lies within `outer`.
 bool within(textservices::Span outer, textservices::Span inner) {

@@ -26,8 +26,6 @@ namespace tenderkit::internal {
 
 inline constexpr std::size_t npos = std::string_view::npos;
 
-// Whether `c` is in the patterns' \s: exactly Unicode White_Space.
-bool is_space(char32_t c);
 // Whether `c` may be in the patterns' \d: true for every Nd character (and
 // for some other numeric ones); exact for ASCII.
 bool may_be_digit(char32_t c);
@@ -66,9 +64,6 @@ std::size_t find_byte(std::string_view text, char c, std::size_t from);
 // The first position at or after `from` where `word` (whose first byte is
 // an ASCII lower-case letter) stands under (?i), or npos.
 std::size_t find_caseless(std::string_view text, std::string_view word, std::size_t from = 0);
-
-// `text` without the \s characters at either end (as textservices::trim).
-std::string_view trim_spaces(std::string_view text);
 
 // Whether a word character (\w) may stand at `pos`: exact for ASCII (a
 // letter, digit or "_"), true for any other character, false at the end.

@@ -56,8 +56,8 @@ constexpr bool is_white_space(char32_t c) {
 std::size_t skip_white_space(std::string_view text, std::size_t pos);
 
 // Character properties by code point.
-bool is_alphabetic(char32_t c);   // Unicode Alphabetic
-bool is_numeric(char32_t c);      // general category Nd, Nl or No
+bool is_alphabetic(char32_t c);  // Unicode Alphabetic
+bool is_numeric(char32_t c);     // general category Nd, Nl or No
 
 // The UTF-8 form of the scalar value `c`.
 std::string encode_utf8(char32_t c);

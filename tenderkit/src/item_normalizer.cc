@@ -32,30 +32,30 @@ constinit LazyRegex RE_SPEC_MARKER{R"((?i),?\s*spec\s*:\s*)"};
 constinit LazyRegex RE_QTY_NA{R"((?i),?\s*qty\s*:\s*(?:n/a|nil|tbd|na)(?:\s+\w+)?)"};
 // Group 1 the amount, group 2 the currency code. Tried only where a match
 // can begin (see take_price).
-constinit LazyRegex RE_PRICE_AT{BIDSIFT_AT_OFFSET(
-    R"((?i)[,(]?\s*(?:)" BIDSIFT_PRICE_MARKERS R"()()" BIDSIFT_NUMBER_PATTERN
-    R"()\s*(USD|EUR|GBP|CNY|JPY|VND|SGD)?\s*(?:/[^\s,).]+)?\s*[.)]?)")};
+constinit LazyRegex RE_PRICE_AT{
+    BIDSIFT_AT_OFFSET(R"((?i)[,(]?\s*(?:)" BIDSIFT_PRICE_MARKERS R"()()" BIDSIFT_NUMBER_PATTERN
+                      R"()\s*(USD|EUR|GBP|CNY|JPY|VND|SGD)?\s*(?:/[^\s,).]+)?\s*[.)]?)")};
 // The unit words of the quantity patterns and of the inline dimensions, as
 // the alternatives of their unit groups. The scans that decide where each
 // pattern is tried read their first words from the same text (see
 // internal/alternatives.h).
-#define QTY_UNITS                                                                         \
+#define QTY_UNITS                                                                           \
   R"(tons?|kg|kilograms?|pcs|pieces?|sets?|cartons?|drums?|reels?|pallets?|meters?|yards?)" \
   R"(|liters?|litres?|box|boxes|hundreds?|thousands?|rolls?|sheets?|20ft\s*fcl|fcl)"
 // Lower-case; each word has its English name in VI_UNITS.
 #define VI_QTY_UNITS R"(cái|chiếc|bộ|đôi|tấn|thùng|bó|hộp|tấm|cuộn|kiện|lít)"
-#define SPEC_UNITS                                                                  \
+#define SPEC_UNITS                                                                    \
   R"(mm|cm|m\b|oz|kg\b|ml\b|l\b|kw\b|mw\b|kva\b|v\b|ah\b|w\b|khz\b|hz\b|mhz\b|rpm\b)" \
   R"(|psi\b|mpa\b|bar\b|inch(?:es)?\b)"
 
 // Group 1 the amount, group 2 the English unit word. Like the two below,
 // tried only where a match can begin (see internal::DigitLed).
-constinit LazyRegex RE_QTY_AT{BIDSIFT_AT_OFFSET(R"((?i),?\s*()" BIDSIFT_NUMBER_PATTERN
-                                                R"()\s*()" QTY_UNITS R"()\b\.?)")};
+constinit LazyRegex RE_QTY_AT{
+    BIDSIFT_AT_OFFSET(R"((?i),?\s*()" BIDSIFT_NUMBER_PATTERN R"()\s*()" QTY_UNITS R"()\b\.?)")};
 // Applied to lower-cased text only. The unit word must end a word, so
 // «3 bóng» is no quantity of «bó».
-constinit LazyRegex RE_QTY_VI_AT{BIDSIFT_AT_OFFSET(R"(,?\s*()" BIDSIFT_NUMBER_PATTERN
-                                                   R"()\s*()" VI_QTY_UNITS R"()\b)")};
+constinit LazyRegex RE_QTY_VI_AT{
+    BIDSIFT_AT_OFFSET(R"(,?\s*()" BIDSIFT_NUMBER_PATTERN R"()\s*()" VI_QTY_UNITS R"()\b)")};
 // Applied to lower-cased text only. Group 1 the place name.
 constinit LazyRegex RE_VI_ORIGIN{R"(xuất\s+xứ\s+([^\s,;:.()0-9][^,;:.()0-9]*))"};
 // «(», then white space and commas only, then «)»; or a parenthesised colon.
@@ -67,9 +67,9 @@ constinit LazyRegex RE_EMPTY_PAREN{R"(\([,\s]*+\)|\(\s*:\s*\))"};
 // is possessive, so that it needs no engine stack however long: a chain
 // given back ends before "x" or "×", or inside a number, and no unit
 // begins with either.
-constinit LazyRegex RE_INLINE_SPEC_AT{BIDSIFT_AT_OFFSET(
-    R"((?i),?\s*()" BIDSIFT_NUMBER_PATTERN R"((?:\s*[xX×]\s*)" BIDSIFT_NUMBER_PATTERN
-    R"()*+\s*(?:)" SPEC_UNITS R"()))")};
+constinit LazyRegex RE_INLINE_SPEC_AT{BIDSIFT_AT_OFFSET(R"((?i),?\s*()" BIDSIFT_NUMBER_PATTERN
+                                                        R"((?:\s*[xX×]\s*)" BIDSIFT_NUMBER_PATTERN
+                                                        R"()*+\s*(?:)" SPEC_UNITS R"()))")};
 
 // What each unit alternative begins with, for the scans that decide where
 // the patterns above are tried. A unit that begins with digits («20ft
@@ -83,8 +83,8 @@ constexpr auto SPEC_UNIT_STARTS = internal::prefixes_after_digits<SPEC_UNIT_COUN
 // The units of RE_INLINE_SPEC_AT that must end a word (their literal
 // prefixes: «inch» for «inch(?:es)?»).
 constexpr auto SPEC_BOUNDED_UNITS =
-    internal::bounded_prefixes<SPEC_UNIT_COUNT, internal::count_bounded<SPEC_UNIT_COUNT>(
-                                                    SPEC_UNITS)>(SPEC_UNITS);
+    internal::bounded_prefixes<SPEC_UNIT_COUNT,
+                               internal::count_bounded<SPEC_UNIT_COUNT>(SPEC_UNITS)>(SPEC_UNITS);
 
 constexpr internal::WordList QTY_UNIT_LIST{QTY_UNIT_STARTS};
 constexpr internal::WordList SPEC_UNIT_LIST{SPEC_UNIT_STARTS};
@@ -521,8 +521,7 @@ bool take_vi_paren_origin(Lowered* t, NormalizedItem* item) {
         t->erase_source(from, after);
         return true;
       }
-      std::string_view inner =
-          textservices::trim(std::string_view(w).substr(after, close - after));
+      std::string_view inner = textservices::trim(std::string_view(w).substr(after, close - after));
       std::string rest;
       if (!inner.empty() && inner != ",") {
         // The country leaves the parenthesis; the rest of it stays.

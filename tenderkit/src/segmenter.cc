@@ -25,11 +25,11 @@ constinit LazyRegex RE_BULLET_AT{BIDSIFT_AT_OFFSET(R"((?m)^\s*[-•*·]\s+)")};
 // The words that begin a footer line and the unit words of a product
 // line, as the patterns' alternatives; the scans that decide where those
 // patterns are tried read their first words from the same text.
-#define FOOTER_ALTERNATIVES                                                                \
-  R"(lead[\s-]?time|payment\s+terms?|incoterms?|delivery\s+(?:time|terms?))"               \
+#define FOOTER_ALTERNATIVES                                                  \
+  R"(lead[\s-]?time|payment\s+terms?|incoterms?|delivery\s+(?:time|terms?))" \
   R"(|shipping\s+(?:time|terms?)|port\s+of\s+(?:loading|discharge))"
-#define PRODUCT_UNIT_ALTERNATIVES                                                          \
-  R"(pcs|pieces?|sets?|kg|tons?|rolls?|sheets?|drums?|pallets?|cartons?|reels?|boxes?)"    \
+#define PRODUCT_UNIT_ALTERNATIVES                                                       \
+  R"(pcs|pieces?|sets?|kg|tons?|rolls?|sheets?|drums?|pallets?|cartons?|reels?|boxes?)" \
   R"(|meters?|litres?|liters?|fcl)"
 // Applied to one trimmed line at a time, so "^" is the start of the line.
 constinit LazyRegex RE_FOOTER_LINE{R"((?i)^\s*(?:)" FOOTER_ALTERNATIVES R"())"};
@@ -56,7 +56,6 @@ using textservices::skip_white_space;
 bool is_ascii_word(unsigned char c) {
   return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') || c == '_';
 }
-
 
 // Whether \s may stand at `pos`.
 bool space_may_at(std::string_view text, std::size_t pos) {

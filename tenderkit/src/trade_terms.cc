@@ -44,12 +44,16 @@ constinit LazyRegex RE_PAYMENT_AT{BIDSIFT_AT_OFFSET(
     R"((?i)(?:payment(?:\s+terms?)?|thanh\s+toán)[:\s]+((?:[^.\n]|(?<=\d)\.(?=\d))++))")};
 
 // The three-letter codes of the patterns above, as they must be written.
-constexpr auto CURRENCY_CODES = internal::split_alternation<internal::count_alternatives(
-    CURRENCY_ALTERNATIVES)>(CURRENCY_ALTERNATIVES);
-constexpr auto INCOTERM_CODES = internal::split_alternation<internal::count_alternatives(
-    INCOTERM_ALTERNATIVES)>(INCOTERM_ALTERNATIVES);
-static_assert(std::ranges::all_of(CURRENCY_CODES, [](std::string_view c) { return c.size() == 3; }));
-static_assert(std::ranges::all_of(INCOTERM_CODES, [](std::string_view c) { return c.size() == 3; }));
+constexpr auto CURRENCY_CODES =
+    internal::split_alternation<internal::count_alternatives(CURRENCY_ALTERNATIVES)>(
+        CURRENCY_ALTERNATIVES);
+constexpr auto INCOTERM_CODES =
+    internal::split_alternation<internal::count_alternatives(INCOTERM_ALTERNATIVES)>(
+        INCOTERM_ALTERNATIVES);
+static_assert(std::ranges::all_of(CURRENCY_CODES,
+                                  [](std::string_view c) { return c.size() == 3; }));
+static_assert(std::ranges::all_of(INCOTERM_CODES,
+                                  [](std::string_view c) { return c.size() == 3; }));
 
 // What a byte may begin: a currency code, an Incoterm code, or (in either
 // letter case) one of the keywords «lead», «payment», «thanh», «to», «for»,

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <string>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -78,7 +78,8 @@ TEST(FirstBytes, AdmitEveryCaseOfEveryWord) {
   expect_admits_every_first(TriggerFirsts(), PRICE_MARKER_WORDS);
   expect_admits_every_first(TriggerFirsts(), LABEL_WORDS);
   expect_admits_every_first(TermFirsts(), TERM_KEYWORDS);
-  for (unsigned c = 'A'; c <= 'Z'; ++c) EXPECT_TRUE(TermFirsts().has(static_cast<unsigned char>(c)));
+  for (unsigned c = 'A'; c <= 'Z'; ++c)
+    EXPECT_TRUE(TermFirsts().has(static_cast<unsigned char>(c)));
   // «spec» may begin with U+017F, «target» never with U+212A's lead byte.
   EXPECT_TRUE(TriggerFirsts().has(0xC5));
   EXPECT_FALSE(PriceMarkerFirsts().has(0xE2));
@@ -86,13 +87,14 @@ TEST(FirstBytes, AdmitEveryCaseOfEveryWord) {
 }
 
 TEST(Alternatives, SplitsAtTheTopLevelAndReadsLiteralPrefixes) {
-  constexpr std::string_view alternation = R"(tons?|20ft\s*fcl|inch(?:es)?\b|delivery\s+(?:time|terms?)|m\b|giá\s+mục)";
+  constexpr std::string_view alternation =
+      R"(tons?|20ft\s*fcl|inch(?:es)?\b|delivery\s+(?:time|terms?)|m\b|giá\s+mục)";
   constexpr std::size_t n = count_alternatives(alternation);
   static_assert(n == 6);
   const auto parts = split_alternation<n>(alternation);
   const std::array<std::string_view, n> want_parts = {
-      "tons?", R"(20ft\s*fcl)", R"(inch(?:es)?\b)", R"(delivery\s+(?:time|terms?))", R"(m\b)",
-      R"(giá\s+mục)"};
+      "tons?",  R"(20ft\s*fcl)", R"(inch(?:es)?\b)", R"(delivery\s+(?:time|terms?))",
+      R"(m\b)", R"(giá\s+mục)"};
   EXPECT_EQ(parts, want_parts);
   const std::array<std::string_view, n> want_starts = {"ton", "ft", "inch", "delivery", "m", "giá"};
   EXPECT_EQ(prefixes_after_digits<n>(alternation), want_starts);

@@ -62,7 +62,9 @@ std::size_t back_over_spaces(std::string_view text, std::size_t pos, std::size_t
       continue;
     }
     std::size_t start = char_start_before(text, pos);
-    if (start < floor || !textservices::is_white_space(textservices::decode_at(text, start, nullptr))) break;
+    if (start < floor ||
+        !textservices::is_white_space(textservices::decode_at(text, start, nullptr)))
+      break;
     pos = start;
   }
   return pos;

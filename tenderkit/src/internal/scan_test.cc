@@ -37,7 +37,8 @@ std::vector<char32_t> all_scalars() {
 TEST(ScanClasses, SpaceIsExactlyThePatternsWhiteSpace) {
   const Regex space(R"(^\s$)");
   for (char32_t c : all_scalars()) {
-    ASSERT_EQ(textservices::is_white_space(c), space.test(utf8(c))) << std::hex << static_cast<uint32_t>(c);
+    ASSERT_EQ(textservices::is_white_space(c), space.test(utf8(c)))
+        << std::hex << static_cast<uint32_t>(c);
   }
 }
 
@@ -90,10 +91,15 @@ TEST(ScanText, CaselessWordsAndTrimming) {
   EXPECT_EQ(caseless_word_end("giá", 0, "gi"), 2u);
 
   // Trimming, as the stages use it: every White_Space character at either end.
-  const std::pair<std::string_view, std::string_view> trims[] = {
-      {"", ""},         {" ", ""},       {"\u00A0a b\n", "a b"}, {"\u3000\u2028x\u205F", "x"},
-      {"ab", "ab"},     {" a ", "a"},    {"\u1680", ""},         {"\u0085x\u0085", "x"},
-      {"\u200Bx", "\u200Bx"}};
+  const std::pair<std::string_view, std::string_view> trims[] = {{"", ""},
+                                                                 {" ", ""},
+                                                                 {"\u00A0a b\n", "a b"},
+                                                                 {"\u3000\u2028x\u205F", "x"},
+                                                                 {"ab", "ab"},
+                                                                 {" a ", "a"},
+                                                                 {"\u1680", ""},
+                                                                 {"\u0085x\u0085", "x"},
+                                                                 {"\u200Bx", "\u200Bx"}};
   for (const auto& [text, trimmed] : trims) EXPECT_EQ(textservices::trim(text), trimmed) << text;
 }
 

@@ -39,6 +39,10 @@
 #include <type_traits>
 #include <vector>
 
+// A pattern that matches only at the offset its search starts from: \G
+// anchors it there, so a search from an offset tries that one offset.
+#define BIDSIFT_AT_OFFSET(pattern) R"(\G(?:)" pattern R"())"
+
 namespace textservices {
 
 // A run-time matching failure: anything the engine reports other than a

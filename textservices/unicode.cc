@@ -259,8 +259,18 @@ std::string upper_char(char32_t c) {
   return to_upper(std::string_view(buf, static_cast<std::size_t>(n)));
 }
 
-bool is_white_space(char32_t c) {
-  return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE);
+std::size_t skip_white_space(std::string_view text, std::size_t pos) {
+  while (pos < text.size()) {
+    std::size_t n = 1;
+    const auto c = static_cast<unsigned char>(text[pos]);
+    if (c < 0x80) {
+      if (!is_ascii_space(c)) break;
+    } else if (!is_white_space(decode_at(text, pos, &n))) {
+      break;
+    }
+    pos += n;
+  }
+  return pos;
 }
 
 bool is_alphabetic(char32_t c) {
@@ -297,15 +307,14 @@ std::size_t char_length_at(std::string_view text, std::size_t pos) {
 }
 
 std::string_view trim(std::string_view text) {
-  std::size_t begin = 0;
-  while (begin < text.size()) {
-    std::size_t n = 0;
-    char32_t c = decode_at(text, begin, &n);
-    if (!is_white_space(c)) break;
-    begin += n;
-  }
+  const std::size_t begin = skip_white_space(text, 0);
   std::size_t end = text.size();
   while (end > begin) {
+    if (static_cast<unsigned char>(text[end - 1]) < 0x80) {
+      if (!is_ascii_space(static_cast<unsigned char>(text[end - 1]))) break;
+      --end;
+      continue;
+    }
     std::size_t start = end - 1;
     while (start > begin && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
     if (!is_white_space(decode_at(text, start, nullptr))) break;

@@ -40,10 +40,24 @@ bool lower_common(std::string_view text, std::string& out, bool* ascii, bool* sa
 // characters).
 std::string upper_char(char32_t c);
 
+// ASCII white space: space, tab, line feed, vertical tab, form feed,
+// carriage return (the ASCII part of White_Space).
+constexpr bool is_ascii_space(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// Unicode White_Space, written out (unicode_test checks it against ICU's
+// property for every code point): what \s matches in every pattern.
+constexpr bool is_white_space(char32_t c) {
+  if (c < 0x80) return is_ascii_space(static_cast<unsigned char>(c));
+  return c == 0x85 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 ||
+         c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+// The offset after the White_Space characters from `pos` on.
+std::size_t skip_white_space(std::string_view text, std::size_t pos);
+
 // Character properties by code point.
-bool is_white_space(char32_t c);  // Unicode White_Space
-bool is_alphabetic(char32_t c);   // Unicode Alphabetic
-bool is_numeric(char32_t c);      // general category Nd, Nl or No
+bool is_alphabetic(char32_t c);  // Unicode Alphabetic
+bool is_numeric(char32_t c);     // general category Nd, Nl or No
 
 // The UTF-8 form of the scalar value `c`.
 std::string encode_utf8(char32_t c);

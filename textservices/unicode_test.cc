@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <unicode/locid.h>
+#include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
 #include <string>
@@ -23,6 +24,16 @@ TEST(CaseMapping, FullDefaultMappingsInTheRootLocale) {
   EXPECT_EQ(upper_char(U'ß'), "SS");
   EXPECT_EQ(upper_char(U'đ'), "Đ");
   EXPECT_EQ(upper_char(U'1'), "1");
+}
+
+TEST(Properties, WhiteSpaceIsIcusWhiteSpaceEverywhere) {
+  for (char32_t c = 0; c < 0x110000; ++c) {
+    ASSERT_EQ(is_white_space(c), u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE))
+        << std::hex << static_cast<uint32_t>(c);
+  }
+  EXPECT_EQ(skip_white_space("\u00A0 \t\u3000x ", 0), 7u);
+  EXPECT_EQ(skip_white_space("ab", 1), 1u);
+  EXPECT_EQ(skip_white_space(" ", 0), 1u);
 }
 
 TEST(Properties, WhiteSpaceAlphabeticNumeric) {

@@ -12,10 +12,8 @@
 //
 //   dump_outputs <corpus dir> [random count] > dump.txt
 //
-// Built by hand against a build tree, e.g.
-//   g++ -std=c++20 -O2 -I. bench/tools/dump_outputs.cc build/tenderkit/libtenderkit.a \
-//     build/tenderkit/libtenderkit_items.a build/phrasekit/libphrasekit.a \
-//     build/textservices/libtextservices.a $(pkg-config --libs libpcre2-8 icu-uc) -o dump_outputs
+// Built by CMake with the tests (or -DBIDSIFT_TOOLS=ON); ctest compares the
+// SHA-256 of this dump with bench/tools/dump_digests.txt.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>

@@ -11,12 +11,13 @@
 // typical inputs. Doubles are written with 17 significant digits, so any
 // change of value shows.
 //
-// Built by hand against a build tree's static libraries (no target of its
-// own, so that it also builds against older trees):
+// Built by CMake with the tests (or -DBIDSIFT_TOOLS=ON); ctest compares the
+// SHA-256 of this dump with bench/tools/dump_digests.txt. To compare with an
+// older tree, build this file by hand against that tree's static libraries:
 //
-//   g++ -std=c++20 -O2 -I. bench/tools/golden_dump.cc \
-//     build/phrasekit/libphrasekit.a build/textservices/libtextservices.a \
-//     $(pkg-config --libs libpcre2-8 icu-uc) -o golden_dump
+//   g++ -std=c++20 -O2 -I. bench/tools/golden_dump.cc
+//     build/phrasekit/libphrasekit.a build/textservices/libtextservices.a
+//     $(pkg-config --libs libpcre2-8 icu-uc) -o golden_dump   (one command)
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>

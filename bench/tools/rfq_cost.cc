@@ -7,7 +7,7 @@
 //   valgrind --tool=callgrind --callgrind-out-file=cg.out ./rfq_cost document.txt
 //   grep -H summary cg.out.*   (files .1 to .4, in the order above)
 //
-// Built by hand like dump_outputs.cc.
+// Built by CMake with the tools when the valgrind header is installed.
 #include <valgrind/callgrind.h>
 
 #include <cstdio>

@@ -8,7 +8,9 @@
 #include <utility>
 #include <vector>
 
+#include "tenderkit/src/internal/alternatives.h"
 #include "tenderkit/src/internal/byte_class.h"
+#include "tenderkit/src/internal/first_bytes.h"
 #include "tenderkit/src/internal/gap_text.h"
 #include "tenderkit/src/internal/scan.h"
 #include "textservices/numbers.h"
@@ -23,10 +25,6 @@ using textservices::LazyRegex;
 using textservices::LowerMapped;
 using textservices::Match;
 
-// A pattern that matches only at the offset its search starts from: \G
-// anchors it there, so the search tries that one offset.
-#define BIDSIFT_AT_OFFSET(pattern) R"(\G(?:)" pattern R"())"
-
 // Text between runs of one to three asterisks: markdown bold and italics.
 constinit LazyRegex RE_MARKDOWN_BOLD{R"(\*{1,3}([^*]+)\*{1,3})"};
 constinit LazyRegex RE_PRODUCT_MARKER{R"((?i)^\s*product\s*:\s*)"};
@@ -34,19 +32,30 @@ constinit LazyRegex RE_SPEC_MARKER{R"((?i),?\s*spec\s*:\s*)"};
 constinit LazyRegex RE_QTY_NA{R"((?i),?\s*qty\s*:\s*(?:n/a|nil|tbd|na)(?:\s+\w+)?)"};
 // Group 1 the amount, group 2 the currency code. Tried only where a match
 // can begin (see take_price).
-constinit LazyRegex RE_PRICE_AT{BIDSIFT_AT_OFFSET(
-    R"((?i)[,(]?\s*(?:target\s*[:=]?\s*|giá\s+mục\s+tiêu\s*|@\s*)()" BIDSIFT_NUMBER_PATTERN
-    R"()\s*(USD|EUR|GBP|CNY|JPY|VND|SGD)?\s*(?:/[^\s,).]+)?\s*[.)]?)")};
+constinit LazyRegex RE_PRICE_AT{
+    BIDSIFT_AT_OFFSET(R"((?i)[,(]?\s*(?:)" BIDSIFT_PRICE_MARKERS R"()()" BIDSIFT_NUMBER_PATTERN
+                      R"()\s*(USD|EUR|GBP|CNY|JPY|VND|SGD)?\s*(?:/[^\s,).]+)?\s*[.)]?)")};
+// The unit words of the quantity patterns and of the inline dimensions, as
+// the alternatives of their unit groups. The scans that decide where each
+// pattern is tried read their first words from the same text (see
+// internal/alternatives.h).
+#define QTY_UNITS                                                                           \
+  R"(tons?|kg|kilograms?|pcs|pieces?|sets?|cartons?|drums?|reels?|pallets?|meters?|yards?)" \
+  R"(|liters?|litres?|box|boxes|hundreds?|thousands?|rolls?|sheets?|20ft\s*fcl|fcl)"
+// Lower-case; each word has its English name in VI_UNITS.
+#define VI_QTY_UNITS R"(cái|chiếc|bộ|đôi|tấn|thùng|bó|hộp|tấm|cuộn|kiện|lít)"
+#define SPEC_UNITS                                                                    \
+  R"(mm|cm|m\b|oz|kg\b|ml\b|l\b|kw\b|mw\b|kva\b|v\b|ah\b|w\b|khz\b|hz\b|mhz\b|rpm\b)" \
+  R"(|psi\b|mpa\b|bar\b|inch(?:es)?\b)"
+
 // Group 1 the amount, group 2 the English unit word. Like the two below,
 // tried only where a match can begin (see internal::DigitLed).
-constinit LazyRegex RE_QTY_AT{BIDSIFT_AT_OFFSET(
-    R"((?i),?\s*()" BIDSIFT_NUMBER_PATTERN
-    R"()\s*(tons?|kg|kilograms?|pcs|pieces?|sets?|cartons?|drums?|reels?|pallets?|meters?|yards?|liters?|litres?|box|boxes|hundreds?|thousands?|rolls?|sheets?|20ft\s*fcl|fcl)\b\.?)")};
+constinit LazyRegex RE_QTY_AT{
+    BIDSIFT_AT_OFFSET(R"((?i),?\s*()" BIDSIFT_NUMBER_PATTERN R"()\s*()" QTY_UNITS R"()\b\.?)")};
 // Applied to lower-cased text only. The unit word must end a word, so
 // «3 bóng» is no quantity of «bó».
 constinit LazyRegex RE_QTY_VI_AT{
-    BIDSIFT_AT_OFFSET(R"(,?\s*()" BIDSIFT_NUMBER_PATTERN
-                      R"()\s*(cái|chiếc|bộ|đôi|tấn|thùng|bó|hộp|tấm|cuộn|kiện|lít)\b)")};
+    BIDSIFT_AT_OFFSET(R"(,?\s*()" BIDSIFT_NUMBER_PATTERN R"()\s*()" VI_QTY_UNITS R"()\b)")};
 // Applied to lower-cased text only. Group 1 the place name.
 constinit LazyRegex RE_VI_ORIGIN{R"(xuất\s+xứ\s+([^\s,;:.()0-9][^,;:.()0-9]*))"};
 // «(», then white space and commas only, then «)»; or a parenthesised colon.
@@ -58,107 +67,44 @@ constinit LazyRegex RE_EMPTY_PAREN{R"(\([,\s]*+\)|\(\s*:\s*\))"};
 // is possessive, so that it needs no engine stack however long: a chain
 // given back ends before "x" or "×", or inside a number, and no unit
 // begins with either.
-constinit LazyRegex RE_INLINE_SPEC_AT{BIDSIFT_AT_OFFSET(
-    R"((?i),?\s*()" BIDSIFT_NUMBER_PATTERN R"((?:\s*[xX×]\s*)" BIDSIFT_NUMBER_PATTERN
-    R"()*+\s*(?:mm|cm|m\b|oz|kg\b|ml\b|l\b|kw\b|mw\b|kva\b|v\b|ah\b|w\b|khz\b|hz\b|mhz\b|rpm\b|psi\b|mpa\b|bar\b|inch(?:es)?\b)))")};
+constinit LazyRegex RE_INLINE_SPEC_AT{BIDSIFT_AT_OFFSET(R"((?i),?\s*()" BIDSIFT_NUMBER_PATTERN
+                                                        R"((?:\s*[xX×]\s*)" BIDSIFT_NUMBER_PATTERN
+                                                        R"()*+\s*(?:)" SPEC_UNITS R"()))")};
 
-// What each unit alternative needs at least, for the scans that decide
-// where the patterns above are tried: the words of RE_QTY_AT (and "ft",
-// the rest of «20ft» once its digits are skipped), of RE_QTY_VI_AT (but
-// «đôi», see vi_unit_may_start), and of RE_INLINE_SPEC_AT.
-// clang-format off
-constexpr std::string_view QTY_UNIT_STARTS[] = {
-    "ton",
-    "kg",
-    "kilogram",
-    "pcs",
-    "piece",
-    "set",
-    "carton",
-    "drum",
-    "reel",
-    "pallet",
-    "meter",
-    "yard",
-    "liter",
-    "litre",
-    "box",
-    "hundred",
-    "thousand",
-    "roll",
-    "sheet",
-    "fcl",
-    "ft",
-};
-constexpr std::string_view VI_UNIT_STARTS[] = {
-    "cái",
-    "chiếc",
-    "bộ",
-    "tấn",
-    "thùng",
-    "bó",
-    "hộp",
-    "tấm",
-    "cuộn",
-    "kiện",
-    "lít",
-};
-constexpr std::string_view SPEC_UNIT_STARTS[] = {
-    "m",
-    "cm",
-    "oz",
-    "kg",
-    "l",
-    "kw",
-    "kva",
-    "v",
-    "ah",
-    "w",
-    "khz",
-    "hz",
-    "rpm",
-    "psi",
-    "bar",
-    "inch",
-};
-// clang-format on
-// The units of RE_INLINE_SPEC_AT that must end a word.
-// clang-format off
-constexpr std::string_view SPEC_BOUNDED_UNITS[] = {
-    "m",
-    "kg",
-    "ml",
-    "l",
-    "kw",
-    "mw",
-    "kva",
-    "v",
-    "ah",
-    "w",
-    "khz",
-    "hz",
-    "mhz",
-    "rpm",
-    "psi",
-    "mpa",
-    "bar",
-    "inch",
-    "inches",
-};
-// clang-format on
+// What each unit alternative begins with, for the scans that decide where
+// the patterns above are tried. A unit that begins with digits («20ft
+// fcl») begins, once the scan has skipped them, with what follows.
+constexpr std::size_t QTY_UNIT_COUNT = internal::count_alternatives(QTY_UNITS);
+constexpr std::size_t VI_UNIT_COUNT = internal::count_alternatives(VI_QTY_UNITS);
+constexpr std::size_t SPEC_UNIT_COUNT = internal::count_alternatives(SPEC_UNITS);
+constexpr auto QTY_UNIT_STARTS = internal::prefixes_after_digits<QTY_UNIT_COUNT>(QTY_UNITS);
+constexpr auto VI_UNIT_WORDS = internal::split_alternation<VI_UNIT_COUNT>(VI_QTY_UNITS);
+constexpr auto SPEC_UNIT_STARTS = internal::prefixes_after_digits<SPEC_UNIT_COUNT>(SPEC_UNITS);
+// The units of RE_INLINE_SPEC_AT that must end a word (their literal
+// prefixes: «inch» for «inch(?:es)?»).
+constexpr auto SPEC_BOUNDED_UNITS =
+    internal::bounded_prefixes<SPEC_UNIT_COUNT,
+                               internal::count_bounded<SPEC_UNIT_COUNT>(SPEC_UNITS)>(SPEC_UNITS);
 
 constexpr internal::WordList QTY_UNIT_LIST{QTY_UNIT_STARTS};
-constexpr internal::WordList VI_UNIT_LIST{VI_UNIT_STARTS};
 constexpr internal::WordList SPEC_UNIT_LIST{SPEC_UNIT_STARTS};
+
+// The first bytes of the Vietnamese unit words.
+constexpr std::array<bool, 256> VI_UNIT_FIRST = [] {
+  std::array<bool, 256> out{};
+  for (std::string_view u : VI_UNIT_WORDS) out[static_cast<unsigned char>(u[0])] = true;
+  return out;
+}();
 
 bool qty_unit_may_start(std::string_view text, std::size_t pos) {
   return internal::some_word_at(text, pos, QTY_UNIT_LIST);
 }
+// The pattern runs on lower-cased text, so the words compare as they are.
 bool vi_unit_may_start(std::string_view text, std::size_t pos) {
-  // «đôi» begins beyond ASCII, where the word list does not look; the
-  // pattern runs on lower-cased text, so it is compared as it is.
-  return internal::some_word_at(text, pos, VI_UNIT_LIST) ||
-         (pos < text.size() && text.substr(pos).starts_with("đôi"));
+  if (pos >= text.size() || !VI_UNIT_FIRST[static_cast<unsigned char>(text[pos])]) return false;
+  const std::string_view rest = text.substr(pos);
+  return std::any_of(VI_UNIT_WORDS.begin(), VI_UNIT_WORDS.end(),
+                     [&](std::string_view u) { return rest.starts_with(u); });
 }
 bool spec_unit_may_start(std::string_view text, std::size_t pos) {
   return internal::some_word_at(text, pos, SPEC_UNIT_LIST);
@@ -173,8 +119,8 @@ struct Translation {
   std::string_view to;
 };
 
-// Vietnamese unit word to English unit name: the twelve words of
-// RE_QTY_VI. Every name reads back as a unit in the query pipeline.
+// Vietnamese unit word to English unit name: the words of VI_QTY_UNITS, in
+// its order. Every name reads back as a unit in the query pipeline.
 // clang-format off
 constexpr Translation VI_UNITS[] = {
     {"cái", "pcs"},
@@ -191,6 +137,16 @@ constexpr Translation VI_UNITS[] = {
     {"lít", "liters"},
 };
 // clang-format on
+
+static_assert(
+    [] {
+      if (std::size(VI_UNITS) != VI_UNIT_WORDS.size()) return false;
+      for (std::size_t i = 0; i < VI_UNIT_WORDS.size(); ++i) {
+        if (VI_UNITS[i].from != VI_UNIT_WORDS[i]) return false;
+      }
+      return true;
+    }(),
+    "VI_UNITS names the words of VI_QTY_UNITS, in order");
 
 // Vietnamese country name (lower-case) to English, searched in this order.
 // clang-format off
@@ -382,32 +338,8 @@ std::string_view remove_trailing(std::string_view text, char c) {
   return text;
 }
 
-bool is_ascii_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
-// The offset after the \s characters from `pos` on.
-std::size_t skip_spaces(std::string_view text, std::size_t pos) {
-  while (pos < text.size()) {
-    std::size_t n = 1;
-    if (static_cast<unsigned char>(text[pos]) < 0x80) {
-      if (!is_ascii_space(text[pos])) break;
-    } else if (!internal::is_space(textservices::decode_at(text, pos, &n))) {
-      break;
-    }
-    pos += n;
-  }
-  return pos;
-}
-
-// The first bytes of the price markers: t, g in either case, and "@".
-struct PriceMarkerFirsts {
-  bool has(unsigned char c) const { return (c | 0x20) == 't' || (c | 0x20) == 'g' || c == '@'; }
-#if BIDSIFT_BYTE_BLOCKS
-  unsigned block(__m128i v) const {
-    return internal::block_letter(v, 't') | internal::block_letter(v, 'g') |
-           internal::block_equal(v, '@');
-  }
-#endif
-};
+using textservices::is_ascii_space;
+using textservices::skip_white_space;
 
 // Whether a price marker stands at `pos`: «target» or «giá» in any letter
 // case, or "@".
@@ -427,7 +359,7 @@ bool price_marker_at(std::string_view w, std::size_t pos) {
 // of them is tried.
 std::optional<Match> find_price(std::string_view w) {
   static const textservices::Regex& price = RE_PRICE_AT.get();
-  internal::ByteScan<PriceMarkerFirsts> scan(w, 0);
+  internal::ByteScan<internal::PriceMarkerFirsts> scan(w, 0);
   for (std::size_t m = scan.next(); m != internal::npos; m = scan.next()) {
     if (!price_marker_at(w, m)) continue;
     std::size_t start = internal::back_over_spaces(w, m, 0);
@@ -480,7 +412,7 @@ void take_quantity(Lowered* t, NormalizedItem* item) {
   if (!english) internal::for_each_digit_led(QTY_VI, l, [&](const Match& m) { last = m; });
   if (!last) return;
 
-  std::string_view unit = internal::trim_spaces(last->str(l, 2));
+  std::string_view unit = textservices::trim(last->str(l, 2));
   if (english) {
     item->qty = textservices::read_number(last->str(l, 1), DotGroups::Decimal);
     // A container is written as the query pipeline reads it, with one space
@@ -514,7 +446,7 @@ bool take_vi_origin(Lowered* t, NormalizedItem* item) {
     place = place.substr(0, nl);
     phrase = phrase.substr(0, static_cast<std::size_t>(place.data() - phrase.data()) + nl);
   }
-  std::string_view raw = internal::trim_spaces(place);
+  std::string_view raw = textservices::trim(place);
   item->origin = capitalize(raw);
   for (const auto& row : VI_ORIGINS) {
     if (contains_word(raw, row.from)) {
@@ -589,13 +521,12 @@ bool take_vi_paren_origin(Lowered* t, NormalizedItem* item) {
         t->erase_source(from, after);
         return true;
       }
-      std::string_view inner =
-          internal::trim_spaces(std::string_view(w).substr(after, close - after));
+      std::string_view inner = textservices::trim(std::string_view(w).substr(after, close - after));
       std::string rest;
       if (!inner.empty() && inner != ",") {
         // The country leaves the parenthesis; the rest of it stays.
         while (!inner.empty() && inner.front() == ',') inner.remove_prefix(1);
-        rest = concat("(", internal::trim_spaces(inner), ")");
+        rest = concat("(", textservices::trim(inner), ")");
       }
       t->replace_source(from, close + 1, rest);
       return true;
@@ -648,7 +579,7 @@ bool take_en_origin(Lowered* t, NormalizedItem* item) {
       if (form == 1) {
         // «(China)»: the closing parenthesis goes with the name; white space
         // before it stays, so «pipe(China )blue» keeps its two words apart.
-        std::size_t q = skip_spaces(w, to);
+        std::size_t q = skip_white_space(w, to);
         if (q < w.size() && w[q] == ')') t->erase_source(q, q + 1);
       }
       t->erase_source(from, to);
@@ -682,12 +613,12 @@ Piece piece_before(std::string_view text, std::size_t pos, std::size_t* start) {
     if (c == '.') return Piece::Separator;
     if (c == ',') return Piece::Comma;
     if (c == 'x' || c == 'X') return Piece::Times;
-    return is_ascii_space(static_cast<char>(c)) ? Piece::Space : Piece::Other;
+    return is_ascii_space(c) ? Piece::Space : Piece::Other;
   }
   *start = internal::char_start_before(text, pos);
   const char32_t ch = textservices::decode_at(text, *start, nullptr);
   if (ch == U'\u00D7') return Piece::Times;
-  if (internal::is_space(ch)) return Piece::Space;
+  if (textservices::is_white_space(ch)) return Piece::Space;
   return internal::may_be_digit(ch) ? Piece::Digit : Piece::Other;
 }
 
@@ -810,7 +741,7 @@ std::size_t join_reach(std::string_view before, std::string_view after, WhiteRun
       // Only ",?\s*" before the join: a match needs white space and then a
       // digit after it.
       std::size_t k = 0;
-      while (k < after.size() && is_ascii_space(after[k])) ++k;
+      while (k < after.size() && is_ascii_space(static_cast<unsigned char>(after[k]))) ++k;
       if (k < after.size() &&
           (static_cast<unsigned char>(after[k]) >= 0x80 || (after[k] >= '0' && after[k] <= '9'))) {
         reach = std::min(reach, q);
@@ -902,7 +833,7 @@ std::string take_dims_direct(std::string w, std::string l, std::size_t restart,
     const std::size_t limit = pending ? pending_limit - restart : internal::npos;
     if (auto m = internal::find_digit_led(INLINE_SPEC, rest, 0, limit)) {
       next = Found{restart + m->whole().begin, restart + m->whole().end, std::string(m->str(rest)),
-                   std::string(internal::trim_spaces(m->str(rest, 1)))};
+                   std::string(textservices::trim(m->str(rest, 1)))};
     } else {
       next = std::exchange(pending, std::nullopt);
     }
@@ -948,7 +879,7 @@ std::string take_dims(Lowered* t, NormalizedItem* item) {
     const std::string& l = t->l();
     auto m = internal::find_digit_led(INLINE_SPEC, l, restart);
     if (!m) return t->take_w();
-    item->dims.emplace_back(internal::trim_spaces(m->str(l, 1)));
+    item->dims.emplace_back(textservices::trim(m->str(l, 1)));
     const std::string phrase(m->str(l));
     const std::size_t p = l.find(phrase);
     // The text after the cut will join L where the first cut character's
@@ -985,29 +916,10 @@ struct Triggers {
   bool price = false;
 };
 
-// The first bytes of the triggers: s, q, t, g in either case, "@", and the
-// lead byte of U+017F.
-struct TriggerFirsts {
-  bool has(unsigned char c) const {
-    const unsigned f = c | 0x20u;
-    return f == 's' || f == 'q' || f == 't' || f == 'g' || c == '@' || c == 0xC5;
-  }
-#if BIDSIFT_BYTE_BLOCKS
-  unsigned block(__m128i v) const {
-    const __m128i f = _mm_or_si128(v, _mm_set1_epi8(0x20));
-    const __m128i hit = _mm_or_si128(
-        _mm_or_si128(_mm_cmpeq_epi8(f, _mm_set1_epi8('s')), _mm_cmpeq_epi8(f, _mm_set1_epi8('q'))),
-        _mm_or_si128(_mm_cmpeq_epi8(f, _mm_set1_epi8('t')), _mm_cmpeq_epi8(f, _mm_set1_epi8('g'))));
-    return static_cast<unsigned>(_mm_movemask_epi8(hit)) | internal::block_equal(v, '@') |
-           internal::block_equal(v, '\xC5');
-  }
-#endif
-};
-
 Triggers find_triggers(std::string_view w) {
   Triggers t;
   const std::size_t n = w.size();
-  internal::ByteScan<TriggerFirsts> scan(w, 0);
+  internal::ByteScan<internal::TriggerFirsts> scan(w, 0);
   for (std::size_t i = scan.next(); i != internal::npos; i = scan.next()) {
     const auto c = static_cast<unsigned char>(w[i]);
     const unsigned next = i + 1 < n ? (static_cast<unsigned char>(w[i + 1]) | 0x20u) : 0u;
@@ -1048,7 +960,7 @@ std::string describe(std::string_view w) {
       continue;
     }
     std::size_t end = comma == std::string_view::npos ? w.size() : comma;
-    std::string_view piece = internal::trim_spaces(w.substr(begin, end - begin));
+    std::string_view piece = textservices::trim(w.substr(begin, end - begin));
     if (!piece.empty()) {
       if (!out.empty()) out += ' ';
       out += piece;
@@ -1080,14 +992,14 @@ std::string capitalize(std::string_view text) {
 
 NormalizedItem normalize(std::string_view item_text) {
   NormalizedItem item;
-  std::string w(internal::trim_spaces(item_text));
+  std::string w(textservices::trim(item_text));
   // Each pattern runs only when the text holds what every match needs.
   if (std::size_t star = w.find('*');
       star != std::string::npos && w.find('*', star + 1) != std::string::npos) {
     w = unbold(w);
   }
   w.resize(remove_trailing(w, '.').size());
-  if (internal::caseless_word_end(w, skip_spaces(w, 0), "product") != internal::npos) {
+  if (internal::caseless_word_end(w, skip_white_space(w, 0), "product") != internal::npos) {
     w = RE_PRODUCT_MARKER->replace(w, "", 1);
   }
   Triggers triggers = find_triggers(w);

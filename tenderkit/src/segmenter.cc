@@ -6,6 +6,7 @@
 #include <cstring>
 #include <optional>
 
+#include "tenderkit/src/internal/alternatives.h"
 #include "tenderkit/src/internal/scan.h"
 #include "textservices/unicode.h"
 
@@ -16,62 +17,31 @@ using internal::npos;
 using textservices::LazyRegex;
 using textservices::Match;
 
-// A pattern that matches only at the offset its search starts from: \G
-// anchors it there, so the search tries that one offset. Each pattern below
-// is tried only where the scans show that it can match.
-#define BIDSIFT_AT_OFFSET(pattern) R"(\G(?:)" pattern R"())"
+// Each pattern below marked _AT (anchored with BIDSIFT_AT_OFFSET) is tried
+// only where the scans show that it can match.
 
 constinit LazyRegex RE_NUMBERED_AT{BIDSIFT_AT_OFFSET(R"((?m)^\s*\d+[.)]\s+)")};
 constinit LazyRegex RE_BULLET_AT{BIDSIFT_AT_OFFSET(R"((?m)^\s*[-•*·]\s+)")};
+// The words that begin a footer line and the unit words of a product
+// line, as the patterns' alternatives; the scans that decide where those
+// patterns are tried read their first words from the same text.
+#define FOOTER_ALTERNATIVES                                                  \
+  R"(lead[\s-]?time|payment\s+terms?|incoterms?|delivery\s+(?:time|terms?))" \
+  R"(|shipping\s+(?:time|terms?)|port\s+of\s+(?:loading|discharge))"
+#define PRODUCT_UNIT_ALTERNATIVES                                                       \
+  R"(pcs|pieces?|sets?|kg|tons?|rolls?|sheets?|drums?|pallets?|cartons?|reels?|boxes?)" \
+  R"(|meters?|litres?|liters?|fcl)"
 // Applied to one trimmed line at a time, so "^" is the start of the line.
-constinit LazyRegex RE_FOOTER_LINE{
-    R"((?i)^\s*(?:lead[\s-]?time|payment\s+terms?|incoterms?|delivery\s+(?:time|terms?)|shipping\s+(?:time|terms?)|port\s+of\s+(?:loading|discharge)))"};
-constinit LazyRegex RE_PRODUCT_LINE_AT{BIDSIFT_AT_OFFSET(
-    R"((?i)^\s*\d|\b(?:pcs|pieces?|sets?|kg|tons?|rolls?|sheets?|drums?|pallets?|cartons?|reels?|boxes?|meters?|litres?|liters?|fcl)\b)")};
+constinit LazyRegex RE_FOOTER_LINE{R"((?i)^\s*(?:)" FOOTER_ALTERNATIVES R"())"};
+constinit LazyRegex RE_PRODUCT_LINE_AT{
+    BIDSIFT_AT_OFFSET(R"((?i)^\s*\d|\b(?:)" PRODUCT_UNIT_ALTERNATIVES R"()\b)")};
 
-// The words that begin a footer line, and every unit word of a product
-// line, for the scans that decide where those patterns are tried.
-// clang-format off
-constexpr std::string_view FOOTER_STARTS[] = {
-    "lead",
-    "payment",
-    "incoterm",
-    "delivery",
-    "shipping",
-    "port",
-};
-constexpr std::string_view PRODUCT_UNITS[] = {
-    "pcs",
-    "piece",
-    "pieces",
-    "set",
-    "sets",
-    "kg",
-    "ton",
-    "tons",
-    "roll",
-    "rolls",
-    "sheet",
-    "sheets",
-    "drum",
-    "drums",
-    "pallet",
-    "pallets",
-    "carton",
-    "cartons",
-    "reel",
-    "reels",
-    "boxe",
-    "boxes",
-    "meter",
-    "meters",
-    "litre",
-    "litres",
-    "liter",
-    "liters",
-    "fcl",
-};
-// clang-format on
+constexpr auto FOOTER_STARTS =
+    internal::prefixes_after_digits<internal::count_alternatives(FOOTER_ALTERNATIVES)>(
+        FOOTER_ALTERNATIVES);
+constexpr auto PRODUCT_UNITS =
+    internal::prefixes_after_digits<internal::count_alternatives(PRODUCT_UNIT_ALTERNATIVES)>(
+        PRODUCT_UNIT_ALTERNATIVES);
 constexpr internal::WordList FOOTER_LIST{FOOTER_STARTS};
 constexpr internal::WordList PRODUCT_LIST{PRODUCT_UNITS};
 
@@ -81,23 +51,10 @@ std::optional<Match> match_at(const LazyRegex& at, std::string_view text, std::s
   return m;
 }
 
-bool is_ascii_space(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+using textservices::is_ascii_space;
+using textservices::skip_white_space;
 bool is_ascii_word(unsigned char c) {
   return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') || c == '_';
-}
-
-// The offset after the \s characters from `pos` on.
-std::size_t skip_spaces(std::string_view text, std::size_t pos) {
-  while (pos < text.size()) {
-    std::size_t n = 1;
-    if (static_cast<unsigned char>(text[pos]) < 0x80) {
-      if (!is_ascii_space(static_cast<unsigned char>(text[pos]))) break;
-    } else if (!internal::is_space(textservices::decode_at(text, pos, &n))) {
-      break;
-    }
-    pos += n;
-  }
-  return pos;
 }
 
 // Whether \s may stand at `pos`.
@@ -151,7 +108,7 @@ std::optional<Match> find_marker(const LazyRegex& at,
                                  std::string_view text, std::size_t from) {
   std::size_t line = from == 0 || text[from - 1] == '\n' ? from : next_line_start(text, from);
   while (line != npos) {
-    const std::size_t first = skip_spaces(text, line);
+    const std::size_t first = skip_white_space(text, line);
     if (may_start(text, first)) {
       if (auto m = match_at(at, text, line)) return m;
       line = next_line_start(text, line);
@@ -178,7 +135,7 @@ std::vector<textservices::Span> find_markers(const LazyRegex& at,
 }
 
 void append_trimmed(std::string_view piece, std::vector<std::string>* out) {
-  std::string_view t = internal::trim_spaces(piece);
+  std::string_view t = textservices::trim(piece);
   if (!t.empty()) out->emplace_back(t);
 }
 
@@ -200,14 +157,14 @@ std::vector<std::string> cut_at_markers(std::string_view document,
 // Whether a trimmed line is a footer line. Every match begins, after the
 // white space, with one of the footer words.
 bool is_footer_line(std::string_view line) {
-  if (!internal::some_word_at(line, skip_spaces(line, 0), FOOTER_LIST)) return false;
+  if (!internal::some_word_at(line, skip_white_space(line, 0), FOOTER_LIST)) return false;
   return RE_FOOTER_LINE->test(line);
 }
 
 // Whether a trimmed line is a product line: it begins with a digit, or a
 // unit word stands in it as a whole word.
 bool is_product_line(std::string_view line) {
-  const std::size_t first = skip_spaces(line, 0);
+  const std::size_t first = skip_white_space(line, 0);
   if (first < line.size() && (static_cast<unsigned char>(line[first]) >= 0x80 ||
                               (line[first] >= '0' && line[first] <= '9'))) {
     if (match_at(RE_PRODUCT_LINE_AT, line, 0)) return true;
@@ -235,7 +192,7 @@ std::vector<std::string> cut_at_lines(std::string_view document) {
     if (end == std::string_view::npos) end = document.size();
     std::string_view line = document.substr(begin, end - begin);
     begin = end + 1;
-    line = internal::trim_spaces(line);
+    line = textservices::trim(line);
     if (line.empty()) continue;
     if (is_footer_line(line)) {
       in_footer = true;  // every later line is a footer line too

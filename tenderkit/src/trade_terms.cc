@@ -5,8 +5,10 @@
 #include <cstdint>
 
 #include "tenderkit/src/internal/byte_class.h"
+#include "tenderkit/src/internal/first_bytes.h"
 #include "tenderkit/src/internal/scan.h"
 #include "textservices/regex.h"
+#include "textservices/unicode.h"
 
 namespace tenderkit {
 namespace {
@@ -14,21 +16,20 @@ namespace {
 using textservices::LazyRegex;
 using textservices::Match;
 
-// A pattern that matches only at the offset its search starts from: \G
-// anchors it there, so the search tries that one offset. Each pattern below
-// is tried only at the offsets where one of its matches can begin.
-#define BIDSIFT_AT_OFFSET(pattern) R"(\G(?:)" pattern R"())"
+// Each pattern below marked _AT (anchored with BIDSIFT_AT_OFFSET) is tried
+// only at the offsets where one of its matches can begin.
 
-// Codes count only in capitals and as whole words.
-constinit LazyRegex RE_CURRENCY_AT{
-    BIDSIFT_AT_OFFSET(R"(\b(USD|EUR|GBP|CNY|JPY|KRW|VND|SGD|AUD|CAD)\b)")};
-constinit LazyRegex RE_INCOTERM_AT{
-    BIDSIFT_AT_OFFSET(R"(\b(EXW|FCA|FAS|FOB|CFR|CIF|CPT|CIP|DAP|DPU|DDP)\b)")};
+// The codes, as the patterns' alternatives; the scan below reads its lists
+// from the same text. Codes count only in capitals and as whole words.
+#define CURRENCY_ALTERNATIVES "USD|EUR|GBP|CNY|JPY|KRW|VND|SGD|AUD|CAD"
+#define INCOTERM_ALTERNATIVES "EXW|FCA|FAS|FOB|CFR|CIF|CPT|CIP|DAP|DPU|DDP"
+constinit LazyRegex RE_CURRENCY_AT{BIDSIFT_AT_OFFSET(R"(\b()" CURRENCY_ALTERNATIVES R"()\b)")};
+constinit LazyRegex RE_INCOTERM_AT{BIDSIFT_AT_OFFSET(R"(\b()" INCOTERM_ALTERNATIVES R"()\b)")};
 // A code followed by one or two city words: the named place. A city word is
 // a capital and the letters after it, of any script («Haiphòng», «Đà
 // Nẵng»), so it is never cut inside a word; the two words stand on one line.
 constinit LazyRegex RE_INCOTERM_CITY_AT{BIDSIFT_AT_OFFSET(
-    R"(\b(EXW|FCA|FAS|FOB|CFR|CIF|CPT|CIP|DAP|DPU|DDP)\s+(\p{Lu}\p{L}+(?:[\t\p{Zs}]+\p{Lu}\p{L}+)?))")};
+    R"(\b()" INCOTERM_ALTERNATIVES R"()\s+(\p{Lu}\p{L}+(?:[\t\p{Zs}]+\p{Lu}\p{L}+)?))")};
 // The keyword in any letter case; the place begins with a capital as
 // written, so «for men,» and «on these,» name no place.
 constinit LazyRegex RE_DESTINATION_AT{BIDSIFT_AT_OFFSET(
@@ -50,33 +51,16 @@ constinit LazyRegex RE_PAYMENT_AT{BIDSIFT_AT_OFFSET(
     R"((?i)(?:payment(?:\s+terms?)?|thanh\s+toán)[:\s]+((?:[^.\n]|(?<=\d)\.(?=\d))++))")};
 
 // The three-letter codes of the patterns above, as they must be written.
-// clang-format off
-constexpr std::string_view CURRENCY_CODES[] = {
-    "USD",
-    "EUR",
-    "GBP",
-    "CNY",
-    "JPY",
-    "KRW",
-    "VND",
-    "SGD",
-    "AUD",
-    "CAD",
-};
-constexpr std::string_view INCOTERM_CODES[] = {
-    "EXW",
-    "FCA",
-    "FAS",
-    "FOB",
-    "CFR",
-    "CIF",
-    "CPT",
-    "CIP",
-    "DAP",
-    "DPU",
-    "DDP",
-};
-// clang-format on
+constexpr auto CURRENCY_CODES =
+    internal::split_alternation<internal::count_alternatives(CURRENCY_ALTERNATIVES)>(
+        CURRENCY_ALTERNATIVES);
+constexpr auto INCOTERM_CODES =
+    internal::split_alternation<internal::count_alternatives(INCOTERM_ALTERNATIVES)>(
+        INCOTERM_ALTERNATIVES);
+static_assert(std::ranges::all_of(CURRENCY_CODES,
+                                  [](std::string_view c) { return c.size() == 3; }));
+static_assert(std::ranges::all_of(INCOTERM_CODES,
+                                  [](std::string_view c) { return c.size() == 3; }));
 
 // What a byte may begin: a currency code, an Incoterm code, or (in either
 // letter case) one of the keywords «lead», «payment», «thanh», «to», «for»,
@@ -88,35 +72,15 @@ constexpr std::array<std::uint8_t, 256> FIRST_BYTES = [] {
   std::array<std::uint8_t, 256> t{};
   for (std::string_view c : CURRENCY_CODES) t[static_cast<unsigned char>(c[0])] |= kCurrency;
   for (std::string_view c : INCOTERM_CODES) t[static_cast<unsigned char>(c[0])] |= kIncoterm;
-  for (char c : std::string_view("lptfd")) {
-    t[static_cast<unsigned char>(c)] |= kKeyword;
-    t[static_cast<unsigned char>(c - ('a' - 'A'))] |= kKeyword;
+  const internal::ByteSet keywords = internal::caseless_first_bytes(internal::TERM_KEYWORDS);
+  for (std::size_t c = 0; c < 256; ++c) {
+    if (keywords[c]) t[c] |= kKeyword;
   }
   return t;
 }();
 
-// The bytes that may begin a term: every ASCII capital, and l, p, t, f, d
-// in either case.
-struct TermFirsts {
-  bool has(unsigned char c) const {
-    const unsigned f = c | 0x20u;
-    return (c >= 'A' && c <= 'Z') || f == 'l' || f == 'p' || f == 't' || f == 'f' || f == 'd';
-  }
-#if BIDSIFT_BYTE_BLOCKS
-  unsigned block(__m128i v) const {
-    const __m128i f = _mm_or_si128(v, _mm_set1_epi8(0x20));
-    const __m128i hit = _mm_or_si128(
-        _mm_or_si128(_mm_cmpeq_epi8(f, _mm_set1_epi8('l')), _mm_cmpeq_epi8(f, _mm_set1_epi8('p'))),
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(f, _mm_set1_epi8('t')),
-                                  _mm_cmpeq_epi8(f, _mm_set1_epi8('f'))),
-                     _mm_cmpeq_epi8(f, _mm_set1_epi8('d'))));
-    return static_cast<unsigned>(_mm_movemask_epi8(hit)) | internal::block_range(v, 'A', 'Z');
-  }
-#endif
-};
-
 template <std::size_t N>
-bool code_at(std::string_view text, std::size_t pos, const std::string_view (&codes)[N]) {
+bool code_at(std::string_view text, std::size_t pos, const std::array<std::string_view, N>& codes) {
   if (text.size() - pos < 3) return false;
   for (std::string_view c : codes) {
     if (text[pos] == c[0] && text[pos + 1] == c[1] && text[pos + 2] == c[2]) return true;
@@ -140,7 +104,7 @@ bool boundary_may_after(std::string_view text, std::size_t pos) {
 bool space_may_at(std::string_view text, std::size_t pos) {
   if (pos >= text.size()) return false;
   const auto c = static_cast<unsigned char>(text[pos]);
-  return c >= 0x80 || c == ' ' || (c >= '\t' && c <= '\r');
+  return c >= 0x80 || textservices::is_ascii_space(c);
 }
 
 // The match of `at` at `pos`, if its pattern matches there.
@@ -150,7 +114,7 @@ std::optional<Match> match_at(const LazyRegex& at, std::string_view text, std::s
   return m;
 }
 
-std::string trimmed(std::string_view text) { return std::string(internal::trim_spaces(text)); }
+std::string trimmed(std::string_view text) { return std::string(textservices::trim(text)); }
 
 // Whether `inner` lies within `outer`.
 bool within(textservices::Span outer, textservices::Span inner) {
@@ -199,7 +163,7 @@ RfqTradeTerms extract_trade_terms(std::string_view document) {
   textservices::Span payment_value;  // where the payment terms stand, once found
   const std::size_t n = text.size();
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-  internal::ByteScan<TermFirsts> scan(text, 0);
+  internal::ByteScan<internal::TermFirsts> scan(text, 0);
   for (std::size_t i = scan.next(); i != internal::npos; i = scan.next()) {
     const std::uint8_t kinds = FIRST_BYTES[bytes[i]];
     if (kinds == 0) continue;

@@ -13,7 +13,7 @@
 namespace tenderkit::internal {
 namespace {
 
-bool is_ascii_space(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+using textservices::is_ascii_space;
 bool is_ascii_digit(unsigned char c) { return c >= '0' && c <= '9'; }
 
 // U+00D7 MULTIPLICATION SIGN, which joins the numbers of a dimension.
@@ -41,12 +41,6 @@ bool non_ascii_may_be_digit(std::string_view text, std::size_t pos, std::size_t*
 
 }  // namespace
 
-bool is_space(char32_t c) {
-  if (c < 0x80) return is_ascii_space(static_cast<unsigned char>(c));
-  return c == 0x85 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 ||
-         c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
-}
-
 bool may_be_digit(char32_t c) {
   if (c < 0x80) return c >= '0' && c <= '9';
   if (c < 0x660 || (c >= 0x1E00 && c <= 0x1EFF)) return false;
@@ -68,7 +62,9 @@ std::size_t back_over_spaces(std::string_view text, std::size_t pos, std::size_t
       continue;
     }
     std::size_t start = char_start_before(text, pos);
-    if (start < floor || !is_space(textservices::decode_at(text, start, nullptr))) break;
+    if (start < floor ||
+        !textservices::is_white_space(textservices::decode_at(text, start, nullptr)))
+      break;
     pos = start;
   }
   return pos;
@@ -170,20 +166,6 @@ std::size_t find_caseless(std::string_view text, std::string_view word, std::siz
     if (caseless_word_end(text, i, word) != npos) return i;
   }
   return npos;
-}
-
-std::string_view trim_spaces(std::string_view text) {
-  std::size_t begin = 0;
-  while (begin < text.size()) {
-    std::size_t n = 1;
-    if (static_cast<unsigned char>(text[begin]) < 0x80) {
-      if (!is_ascii_space(static_cast<unsigned char>(text[begin]))) break;
-    } else if (!is_space(textservices::decode_at(text, begin, &n))) {
-      break;
-    }
-    begin += n;
-  }
-  return text.substr(begin, back_over_spaces(text, text.size(), begin) - begin);
 }
 
 bool may_be_word_at(std::string_view text, std::size_t pos) {

@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <string_view>
 
 #include "textservices/regex.h"
@@ -25,8 +26,6 @@ namespace tenderkit::internal {
 
 inline constexpr std::size_t npos = std::string_view::npos;
 
-// Whether `c` is in the patterns' \s: exactly Unicode White_Space.
-bool is_space(char32_t c);
 // Whether `c` may be in the patterns' \d: true for every Nd character (and
 // for some other numeric ones); exact for ASCII.
 bool may_be_digit(char32_t c);
@@ -66,9 +65,6 @@ std::size_t find_byte(std::string_view text, char c, std::size_t from);
 // an ASCII lower-case letter) stands under (?i), or npos.
 std::size_t find_caseless(std::string_view text, std::string_view word, std::size_t from = 0);
 
-// `text` without the \s characters at either end (as textservices::trim).
-std::string_view trim_spaces(std::string_view text);
-
 // Whether a word character (\w) may stand at `pos`: exact for ASCII (a
 // letter, digit or "_"), true for any other character, false at the end.
 bool may_be_word_at(std::string_view text, std::size_t pos);
@@ -80,9 +76,18 @@ struct WordList {
   static_assert(N <= 32);
   const std::string_view* words;
   std::array<std::uint32_t, 128> by_letter{};
-  constexpr explicit WordList(const std::string_view (&list)[N]) : words(list) {
-    for (std::size_t i = 0; i < N; ++i)
-      by_letter[static_cast<unsigned char>(list[i][0])] |= 1u << i;
+  constexpr explicit WordList(const std::string_view (&list)[N]) : words(list) { index(); }
+  constexpr explicit WordList(const std::array<std::string_view, N>& list) : words(list.data()) {
+    index();
+  }
+
+ private:
+  constexpr void index() {
+    for (std::size_t i = 0; i < N; ++i) {
+      const auto c = static_cast<unsigned char>(words[i][0]);
+      if (c < 'a' || c > 'z') throw std::logic_error("word list: a word begins with no a-z");
+      by_letter[c] |= 1u << i;
+    }
   }
 };
 

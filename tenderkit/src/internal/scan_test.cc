@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "tenderkit/src/internal/byte_class.h"
@@ -36,7 +37,8 @@ std::vector<char32_t> all_scalars() {
 TEST(ScanClasses, SpaceIsExactlyThePatternsWhiteSpace) {
   const Regex space(R"(^\s$)");
   for (char32_t c : all_scalars()) {
-    ASSERT_EQ(is_space(c), space.test(utf8(c))) << std::hex << static_cast<uint32_t>(c);
+    ASSERT_EQ(textservices::is_white_space(c), space.test(utf8(c)))
+        << std::hex << static_cast<uint32_t>(c);
   }
 }
 
@@ -88,9 +90,17 @@ TEST(ScanText, CaselessWordsAndTrimming) {
   EXPECT_EQ(caseless_word_end("\u212Ag", 0, "kg"), 4u);
   EXPECT_EQ(caseless_word_end("giá", 0, "gi"), 2u);
 
-  const std::string_view texts[] = {"",   " ",   "\u00A0a b\n", "\u3000\u2028x\u205F",
-                                    "ab", " a ", "\u1680",      "\u0085x\u0085"};
-  for (std::string_view t : texts) EXPECT_EQ(trim_spaces(t), textservices::trim(t)) << t;
+  // Trimming, as the stages use it: every White_Space character at either end.
+  const std::pair<std::string_view, std::string_view> trims[] = {{"", ""},
+                                                                 {" ", ""},
+                                                                 {"\u00A0a b\n", "a b"},
+                                                                 {"\u3000\u2028x\u205F", "x"},
+                                                                 {"ab", "ab"},
+                                                                 {" a ", "a"},
+                                                                 {"\u1680", ""},
+                                                                 {"\u0085x\u0085", "x"},
+                                                                 {"\u200Bx", "\u200Bx"}};
+  for (const auto& [text, trimmed] : trims) EXPECT_EQ(textservices::trim(text), trimmed) << text;
 }
 
 TEST(ScanText, BackOverSpacesAndLastOccurrence) {

@@ -1,0 +1,108 @@
+// The byte classes that decide where the RFQ stages look for a keyword,
+// each derived from the words it stands for: `has()` reads a table made
+// from the words (every letter case, and under (?i) U+212A KELVIN SIGN for
+// "k" and U+017F LONG S for "s"), and the SSE2 `block()` is the same set
+// written with compares, checked against `has()` for every byte at every
+// lane (first_bytes_test.cc).
+//
+//   PriceMarkerFirsts().has('T') && PriceMarkerFirsts().has('@')
+//   TriggerFirsts().has(0xC5)   // U+017F LONG S may begin «spec»
+#ifndef BIDSIFT_TENDERKIT_INTERNAL_FIRST_BYTES_H_
+#define BIDSIFT_TENDERKIT_INTERNAL_FIRST_BYTES_H_
+
+#include <array>
+#include <cstddef>
+#include <string_view>
+
+#include "tenderkit/src/internal/alternatives.h"
+#include "tenderkit/src/internal/byte_class.h"
+
+namespace tenderkit::internal {
+
+using ByteSet = std::array<bool, 256>;
+
+// The bytes that may begin one of `words` under (?i): the first byte in
+// either case, and the lead byte of U+212A or U+017F for "k" or "s". Other
+// bytes beyond ASCII stand as they are.
+template <class Words>
+constexpr ByteSet caseless_first_bytes(const Words& words, ByteSet out = {}) {
+  for (std::string_view w : words) {
+    const auto c = static_cast<unsigned char>(w[0]);
+    out[c] = true;
+    if (c >= 'a' && c <= 'z') out[c - ('a' - 'A')] = true;
+    if (c >= 'A' && c <= 'Z') out[c + ('a' - 'A')] = true;
+    if ((c | 0x20) == 'k') out[0xE2] = true;
+    if ((c | 0x20) == 's') out[0xC5] = true;
+  }
+  return out;
+}
+
+// The price markers, as the alternatives of the price pattern's marker
+// group: «target», «giá mục tiêu», "@".
+#define BIDSIFT_PRICE_MARKERS R"(target\s*[:=]?\s*|giá\s+mục\s+tiêu\s*|@\s*)"
+inline constexpr auto PRICE_MARKER_WORDS =
+    prefixes_after_digits<count_alternatives(BIDSIFT_PRICE_MARKERS)>(BIDSIFT_PRICE_MARKERS);
+
+// What the normaliser's label and price steps need before their patterns
+// can match: «spec», «qty», and a price marker.
+inline constexpr std::string_view LABEL_WORDS[] = {"spec", "qty"};
+
+// The keywords of the trade terms that stand in any letter case: «lead
+// time», «payment», «thanh toán», and «to», «for», «deliver»,
+// «destination» before a destination.
+inline constexpr std::string_view TERM_KEYWORDS[] = {"lead", "payment", "thanh",      "to",
+                                                     "for",  "deliver", "destination"};
+
+// The first bytes of the price markers.
+struct PriceMarkerFirsts {
+  static constexpr ByteSet SET = caseless_first_bytes(PRICE_MARKER_WORDS);
+  bool has(unsigned char c) const { return SET[c]; }
+#if BIDSIFT_BYTE_BLOCKS
+  unsigned block(__m128i v) const {
+    return block_letter(v, 't') | block_letter(v, 'g') | block_equal(v, '@');
+  }
+#endif
+};
+
+// The first bytes of the label words and the price markers.
+struct TriggerFirsts {
+  static constexpr ByteSet SET =
+      caseless_first_bytes(LABEL_WORDS, caseless_first_bytes(PRICE_MARKER_WORDS));
+  bool has(unsigned char c) const { return SET[c]; }
+#if BIDSIFT_BYTE_BLOCKS
+  unsigned block(__m128i v) const {
+    const __m128i f = _mm_or_si128(v, _mm_set1_epi8(0x20));
+    const __m128i hit = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(f, _mm_set1_epi8('s')), _mm_cmpeq_epi8(f, _mm_set1_epi8('q'))),
+        _mm_or_si128(_mm_cmpeq_epi8(f, _mm_set1_epi8('t')), _mm_cmpeq_epi8(f, _mm_set1_epi8('g'))));
+    return static_cast<unsigned>(_mm_movemask_epi8(hit)) | block_equal(v, '@') |
+           block_equal(v, '\xC5');
+  }
+#endif
+};
+
+// The bytes that may begin a trade term: every ASCII capital (which begins
+// every currency and Incoterm code) and the first bytes of the keywords.
+struct TermFirsts {
+  static constexpr ByteSet SET = [] {
+    ByteSet s = caseless_first_bytes(TERM_KEYWORDS);
+    for (unsigned c = 'A'; c <= 'Z'; ++c) s[c] = true;
+    return s;
+  }();
+  bool has(unsigned char c) const { return SET[c]; }
+#if BIDSIFT_BYTE_BLOCKS
+  unsigned block(__m128i v) const {
+    const __m128i f = _mm_or_si128(v, _mm_set1_epi8(0x20));
+    const __m128i hit = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(f, _mm_set1_epi8('l')), _mm_cmpeq_epi8(f, _mm_set1_epi8('p'))),
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(f, _mm_set1_epi8('t')),
+                                  _mm_cmpeq_epi8(f, _mm_set1_epi8('f'))),
+                     _mm_cmpeq_epi8(f, _mm_set1_epi8('d'))));
+    return static_cast<unsigned>(_mm_movemask_epi8(hit)) | block_range(v, 'A', 'Z');
+  }
+#endif
+};
+
+}  // namespace tenderkit::internal
+
+#endif  // BIDSIFT_TENDERKIT_INTERNAL_FIRST_BYTES_H_

@@ -1,0 +1,113 @@
+#include "tenderkit/src/internal/first_bytes.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tenderkit/src/internal/alternatives.h"
+#include "tenderkit/src/internal/byte_class.h"
+#include "textservices/unicode.h"
+
+namespace tenderkit::internal {
+namespace {
+
+#if BIDSIFT_BYTE_BLOCKS
+// Every byte value at every lane of a block, beside every byte value in the
+// other lanes, gives the bit that `has()` gives that byte: the SSE2 form of
+// the class is the scalar form.
+template <class Class>
+void expect_block_is_has(const Class& cls, const char* name) {
+  for (unsigned filler = 0; filler < 256; ++filler) {
+    const bool filler_in = cls.has(static_cast<unsigned char>(filler));
+    for (unsigned lane = 0; lane < 16; ++lane) {
+      for (unsigned byte = 0; byte < 256; ++byte) {
+        std::array<unsigned char, 16> bytes;
+        bytes.fill(static_cast<unsigned char>(filler));
+        bytes[lane] = static_cast<unsigned char>(byte);
+        const unsigned got =
+            cls.block(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data())));
+        unsigned want = filler_in ? 0xFFFFu & ~(1u << lane) : 0u;
+        if (cls.has(static_cast<unsigned char>(byte))) want |= 1u << lane;
+        ASSERT_EQ(got, want) << name << ": byte " << byte << " at lane " << lane << " among "
+                             << filler;
+      }
+    }
+  }
+}
+
+TEST(ByteClass, BlockIsHasForEveryByteAtEveryLane) {
+  expect_block_is_has(DigitsOrNonAscii(), "DigitsOrNonAscii");
+  for (char letter = 'a'; letter <= 'z'; ++letter) {
+    expect_block_is_has(LetterOrByte{letter, '\0'}, "LetterOrByte");
+  }
+  expect_block_is_has(LetterOrByte{'s', '\xC5'}, "LetterOrByte s");
+  expect_block_is_has(LetterOrByte{'k', '\xE2'}, "LetterOrByte k");
+  expect_block_is_has(PriceMarkerFirsts(), "PriceMarkerFirsts");
+  expect_block_is_has(TriggerFirsts(), "TriggerFirsts");
+  expect_block_is_has(TermFirsts(), "TermFirsts");
+}
+#endif
+
+// Every form that the first character of a word takes under (?i), as text.
+std::vector<std::string> first_forms(std::string_view word) {
+  const char c = word[0];
+  std::vector<std::string> forms = {std::string(1, c)};
+  if (c >= 'a' && c <= 'z') forms.emplace_back(1, static_cast<char>(c - ('a' - 'A')));
+  if (c == 'k') forms.push_back(textservices::encode_utf8(U'\u212A'));  // KELVIN SIGN
+  if (c == 's') forms.push_back(textservices::encode_utf8(U'\u017F'));  // LONG S
+  return forms;
+}
+
+template <class Class, class Words>
+void expect_admits_every_first(const Class& cls, const Words& words) {
+  for (std::string_view w : words) {
+    for (const std::string& form : first_forms(w)) {
+      EXPECT_TRUE(cls.has(static_cast<unsigned char>(form[0]))) << w << " as " << form;
+    }
+  }
+}
+
+// The scalar classes admit every first character of their words in every
+// letter case, and so (through the test above) do the blocks.
+TEST(FirstBytes, AdmitEveryCaseOfEveryWord) {
+  expect_admits_every_first(PriceMarkerFirsts(), PRICE_MARKER_WORDS);
+  expect_admits_every_first(TriggerFirsts(), PRICE_MARKER_WORDS);
+  expect_admits_every_first(TriggerFirsts(), LABEL_WORDS);
+  expect_admits_every_first(TermFirsts(), TERM_KEYWORDS);
+  for (unsigned c = 'A'; c <= 'Z'; ++c)
+    EXPECT_TRUE(TermFirsts().has(static_cast<unsigned char>(c)));
+  // «spec» may begin with U+017F, «target» never with U+212A's lead byte.
+  EXPECT_TRUE(TriggerFirsts().has(0xC5));
+  EXPECT_FALSE(PriceMarkerFirsts().has(0xE2));
+  EXPECT_FALSE(TermFirsts().has('x'));
+}
+
+TEST(Alternatives, SplitsAtTheTopLevelAndReadsLiteralPrefixes) {
+  constexpr std::string_view alternation =
+      R"(tons?|20ft\s*fcl|inch(?:es)?\b|delivery\s+(?:time|terms?)|m\b|giá\s+mục)";
+  constexpr std::size_t n = count_alternatives(alternation);
+  static_assert(n == 6);
+  const auto parts = split_alternation<n>(alternation);
+  const std::array<std::string_view, n> want_parts = {
+      "tons?",  R"(20ft\s*fcl)", R"(inch(?:es)?\b)", R"(delivery\s+(?:time|terms?))",
+      R"(m\b)", R"(giá\s+mục)"};
+  EXPECT_EQ(parts, want_parts);
+  const std::array<std::string_view, n> want_starts = {"ton", "ft", "inch", "delivery", "m", "giá"};
+  EXPECT_EQ(prefixes_after_digits<n>(alternation), want_starts);
+  constexpr std::size_t bounded = count_bounded<n>(alternation);
+  static_assert(bounded == 2);
+  const std::array<std::string_view, bounded> want_bounded = {"inch", "m"};
+  EXPECT_EQ((bounded_prefixes<n, bounded>(alternation)), want_bounded);
+  EXPECT_EQ(literal_prefix("boxes?"), "boxe");
+  EXPECT_EQ(literal_prefix(R"(lead[\s-]?time)"), "lead");
+  EXPECT_EQ(literal_prefix("@\\s*"), "@");
+  EXPECT_THROW(literal_prefix("(?:a|b)"), std::logic_error);
+  EXPECT_THROW(literal_prefix("s?"), std::logic_error);
+}
+
+}  // namespace
+}  // namespace tenderkit::internal

@@ -76,6 +76,11 @@ RFQ_ITEMS = [
     ("1. Rau, 4 bó", [item(chunks="rau", qty=4.0, uom="bundles")]),
     ("1. Bông, 7 kiện", [item(chunks="bông", qty=7.0, uom="bales")]),
     ("1. Rice, 1 20ft  FCL", [item(chunks="rice", qty=1.0, uom="20ft fcl")]),
+    # A dimension's unit ends a word: a cross-section stays whole.
+    ("1. DC solar cable 6mm2, 100 meters",
+     [item(chunks="dc solar cable 6mm2", qty=100.0, uom="meters")]),
+    ("1. Cable 4x95mm2, 10mm, 500 meters",
+     [item(chunks="cable 4x95mm2", qty=500.0, uom="meters", dims=["10mm"])]),
     # Old Mac line ends end lines.
     ("1. Valve 200 pcs\r2. Cap 100 pcs",
      [item(chunks="valve", qty=200.0, uom="pcs"), item(chunks="cap", qty=100.0, uom="pcs")]),

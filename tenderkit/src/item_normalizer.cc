@@ -44,8 +44,8 @@ constinit LazyRegex RE_PRICE_AT{
   R"(|liters?|litres?|box|boxes|hundreds?|thousands?|rolls?|sheets?|20ft\s*fcl|fcl)"
 // Lower-case; each word has its English name in VI_UNITS.
 #define VI_QTY_UNITS R"(cái|chiếc|bộ|đôi|tấn|thùng|bó|hộp|tấm|cuộn|kiện|lít)"
-#define SPEC_UNITS                                                                    \
-  R"(mm|cm|m\b|oz|kg\b|ml\b|l\b|kw\b|mw\b|kva\b|v\b|ah\b|w\b|khz\b|hz\b|mhz\b|rpm\b)" \
+#define SPEC_UNITS                                                                          \
+  R"(mm\b|cm\b|m\b|oz\b|kg\b|ml\b|l\b|kw\b|mw\b|kva\b|v\b|ah\b|w\b|khz\b|hz\b|mhz\b|rpm\b)" \
   R"(|psi\b|mpa\b|bar\b|inch(?:es)?\b)"
 
 // Group 1 the amount, group 2 the English unit word. Like the two below,
@@ -762,15 +762,6 @@ std::size_t join_reach(std::string_view before, std::string_view after, WhiteRun
   return reach;
 }
 
-// Whether the match text ends with a unit that needs no word boundary
-// after it (mm, cm, oz). The unit follows a digit or white space, so its
-// last two letters tell it.
-bool unit_is_unbounded(std::string_view phrase) {
-  if (phrase.size() < 2) return false;
-  std::string_view tail = phrase.substr(phrase.size() - 2);
-  return tail == "mm" || tail == "cm" || tail == "oz";
-}
-
 // A site: a digit whose run (as internal::DigitLed skips it) is followed by
 // a unit that must end a word, and then by a word character. Only at a site
 // can a copy of a match text stand without being a match itself: such a
@@ -842,18 +833,18 @@ std::string take_dims_direct(std::string w, std::string l, std::size_t restart,
     item->dims.push_back(next->dim);  // kept: the match may come again
     const std::size_t len = next->end - next->begin;
     std::size_t p = next->begin;
-    if (!unit_is_unbounded(next->phrase)) {
-      lt.move_point(clean);
-      const std::size_t site = first_site(lt.after(), 0, next->end - clean);
-      if (site == internal::npos) {
-        clean = next->end;
-      } else {
-        clean += site;
-        // The copy's first digit lies in the site's run, within `len` of its start.
-        const std::size_t lo = clean > len ? clean - len : 0;
-        lt.move_point(lo);
-        p = lo + lt.after().find(next->phrase);
-      }
+    // Every unit ends a word, so a copy of the match text before the match
+    // can stand only at a site.
+    lt.move_point(clean);
+    const std::size_t site = first_site(lt.after(), 0, next->end - clean);
+    if (site == internal::npos) {
+      clean = next->end;
+    } else {
+      clean += site;
+      // The copy's first digit lies in the site's run, within `len` of its start.
+      const std::size_t lo = clean > len ? clean - len : 0;
+      lt.move_point(lo);
+      p = lo + lt.after().find(next->phrase);
     }
     lt.erase(p, len);
     wt.erase(p, len);

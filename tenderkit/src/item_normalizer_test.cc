@@ -285,25 +285,33 @@ TEST(Normalize, TakesDimensionsInTextOrder) {
 // on from the cut itself or from the end of the match.
 TEST(Normalize, ACutCanJoinTextIntoANewDimension) {
   expect_normalized({
-      // «5m» and «m» meet when «5mm» is cut between them.
-      {"Sheet 5m5mmm", {.text = "Sheet", .dims = {"5mm", "5mm"}}},
-      // «1,» and «000 mm» make one grouped number, «1» and «000 mm» one plain one.
-      {"Plate 1,, 5mm000 mm", {.text = "Plate", .dims = {"5mm", "1,000 mm"}}},
-      {"Plate 1, 5mm000 mm", {.text = "Plate", .dims = {"5mm", "1000 mm"}}},
+      // «1,» and «000 mm» make one grouped number once «, 5mm» is cut.
+      {"Plate 1, 5mm,000 mm", {.text = "Plate", .dims = {"5mm", "1,000 mm"}}},
       // «5 x» and «4 mm» make one chain of numbers; a chain that reaches
       // further back than any unit word is long.
-      {"Tile 5 x, 3cm4 mm", {.text = "Tile", .dims = {"3cm", "5 x4 mm"}}},
-      {"Box 1x2x3x4x5, 6cmmm", {.text = "Box", .dims = {"6cm", "1x2x3x4x5mm"}}},
-      {"Box 1 x 2 x 3 x 4, 6cmmm", {.text = "Box", .dims = {"6cm", "1 x 2 x 3 x 4mm"}}},
+      {"Tile 5 x, 3cm 4 mm", {.text = "Tile", .dims = {"3cm", "5 x 4 mm"}}},
+      {"Box 1x2x3x4x5, 6cm mm", {.text = "Box", .dims = {"6cm", "1x2x3x4x5 mm"}}},
+      {"Box 1 x 2 x 3 x 4, 6cm mm", {.text = "Box", .dims = {"6cm", "1 x 2 x 3 x 4 mm"}}},
       // «m» ends a word once what followed it is gone.
       {"Bolt 3 m5mm", {.text = "Bolt", .dims = {"5mm", "3 m"}}},
-      {"a 5mmm", {.text = "am", .dims = {"5mm"}}},
       {"Wire 2x3mm 4kw", {.text = "Wire", .dims = {"2x3mm", "4kw"}}},
       // Characters whose lower case has another length, next to the cuts.
       {"Cable 5mm\u0130 5mm", {.text = "Cable\u0130", .dims = {"5mm", "5mm"}}},
       {"Strap \u212A5mm 3\u212Aw", {.text = "Strap \u212A", .dims = {"5mm", "3kw"}}},
       {"Ohm 10\u2126 5mm, 3v", {.text = "Ohm 10\u2126", .dims = {"5mm", "3v"}}},
-      {"\u0130 5m5mmm", {.text = "\u0130", .dims = {"5mm", "5mm"}}},
+      {"\u0130 Plate 1, 5mm,000 mm", {.text = "\u0130 Plate", .dims = {"5mm", "1,000 mm"}}},
+  });
+}
+
+// Every unit ends a word: a dimension is never cut out of a longer token.
+TEST(Normalize, AUnitEndsAWord) {
+  expect_normalized({
+      {"DC solar cable 6mm2, 100 meters",
+       {.text = "100 meters DC solar cable 6mm2", .qty = 100, .uom = "meters"}},
+      {"Tube 10cm2", {.text = "Tube 10cm2"}},
+      {"Sheet 5m5mmm", {.text = "Sheet 5m5mmm"}},
+      {"Bolt 5mmx, 7mm", {.text = "Bolt 5mmx", .dims = {"7mm"}}},
+      {"Hose 3ozx 4oz", {.text = "Hose 3ozx", .dims = {"4oz"}}},
   });
 }
 

@@ -119,39 +119,25 @@ std::optional<Match> find_marker(const LazyRegex& at,
   return std::nullopt;
 }
 
-// Every match of the marker pattern, left to right, without overlap.
-std::vector<textservices::Span> find_markers(const LazyRegex& at,
-                                             bool (*may_start)(std::string_view, std::size_t),
-                                             std::string_view document) {
-  std::vector<textservices::Span> found;
-  std::size_t pos = 0;
-  while (pos <= document.size()) {
-    std::optional<Match> m = find_marker(at, may_start, document, pos);
-    if (!m) break;
-    found.push_back(m->whole());
-    pos = textservices::next_search_start(document, *m);
+// Cuts at every match of the marker pattern (left to right, without
+// overlap): an item runs from the end of one marker to the start of the
+// next, the last one to the end of the document. The text before the first
+// marker and the markers themselves are dropped. `first` is the first
+// marker. Each marker is found only when the item before it ends, so no
+// list of markers is held.
+void cut_at_markers(const LazyRegex& at, bool (*may_start)(std::string_view, std::size_t),
+                    std::string_view document, Match first, const ItemTake& take) {
+  std::optional<Match> m = first;
+  while (m) {
+    const std::size_t pos = textservices::next_search_start(document, *m);
+    std::optional<Match> next;
+    if (pos <= document.size()) next = find_marker(at, may_start, document, pos);
+    const std::size_t begin = m->whole().end;
+    const std::size_t end = next ? next->whole().begin : document.size();
+    const std::string_view item = textservices::trim(document.substr(begin, end - begin));
+    if (!item.empty()) take(item);
+    m = next;
   }
-  return found;
-}
-
-void append_trimmed(std::string_view piece, std::vector<std::string>* out) {
-  std::string_view t = textservices::trim(piece);
-  if (!t.empty()) out->emplace_back(t);
-}
-
-// Cuts at every marker: an item runs from the end of one marker to the
-// start of the next, the last one to the end of the document. The text
-// before the first marker and the markers themselves are dropped.
-std::vector<std::string> cut_at_markers(std::string_view document,
-                                        const std::vector<textservices::Span>& markers) {
-  std::vector<std::string> items;
-  items.reserve(markers.size());
-  for (std::size_t i = 0; i < markers.size(); ++i) {
-    const std::size_t begin = markers[i].end;
-    const std::size_t end = i + 1 < markers.size() ? markers[i + 1].begin : document.size();
-    append_trimmed(document.substr(begin, end - begin), &items);
-  }
-  return items;
 }
 
 // Whether a trimmed line is a footer line. Every match begins, after the
@@ -182,8 +168,7 @@ bool is_product_line(std::string_view line) {
 // a carriage return right before it is white space and goes with the trim.
 // A lone one does not end a line here: `parse_rfq` has already turned it
 // into a line feed (see `unescape`).
-std::vector<std::string> cut_at_lines(std::string_view document) {
-  std::vector<std::string> items;
+void cut_at_lines(std::string_view document, const ItemTake& take) {
   bool in_footer = false;
   bool items_started = false;
   std::size_t begin = 0;
@@ -198,10 +183,9 @@ std::vector<std::string> cut_at_lines(std::string_view document) {
       in_footer = true;  // every later line is a footer line too
     } else if (items_started || is_product_line(line)) {
       items_started = true;
-      items.emplace_back(line);
+      take(line);
     }
   }
-  return items;
 }
 
 // What each byte may begin for RE_DETECT: a marker (".", ")", the bullets
@@ -242,12 +226,20 @@ bool detects_rfq(std::string_view text) {
   return false;
 }
 
+void segment(std::string_view document, const ItemTake& take) {
+  if (auto m = find_marker(RE_NUMBERED_AT, number_marker_may_start, document, 0)) {
+    cut_at_markers(RE_NUMBERED_AT, number_marker_may_start, document, *m, take);
+  } else if (auto b = find_marker(RE_BULLET_AT, bullet_may_start, document, 0)) {
+    cut_at_markers(RE_BULLET_AT, bullet_may_start, document, *b, take);
+  } else {
+    cut_at_lines(document, take);
+  }
+}
+
 std::vector<std::string> segment(std::string_view document) {
-  std::vector<textservices::Span> markers =
-      find_markers(RE_NUMBERED_AT, number_marker_may_start, document);
-  if (markers.empty()) markers = find_markers(RE_BULLET_AT, bullet_may_start, document);
-  if (!markers.empty()) return cut_at_markers(document, markers);
-  return cut_at_lines(document);
+  std::vector<std::string> items;
+  segment(document, [&](std::string_view item) { items.emplace_back(item); });
+  return items;
 }
 
 }  // namespace tenderkit

@@ -14,6 +14,7 @@
 #ifndef BIDSIFT_TENDERKIT_SEGMENTER_H_
 #define BIDSIFT_TENDERKIT_SEGMENTER_H_
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +36,12 @@ inline constinit textservices::LazyRegex RE_DETECT{
 bool detects_rfq(std::string_view text);
 
 std::vector<std::string> segment(std::string_view document);
+
+// The same item texts as views into `document`, handed to `take` one at a
+// time in document order as they are cut, so that a document of many items
+// needs no list of them.
+using ItemTake = std::function<void(std::string_view)>;
+void segment(std::string_view document, const ItemTake& take);
 
 }  // namespace tenderkit
 

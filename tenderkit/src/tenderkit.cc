@@ -54,7 +54,8 @@ namespace {
 // Keeps an item's first groups.
 class FirstGroups final : public phrasekit::GroupSink {
  public:
-  FirstGroups(std::vector<phrasekit::Group>& out, std::size_t wanted) : out_(out), wanted_(wanted) {}
+  FirstGroups(std::vector<phrasekit::Group>& out, std::size_t wanted)
+      : out_(out), wanted_(wanted) {}
   bool take(phrasekit::Group&& group) override {
     out_.push_back(std::move(group));
     return out_.size() < wanted_;
@@ -72,15 +73,13 @@ RfqTradeTerms parse_rfq(std::string_view document, RfqItemSink& sink, std::size_
   const std::string_view unescaped =
       unescape(textservices::canonical_text(document, &canonical_storage), &unescaped_storage);
 
-  std::vector<std::string> item_texts = segment(unescaped);
+  // The document's currency is every item's fallback, so the trade terms
+  // come first; then the items are cut, read and handed over one by one, as
+  // views of the document, so that no list of item texts is held.
   RfqTradeTerms trade_terms = extract_trade_terms(unescaped);
-  // The items own their texts: the working copies of the document can go.
-  std::string().swap(canonical_storage);
-  std::string().swap(unescaped_storage);
   uint64_t counter = 0;
-  for (std::string& item_text : item_texts) {
+  segment(unescaped, [&](std::string_view item_text) {
     NormalizedItem n = normalize(item_text);
-    std::string().swap(item_text);
     RfqItem item;
     item.index = ++counter;
     if (max_groups > 0) {
@@ -94,7 +93,7 @@ RfqTradeTerms parse_rfq(std::string_view document, RfqItemSink& sink, std::size_
     item.currency = n.currency ? std::move(n.currency) : trade_terms.currency;
     item.origin = std::move(n.origin);
     sink.take(std::move(item));
-  }
+  });
   return trade_terms;
 }
 

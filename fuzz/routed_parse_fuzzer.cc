@@ -57,15 +57,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                  "one RFQ item per segmenter item", text);
   }
 
-  FUZZ_REQUIRE(bidsift::routed_parse(bytes).to_record() == r, "routed_parse is deterministic", bytes);
+  FUZZ_REQUIRE(bidsift::routed_parse(bytes).to_record() == r, "routed_parse is deterministic",
+               bytes);
   // Each further form is parsed only where it differs from the input.
   if (canonical != bytes) {
-    FUZZ_REQUIRE(bidsift::routed_parse(canonical).to_record() == r, "the canonical text gives the same result",
-                 canonical);
+    FUZZ_REQUIRE(bidsift::routed_parse(canonical).to_record() == r,
+                 "the canonical text gives the same result", canonical);
   }
   const std::string nfd = bidsift_fuzz::to_nfd(canonical);
   if (nfd != canonical) {
-    FUZZ_REQUIRE(bidsift::routed_parse(nfd).to_record() == r, "the NFD form gives the same result", canonical);
+    FUZZ_REQUIRE(bidsift::routed_parse(nfd).to_record() == r, "the NFD form gives the same result",
+                 canonical);
   }
   return 0;
 }

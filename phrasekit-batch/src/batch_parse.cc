@@ -65,9 +65,9 @@ uint64_t row_weight(const RowResult& row) {
     for (ItemField f : {ItemField::uom, ItemField::currency, ItemField::origin}) {
       if (auto s = item.text(f)) w += s->size();
     }
-    for (ItemField f : {ItemField::colors, ItemField::sizes, ItemField::materials,
-                        ItemField::genders, ItemField::specs, ItemField::standards,
-                        ItemField::ambiguous, ItemField::dims}) {
+    for (ItemField f :
+         {ItemField::colors, ItemField::sizes, ItemField::materials, ItemField::genders,
+          ItemField::specs, ItemField::standards, ItemField::ambiguous, ItemField::dims}) {
       const TextListView list = item.list(f);
       w += list.size();
       for (std::string_view s : list) w += s.size();

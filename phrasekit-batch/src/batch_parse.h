@@ -38,8 +38,8 @@ struct RowInput {
 struct RowResult {
   enum class Kind : uint8_t { kNull, kParsed, kError };
   Kind kind = Kind::kNull;
-  CompactResult record;      // kParsed
-  std::string error;         // kError
+  CompactResult record;  // kParsed
+  std::string error;     // kError
   // An upper bound of what the row adds to any one offsets buffer of its
   // columns: its string bytes, items and list entries, plus one.
   uint64_t weight = 1;

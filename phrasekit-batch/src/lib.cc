@@ -14,6 +14,7 @@
 
 #include "phrasekit-batch/src/input_texts.h"
 #include "phrasekit-batch/src/record_batch.h"
+#include "phrasekit-py/src/module_once.h"
 #include "phrasekit-py/src/py_ref.h"
 
 namespace bidsift {
@@ -376,28 +377,13 @@ PyObject* create_module() {
   return module.release();
 }
 
-PyObject* g_module = nullptr;
-PyInterpreterState* g_interpreter = nullptr;
+ModuleOnce g_module;
 
 }  // namespace
 }  // namespace bidsift
 
 PyMODINIT_FUNC PyInit_bidsift_batch(void) {
-  using namespace bidsift;
-  PyInterpreterState* interpreter = PyInterpreterState_Get();
-  if (g_module != nullptr) {
-    if (interpreter != g_interpreter) {
-      PyErr_SetString(PyExc_ImportError,
-                      "bidsift_batch does not support being imported in more than one interpreter");
-      return nullptr;
-    }
-    Py_INCREF(g_module);
-    return g_module;
-  }
-  PyObject* module = create_module();
-  if (module == nullptr) return nullptr;
-  g_module = module;
-  Py_INCREF(g_module);  // the process-wide reference kept for repeated initialisation
-  g_interpreter = interpreter;
-  return module;
+  return bidsift::g_module.init(
+      bidsift::create_module,
+      "bidsift_batch does not support being imported in more than one interpreter");
 }

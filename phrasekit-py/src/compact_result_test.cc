@@ -21,7 +21,8 @@ std::vector<ParsedItemRecord> edge_items() {
   items.push_back({.chunks = "polo shirt AND cap", .qty = 200, .uom = "pcs"});
   items.push_back({.qty = 0.0, .qty_max = -0.0, .uom = "", .price = -3.5, .currency = ""});
   items.push_back({.qty = 127, .qty_max = 128, .price = 9007199254740991.0});
-  items.push_back({.qty = 9007199254740992.0, .qty_max = 1e300,
+  items.push_back({.qty = 9007199254740992.0,
+                   .qty_max = 1e300,
                    .price = std::numeric_limits<double>::infinity()});
   items.push_back({.qty = 1.25, .qty_max = 0.1, .price = -0.0});
   items.push_back({.chunks = long3,

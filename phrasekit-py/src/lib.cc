@@ -6,6 +6,7 @@
 #include <new>
 #include <string_view>
 
+#include "phrasekit-py/src/module_once.h"
 #include "phrasekit-py/src/py_ref.h"
 #include "phrasekit-py/src/result_types.h"
 #include "phrasekit-py/src/routes.h"
@@ -108,8 +109,7 @@ PyModuleDef module_def = {
 };
 
 // The one module object and the interpreter that owns it.
-PyObject* g_module = nullptr;
-PyInterpreterState* g_interpreter = nullptr;
+ModuleOnce g_module;
 
 PyObject* create_module() {
   PyRef module(PyModule_Create2(&module_def, PYTHON_API_VERSION));
@@ -137,21 +137,7 @@ PyObject* create_module() {
 }  // namespace bidsift
 
 PyMODINIT_FUNC PyInit_bidsift(void) {
-  using namespace bidsift;
-  PyInterpreterState* interpreter = PyInterpreterState_Get();
-  if (g_module != nullptr) {
-    if (interpreter != g_interpreter) {
-      PyErr_SetString(PyExc_ImportError,
-                      "bidsift does not support being imported in more than one interpreter");
-      return nullptr;
-    }
-    Py_INCREF(g_module);
-    return g_module;
-  }
-  PyObject* module = create_module();
-  if (module == nullptr) return nullptr;
-  g_module = module;
-  Py_INCREF(g_module);  // the process-wide reference kept for repeated initialisation
-  g_interpreter = interpreter;
-  return module;
+  return bidsift::g_module.init(
+      bidsift::create_module,
+      "bidsift does not support being imported in more than one interpreter");
 }

@@ -7,8 +7,8 @@
 #ifndef BIDSIFT_PY_RESULT_TYPES_H_
 #define BIDSIFT_PY_RESULT_TYPES_H_
 
-#include "phrasekit-py/src/py_ref.h"
 #include "phrasekit-py/src/compact_result.h"
+#include "phrasekit-py/src/py_ref.h"
 #include "phrasekit-py/src/records.h"
 
 namespace bidsift {

@@ -148,6 +148,8 @@ void Lexer::run(TokenSink& sink) {
   sink_ = &sink;
   while (pos_ < text_.size() && !stopped_) step();
   hand_over();
+  // The sink belongs to the caller: keep no pointer to it past the run.
+  sink_ = nullptr;
 }
 
 namespace {

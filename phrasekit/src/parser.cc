@@ -122,8 +122,7 @@ void add_size_range(std::vector<std::string>& sizes, std::string_view low, std::
 // A quantity that follows a connector may or may not open the next group;
 // either way it neither ends a size range nor is an attribute value, so the
 // connector reads the same.
-bool fold_token(Group& g, std::string& pending, const Tag* prev, Tag& tag,
-                const Tag* next) {
+bool fold_token(Group& g, std::string& pending, const Tag* prev, Tag& tag, const Tag* next) {
   switch (tag.kind) {
     case Kind::Qty:
       if (g.qty || !tag.unit) {

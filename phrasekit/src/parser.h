@@ -91,7 +91,7 @@ class GroupBuilder final : public TokenSink {
   bool has_qty_ = false;
   Head head_ = Head::Done;
   bool skip_next_ = false;  // the token after the last folded one was folded with it
-  std::string pending_;  // the words since the last chunk, joined by spaces
+  std::string pending_;     // the words since the last chunk, joined by spaces
 };
 
 // The groups of one token list, in text order: the token list run through

@@ -359,10 +359,10 @@ std::vector<Group> groups(Tokens tokens) {
 // size ranges and words, strung together at random (fixed seed).
 std::vector<std::string> generated_queries() {
   static constexpr const char* kPieces[] = {
-      "100",  "200 pcs", "3 kg", "-",    "/",      ",",     "đến",   "or",    "and",
-      "to",   "size",    "m",    "xl",   "s",      "40",    "42",    "red",   "blue",
-      "màu",  "cotton",  "nam",  "shirt", "polo",  "iso 9001", "china", "usa", "1.5",
-      "x",    "color",   "material", "áo", "dn50", "dn100", "2.000 cái", "5", "mm",
+      "100", "200 pcs", "3 kg",     "-",     "/",    ",",        "đến",       "or",  "and",
+      "to",  "size",    "m",        "xl",    "s",    "40",       "42",        "red", "blue",
+      "màu", "cotton",  "nam",      "shirt", "polo", "iso 9001", "china",     "usa", "1.5",
+      "x",   "color",   "material", "áo",    "dn50", "dn100",    "2.000 cái", "5",   "mm",
   };
   std::mt19937 rng(20240611);
   std::uniform_int_distribution<std::size_t> piece(0, std::size(kPieces) - 1);

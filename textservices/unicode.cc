@@ -485,6 +485,19 @@ std::size_t LowerMapped::source_begin(std::size_t pos) const {
   return std::min(out, source_size_);
 }
 
+std::string LowerMapped::with_source_lengths(char filler) const {
+  std::string out;
+  out.reserve(source_size_);
+  std::size_t copied = 0;
+  for (const Piece& p : pieces_) {
+    out.append(lower_, copied, p.lower_begin - copied);
+    out.append(p.source_length, filler);
+    copied = p.lower_begin + p.lower_length;
+  }
+  out.append(lower_, copied, std::string::npos);
+  return out;
+}
+
 std::size_t LowerMapped::source_end(std::size_t pos) const {
   const Piece* p = last_piece_at_or_before(pieces_, pos);
   std::size_t out;

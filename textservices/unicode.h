@@ -105,6 +105,10 @@ class LowerMapped {
   std::size_t source_end(std::size_t pos) const;
   // Whether every offset maps to itself (no character changed length).
   bool identity() const { return pieces_.empty(); }
+  // The lower-case text with every character whose lower case has another
+  // length replaced by `filler` repeated to that character's source length:
+  // its offsets are the source's own.
+  std::string with_source_lengths(char filler) const;
 
  private:
   // A character whose lower-case form has a different length.

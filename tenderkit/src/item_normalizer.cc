@@ -293,6 +293,9 @@ class Lowered {
     if (unsettled_) rebuild();
   }
 
+  // L with every character whose lower case has another length replaced by
+  // as many "_" as its bytes in W: offsets are W's own (see take_dims).
+  std::string l_with_w_lengths() const { return mapped_ ? mapped_->with_source_lengths('_') : l_; }
   // Hands over both texts (L only while direct; else empty).
   std::string take_w() { return std::move(w_); }
   std::string take_l() { return std::move(l_); }
@@ -865,6 +868,16 @@ std::string take_dims_direct(std::string w, std::string l, std::size_t restart,
 // While L and W differ in offsets, L is made afresh after each cut and the
 // search goes on from where the joined text can hold a new match.
 std::string take_dims(Lowered* t, NormalizedItem* item) {
+  // Of the characters whose lower case has another length (İ, Ω, ẞ, the
+  // Kelvin sign …), only the Kelvin sign's «k» can be part of a dimension:
+  // the others lower-case to letters and marks that no unit holds. Without
+  // a Kelvin sign each of them stands as "_" in L, as many as its bytes in
+  // W: a word character like its lower case, in no unit, so every match
+  // and boundary is the same, and L keeps W's offsets for the one-pass cut.
+  if (!t->direct() && t->w().find("\xE2\x84\xAA") == std::string::npos) {
+    std::string l = t->l_with_w_lengths();
+    return take_dims_direct(t->take_w(), std::move(l), 0, item);
+  }
   std::size_t restart = 0;
   while (!t->direct()) {
     const std::string& l = t->l();

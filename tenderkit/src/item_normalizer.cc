@@ -769,10 +769,14 @@ std::size_t join_reach(std::string_view before, std::string_view after, WhiteRun
 // a unit that must end a word, and then by a word character. Only at a site
 // can a copy of a match text stand without being a match itself: such a
 // copy fails the pattern only through the boundary after its unit.
-bool is_site(std::string_view text, std::size_t digit) {
+// A copy stands before the match it copies (two occurrences of one match
+// text cannot overlap), so a run whose unit would begin at or after
+// `unit_limit`, the match's start, holds no copy of it: such a run (the
+// match's own digits and blanks, however long) is no site.
+bool is_site(std::string_view text, std::size_t digit, std::size_t unit_limit) {
   if (static_cast<unsigned char>(text[digit]) >= 0x80) return true;
   std::size_t end = internal::digit_run_end(text, digit, true);
-  if (end >= text.size()) return false;
+  if (end >= text.size() || end >= unit_limit) return false;
   if (static_cast<unsigned char>(text[end]) >= 0x80) return true;
   for (std::string_view u : SPEC_BOUNDED_UNITS) {
     std::size_t e = internal::caseless_word_end(text, end, u);
@@ -781,8 +785,10 @@ bool is_site(std::string_view text, std::size_t digit) {
   return false;
 }
 
-// The first site in `text` at or after `from` and before `to`, or npos.
-std::size_t first_site(std::string_view text, std::size_t from, std::size_t to) {
+// The first site in `text` at or after `from` and before `to` whose unit
+// begins before `unit_limit`, or npos.
+std::size_t first_site(std::string_view text, std::size_t from, std::size_t to,
+                       std::size_t unit_limit) {
   to = std::min(to, text.size());
   std::size_t run_end = 0;
   internal::ByteScan<internal::DigitsOrNonAscii> scan(text, from);
@@ -794,7 +800,7 @@ std::size_t first_site(std::string_view text, std::size_t from, std::size_t to) 
     }
     // Digits of one run share its verdict.
     if (i < run_end && c < 0x80) continue;
-    if (is_site(text, i)) return i;
+    if (is_site(text, i, unit_limit)) return i;
     run_end = internal::digit_run_end(text, i, true);
   }
   return internal::npos;
@@ -839,7 +845,7 @@ std::string take_dims_direct(std::string w, std::string l, std::size_t restart,
     // Every unit ends a word, so a copy of the match text before the match
     // can stand only at a site.
     lt.move_point(clean);
-    const std::size_t site = first_site(lt.after(), 0, next->end - clean);
+    const std::size_t site = first_site(lt.after(), 0, next->end - clean, next->begin - clean);
     if (site == internal::npos) {
       clean = next->end;
     } else {

@@ -40,14 +40,21 @@ class Shape:
     prefix: str
     unit: str
     suffix: str
+    lead: str = ""  # repeated to half the size between prefix and body
 
     def build(self, size):
-        """prefix + unit repeated + suffix, `size` UTF-8 bytes in all."""
+        """prefix + lead repeated + unit repeated + suffix, `size` UTF-8
+        bytes in all."""
         head, tail = self.prefix.encode(), self.suffix.encode()
         u = self.unit.encode()
-        body_len = max(len(u), size - len(head) - len(tail))
+        rest = max(len(u), size - len(head) - len(tail))
+        lead = b""
+        if self.lead:
+            lu = self.lead.encode()
+            lead = (lu * (rest // 2 // len(lu) + 1))[:rest // 2 // len(lu) * len(lu)]
+        body_len = max(len(u), rest - len(lead))
         body = (u * (body_len // len(u) + 1))[:body_len]
-        return (head + body + tail).decode("utf-8", errors="ignore")
+        return (head + lead + body + tail).decode("utf-8", errors="ignore")
 
 
 # --- samples of a pattern ---------------------------------------------------
@@ -275,9 +282,9 @@ def shapes():
     """Every shape, in a fixed order."""
     out = {}
 
-    def add(rule, name, prefix, unit, suffix):
+    def add(rule, name, prefix, unit, suffix, lead=""):
         if unit and name not in out:
-            out[name] = Shape(name, rule, prefix, unit, suffix)
+            out[name] = Shape(name, rule, prefix, unit, suffix, lead)
 
     for rule, name, text in _triggers():
         for sep_name, sep in SEPARATORS.items():
@@ -291,6 +298,12 @@ def shapes():
         add(rule, f"{name} near-miss item", *_in_context("item", "", miss + " ", ""))
         # The first byte that a pre-filter admits, over and over.
         add(rule, f"{name} first-char item", *_in_context("item", "", text[0], " " + text))
+        # Half the item a run of the trigger's first letter or digit and
+        # blanks («7 7 7 …»), then the trigger over and over: no later match
+        # may walk the run again.
+        if rule.startswith("RE_") or rule == "NUMBER":
+            first = next((c for c in text if c.isalnum()), text[0])
+            add(rule, f"{name} after a run item", "1. x ", text + " ", "", lead=first + " ")
     for name, source in _patterns().items():
         for k, (before, body, after) in enumerate(pattern_chains(source)):
             base = f"{name} chain{k}"

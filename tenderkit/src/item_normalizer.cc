@@ -708,13 +708,29 @@ std::size_t join_reach(std::string_view before, std::string_view after, WhiteRun
   };
   // The start of ",?\s*" + numbers joined by links, ending at `end`, and
   // whether it holds a number.
+  // What `after` begins with past ASCII blanks (0 at its end): a match that
+  // reaches the join across blanks goes on there with a link or a unit
+  // after a number, or with a number after a link.
+  std::size_t k = 0;
+  while (k < after.size() && is_ascii_space(static_cast<unsigned char>(after[k]))) ++k;
+  const auto next = k < after.size() ? static_cast<unsigned char>(after[k]) : 0u;
+  const bool next_may_go_on = next >= 0x80 || std::isalpha(next);
+  const bool next_may_be_number = next >= 0x80 || (next >= '0' && next <= '9');
   const auto walk = [&](std::size_t end, WhiteRun* white, bool* digits) {
     std::size_t start = 0;
     std::size_t q = back_over_white(before, end, white);
+    // Blanks right before the join: what stands before them reaches past
+    // the join only if `after` goes on as the pattern needs. A run of
+    // numbers that each cut leaves behind («7», blanks, the join, «, 7 x
+    // 7 m») is then not walked again.
+    const bool blanks_at_join = end == before.size() && q < end;
     // A link waiting for its number: «7 x», then the join.
     if (q > 0 && piece_before(before, q, &start) == Piece::Times) {
+      if (blanks_at_join && !next_may_be_number) return q;
       const std::size_t lead = back_over_white(before, start, nullptr);
       if (digit_before(lead)) q = lead;
+    } else if (blanks_at_join && !next_may_go_on) {
+      return q;
     }
     while (q > 0) {
       const Piece p = piece_before(before, q, &start);
@@ -743,12 +759,7 @@ std::size_t join_reach(std::string_view before, std::string_view after, WhiteRun
     } else if (i == 0) {
       // Only ",?\s*" before the join: a match needs white space and then a
       // digit after it.
-      std::size_t k = 0;
-      while (k < after.size() && is_ascii_space(static_cast<unsigned char>(after[k]))) ++k;
-      if (k < after.size() &&
-          (static_cast<unsigned char>(after[k]) >= 0x80 || (after[k] >= '0' && after[k] <= '9'))) {
-        reach = std::min(reach, q);
-      }
+      if (next_may_be_number) reach = std::min(reach, q);
     }
     // The characters between a later end and `pos` stand for a unit's
     // first letters and the word character a site looks at after it: past

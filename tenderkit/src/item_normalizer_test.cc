@@ -292,6 +292,12 @@ TEST(Normalize, ACutCanJoinTextIntoANewDimension) {
       {"Tile 5 x, 3cm 4 mm", {.text = "Tile", .dims = {"3cm", "5 x 4 mm"}}},
       {"Box 1x2x3x4x5, 6cm mm", {.text = "Box", .dims = {"6cm", "1x2x3x4x5 mm"}}},
       {"Box 1 x 2 x 3 x 4, 6cm mm", {.text = "Box", .dims = {"6cm", "1 x 2 x 3 x 4 mm"}}},
+      // Blanks before the join: a number before them joins a unit or a
+      // link after them, a link joins a number; nothing else reaches over.
+      {"Bolt 5 , 3v mm", {.text = "Bolt", .dims = {"3v", "5  mm"}}},
+      {"Bolt 5 , 3v x 2 mm", {.text = "Bolt", .dims = {"3v", "5  x 2 mm"}}},
+      {"Bolt 5 x , 3v 4 mm", {.text = "Bolt", .dims = {"3v", "5 x  4 mm"}}},
+      {"Bolt 5 , 3v , 4 mm", {.text = "Bolt 5", .dims = {"3v", "4 mm"}}},
       // «m» ends a word once what followed it is gone.
       {"Bolt 3 m5mm", {.text = "Bolt", .dims = {"5mm", "3 m"}}},
       {"Wire 2x3mm 4kw", {.text = "Wire", .dims = {"2x3mm", "4kw"}}},

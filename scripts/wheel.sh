@@ -78,7 +78,10 @@ for v in "${VERSIONS[@]}"; do
   venv=$OUT/venv-$tag
   rm -rf "$venv"
   "$py" -m venv "$venv"
-  logged "$OUT/venv-$tag.log" "$venv/bin/python" -m pip install pytest hypothesis regex pyarrow
+  # What the module's own tests read besides it: pyarrow, pandas and
+  # Polars columns for the batch module.
+  logged "$OUT/venv-$tag.log" "$venv/bin/python" -m pip install pytest hypothesis regex pyarrow \
+    pandas polars
   start=$SECONDS
   logged "$OUT/install-$tag.log" "$venv/bin/python" -m pip install --no-index "$wheel"
   echo "   installed in $((SECONDS - start)) s"

@@ -730,7 +730,8 @@ std::size_t join_reach(std::string_view before, std::string_view after, WhiteRun
       const std::size_t lead = back_over_white(before, start, nullptr);
       if (digit_before(lead)) q = lead;
     } else if (blanks_at_join && !next_may_go_on) {
-      return q;
+      // Only ",?\s*" can stand before the join: with its comma, if any.
+      return q > 0 && piece_before(before, q, &start) == Piece::Comma ? start : q;
     }
     while (q > 0) {
       const Piece p = piece_before(before, q, &start);

@@ -1,7 +1,9 @@
 #include "phrasekit-py/src/routes.h"
 
 #include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "phrasekit/src/phrasekit.h"
 #include "tenderkit/src/segmenter.h"
@@ -11,12 +13,22 @@
 namespace bidsift {
 namespace {
 
-// The fields that an item takes from its group: phrases and lists. The
-// group's chunks are joined into `chunks`, which must outlive the fields.
-ItemFields group_fields(const phrasekit::Group& g, std::string& chunks) {
-  phrasekit::chunks_to_string(g.chunks, chunks);
+// The group's chunks joined into one text, in place: the pipeline has
+// already joined all but the last into the first (the sinks below ask for
+// that), so this joins at most one more and copies nothing.
+std::string_view join_in_place(std::vector<phrasekit::Chunk>& chunks) {
+  while (chunks.size() > 1) {
+    phrasekit::join_chunk(chunks[0], chunks[1]);
+    chunks.erase(chunks.begin() + 1);
+  }
+  return chunks.empty() ? std::string_view() : std::string_view(chunks[0].text);
+}
+
+// The fields that an item takes from its group: phrases and lists. They
+// refer to the group, which must outlive them.
+ItemFields group_fields(phrasekit::Group& g) {
   return ItemFields{
-      .chunks = chunks,
+      .chunks = join_in_place(g.chunks),
       .qty_max = g.qty_max,
       .colors = g.colors,
       .sizes = g.sizes,
@@ -33,16 +45,16 @@ class QueryItems final : public phrasekit::GroupSink {
  public:
   explicit QueryItems(CompactResultBuilder& out) : out_(out) {}
   bool take(phrasekit::Group&& g) override {
-    ItemFields item = group_fields(g, chunks_);
+    ItemFields item = group_fields(g);
     item.qty = g.qty;
     item.uom = g.uom;
     out_.add(item);
     return true;
   }
+  bool joins_chunks() const override { return true; }
 
  private:
   CompactResultBuilder& out_;
-  std::string chunks_;
 };
 
 // Writes each RFQ line item as soon as the pipeline hands it over.
@@ -51,7 +63,7 @@ class RfqItems final : public tenderkit::RfqItemSink {
   explicit RfqItems(CompactResultBuilder& out) : out_(out) {}
   void take(tenderkit::RfqItem&& it) override {
     ItemFields item;
-    if (!it.groups.empty()) item = group_fields(it.groups.front(), chunks_);
+    if (!it.groups.empty()) item = group_fields(it.groups.front());
     item.qty = it.qty;
     item.uom = it.uom;
     item.price = it.price;
@@ -60,10 +72,10 @@ class RfqItems final : public tenderkit::RfqItemSink {
     item.dims = it.dims;
     out_.add(item);
   }
+  bool joins_chunks() const override { return true; }
 
  private:
   CompactResultBuilder& out_;
-  std::string chunks_;
 };
 
 CompactResult run_query(std::string_view text) {

@@ -201,6 +201,38 @@ void flush(Group& group, std::string& pending, ConnectorKind k) {
   }
 }
 
+namespace {
+
+// The word written after a chunk for the connector that follows it.
+constexpr std::string_view connector_word(ConnectorKind k) {
+  switch (k) {
+    case ConnectorKind::And:
+      return "AND";
+    case ConnectorKind::Or:
+      return "OR";
+    case ConnectorKind::Separator:
+      return "AND";
+    case ConnectorKind::To:
+      return "TO";
+    case ConnectorKind::NoConnector:
+      return "";
+  }
+  return "";
+}
+
+}  // namespace
+
+void join_chunk(Chunk& joined, const Chunk& next) {
+  const std::string_view word = connector_word(joined.connector);
+  if (!word.empty()) {
+    joined.text += ' ';
+    joined.text += word;
+  }
+  joined.text += ' ';
+  joined.text += next.text;
+  joined.connector = next.connector;
+}
+
 std::string format_spec_number(double value) {
   if (std::trunc(value) == value) return textservices::format_count(value);
   return textservices::format_fixed(value, 1);
@@ -222,7 +254,18 @@ bool GroupBuilder::take(Tag&& tag) {
   const std::size_t i = count_++;
   at(i) = std::move(tag);
   if (i > 0) step(i - 1, &at(i));
+  if (joins_chunks_) join_settled_chunks();
   return !stopped_;
+}
+
+void GroupBuilder::join_settled_chunks() {
+  // Only the last chunk can still change (a connector may land on it), so
+  // every chunk before it is final.
+  std::vector<Chunk>& chunks = group_.chunks;
+  while (chunks.size() > 2) {
+    join_chunk(chunks[0], chunks[1]);
+    chunks.erase(chunks.begin() + 1);
+  }
 }
 
 void GroupBuilder::finish() {
@@ -325,6 +368,7 @@ void GroupBuilder::close() {
   head_ = Head::Done;
   is_open_ = false;
   flush(group_, pending_, ConnectorKind::NoConnector);
+  if (joins_chunks_) join_settled_chunks();
   if (group_.qty || !group_.chunks.empty()) {
     if (!sink_.take(std::move(group_))) stopped_ = true;
   }

@@ -49,6 +49,12 @@ class GroupSink {
   virtual ~GroupSink() = default;
   // Takes the next group. Returns false when no further group is wanted.
   virtual bool take(Group&& group) = 0;
+  // True for a sink that shows a group's chunks only as their joined text
+  // (`chunks_to_string`). Its groups then hold at most two chunks: all but
+  // the last joined into the first as they arrive (keeping the connector of
+  // the last one joined), and the last. The joined text is the same, and a
+  // group of a million chunks holds one string instead of a million records.
+  virtual bool joins_chunks() const { return false; }
 };
 
 // Cuts a stream of tokens into groups and folds each as its tokens arrive.
@@ -59,7 +65,7 @@ class GroupSink {
 // TokenSink), then call `finish` once.
 class GroupBuilder final : public TokenSink {
  public:
-  explicit GroupBuilder(GroupSink& sink) : sink_(sink) {}
+  explicit GroupBuilder(GroupSink& sink) : sink_(sink), joins_chunks_(sink.joins_chunks()) {}
   // False once the sink has refused a group; later tokens are ignored.
   bool take(Tag&& tag) override;
   // Ends the stream: the open group goes to the sink.
@@ -78,8 +84,11 @@ class GroupBuilder final : public TokenSink {
   // Folds token `i` of the open group; `next` is the token after it when it
   // belongs to the same group.
   void fold(std::size_t i, const Tag* next);
+  // For a sink that joins chunks: joins every chunk but the last into the first.
+  void join_settled_chunks();
 
   GroupSink& sink_;
+  const bool joins_chunks_;
   std::array<Tag, 4> ring_{};
   std::size_t count_ = 0;  // tokens taken so far
   bool stopped_ = false;
@@ -105,6 +114,11 @@ void add_unique(std::vector<std::string>& list, std::string text);
 // came) become a chunk followed by `k`, or, with no pending words, `k`
 // lands on the last chunk if it has none yet. Leaves `pending` empty.
 void flush(Group& group, std::string& pending, ConnectorKind k);
+
+// Appends chunk `next` to `joined`, the text of the chunks before it, as
+// `chunks_to_string` renders them: `joined`'s connector word (if any) and
+// `next`'s text, each after one space. `joined` takes `next`'s connector.
+void join_chunk(Chunk& joined, const Chunk& next);
 
 // A number as it appears in `specs`: an integer when whole (saturating at
 // the unsigned 64-bit maximum), else one decimal, ties to even.

@@ -430,6 +430,51 @@ TEST(GroupBuilder, ARefusingSinkGetsThePrefixOfTheGroups) {
   }
 }
 
+// A sink that shows chunks only as text: its groups hold them joined.
+class JoiningSink final : public GroupSink {
+ public:
+  bool take(Group&& group) override {
+    got.push_back(std::move(group));
+    return true;
+  }
+  bool joins_chunks() const override { return true; }
+  std::vector<Group> got;
+};
+
+TEST(GroupBuilder, AJoiningSinkGetsTheSameTextInAtMostTwoChunks) {
+  std::vector<std::string> texts = {
+      "polo shirt or t-shirt and cap, hat or",  // a connector lands on the last chunk
+      "a, b, c, d, e 200 pcs f or g, h to i",
+      "",
+  };
+  // One group of many chunks, the shapes that made the chunk list the
+  // largest part of a call's memory.
+  for (const char* unit : {"( ,)", "(,)", "to Aaa,", "for Aaa, ", "x or "}) {
+    std::string text;
+    for (int i = 0; i < 2000; ++i) text += unit;
+    texts.push_back(std::move(text));
+  }
+  for (std::string& q : generated_queries()) texts.push_back(std::move(q));
+  for (const std::string& q : texts) {
+    const std::vector<Group> expected = parse_query(q).groups;
+    JoiningSink sink;
+    parse_query(q, sink);
+    ASSERT_EQ(sink.got.size(), expected.size()) << "query: " << q;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      Group joined = sink.got[i];
+      Group plain = expected[i];
+      ASSERT_LE(joined.chunks.size(), 2u) << "query: " << q;
+      ASSERT_EQ(chunks_to_string(joined.chunks), chunks_to_string(plain.chunks)) << "query: " << q;
+      if (!plain.chunks.empty()) {
+        EXPECT_EQ(joined.chunks.back().connector, plain.chunks.back().connector) << "query: " << q;
+      }
+      joined.chunks.clear();
+      plain.chunks.clear();
+      EXPECT_EQ(joined, plain) << "query: " << q;
+    }
+  }
+}
+
 TEST(Lexer, StreamedTokensAreTheCollectedOnes) {
   struct Keep final : TokenSink {
     Tokens tokens;

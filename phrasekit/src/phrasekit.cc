@@ -4,27 +4,6 @@
 #include "textservices/unicode.h"
 
 namespace phrasekit {
-namespace {
-
-// The word written after a chunk for the connector that follows it.
-constexpr std::string_view connector_word(ConnectorKind k) {
-  switch (k) {
-    case ConnectorKind::And:
-      return "AND";
-    case ConnectorKind::Or:
-      return "OR";
-    case ConnectorKind::Separator:
-      return "AND";
-    case ConnectorKind::To:
-      return "TO";
-    case ConnectorKind::NoConnector:
-      return "";
-  }
-  return "";
-}
-
-}  // namespace
-
 void parse_query(std::string_view query, GroupSink& sink) {
   // Canonically equivalent texts (a decomposed Vietnamese letter and its
   // composed form) must read alike; NFC input is read as it is.
@@ -59,17 +38,13 @@ std::string chunks_to_string(const std::vector<Chunk>& chunks) {
 
 void chunks_to_string(const std::vector<Chunk>& chunks, std::string& out) {
   out.clear();
-  for (std::size_t i = 0; i < chunks.size(); ++i) {
-    if (i > 0) out += ' ';
-    out += chunks[i].text;
-    if (i + 1 < chunks.size()) {
-      std::string_view word = connector_word(chunks[i].connector);
-      if (!word.empty()) {
-        out += ' ';
-        out += word;
-      }
-    }
-  }
+  if (chunks.empty()) return;
+  // Joined in a chunk whose text is the buffer, so that the rule of
+  // `join_chunk` is the one rule for the joined text.
+  Chunk joined{std::move(out), chunks[0].connector};
+  joined.text = chunks[0].text;
+  for (std::size_t i = 1; i < chunks.size(); ++i) join_chunk(joined, chunks[i]);
+  out = std::move(joined.text);
 }
 
 }  // namespace phrasekit

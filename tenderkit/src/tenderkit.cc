@@ -54,16 +54,18 @@ namespace {
 // Keeps an item's first groups.
 class FirstGroups final : public phrasekit::GroupSink {
  public:
-  FirstGroups(std::vector<phrasekit::Group>& out, std::size_t wanted)
-      : out_(out), wanted_(wanted) {}
+  FirstGroups(std::vector<phrasekit::Group>& out, std::size_t wanted, bool joins_chunks)
+      : out_(out), wanted_(wanted), joins_chunks_(joins_chunks) {}
   bool take(phrasekit::Group&& group) override {
     out_.push_back(std::move(group));
     return out_.size() < wanted_;
   }
+  bool joins_chunks() const override { return joins_chunks_; }
 
  private:
   std::vector<phrasekit::Group>& out_;
   std::size_t wanted_;
+  bool joins_chunks_;
 };
 
 }  // namespace
@@ -78,12 +80,13 @@ RfqTradeTerms parse_rfq(std::string_view document, RfqItemSink& sink, std::size_
   // views of the document, so that no list of item texts is held.
   RfqTradeTerms trade_terms = extract_trade_terms(unescaped);
   uint64_t counter = 0;
+  const bool joins_chunks = sink.joins_chunks();
   segment(unescaped, [&](std::string_view item_text) {
     NormalizedItem n = normalize(item_text);
     RfqItem item;
     item.index = ++counter;
     if (max_groups > 0) {
-      FirstGroups groups(item.groups, max_groups);
+      FirstGroups groups(item.groups, max_groups, joins_chunks);
       phrasekit::parse_query(n.text, groups);
     }
     item.qty = n.qty;

@@ -43,6 +43,10 @@ class RfqItemSink {
  public:
   virtual ~RfqItemSink() = default;
   virtual void take(RfqItem&& item) = 0;
+  // True for a sink that shows a group's chunks only as their joined text:
+  // the items' groups then hold their chunks joined as they arrive (see
+  // `phrasekit::GroupSink::joins_chunks`).
+  virtual bool joins_chunks() const { return false; }
 };
 
 // The same reading, each item handed to `sink` as soon as it is built, so

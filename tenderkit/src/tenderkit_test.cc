@@ -4,6 +4,9 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "phrasekit/src/phrasekit.h"
 
 namespace tenderkit {
 namespace {
@@ -96,6 +99,39 @@ TEST(ParseRfq, EmptyDocumentAndItemsWithoutGroups) {
   EXPECT_TRUE(r.items[0].groups.empty());
   EXPECT_EQ(r.items[0].index, 1u);
   EXPECT_EQ(r.items[1].index, 2u);
+}
+
+TEST(ParseRfq, AJoiningSinkGetsEachGroupsTextInAtMostTwoChunks) {
+  struct Joining final : RfqItemSink {
+    void take(RfqItem&& item) override { items.push_back(std::move(item)); }
+    bool joins_chunks() const override { return true; }
+    std::vector<RfqItem> items;
+  };
+  std::string many = "1. ";
+  for (int i = 0; i < 500; ++i) many += "cap or hat, ";
+  const std::string documents[] = {
+      "Dear supplier,\n1. polo shirt or t-shirt, cap and hat, 200 pcs\n2. Cap to\n3. ,,",
+      many + "\n2. bag",
+  };
+  for (const std::string& doc : documents) {
+    const RfqResult plain = parse_rfq(doc);
+    Joining sink;
+    EXPECT_EQ(parse_rfq(doc, sink), plain.trade_terms);
+    ASSERT_EQ(sink.items.size(), plain.items.size());
+    for (std::size_t i = 0; i < plain.items.size(); ++i) {
+      RfqItem joined = sink.items[i];
+      RfqItem expected = plain.items[i];
+      ASSERT_EQ(joined.groups.size(), expected.groups.size());
+      for (std::size_t g = 0; g < expected.groups.size(); ++g) {
+        EXPECT_LE(joined.groups[g].chunks.size(), 2u);
+        EXPECT_EQ(phrasekit::chunks_to_string(joined.groups[g].chunks),
+                  phrasekit::chunks_to_string(expected.groups[g].chunks));
+        joined.groups[g].chunks.clear();
+        expected.groups[g].chunks.clear();
+      }
+      EXPECT_EQ(joined, expected);
+    }
+  }
 }
 
 }  // namespace

@@ -60,7 +60,10 @@ def _count(child_path, what, n, files):
         proc = subprocess.run(
             ["valgrind", "--tool=callgrind", f"--callgrind-out-file={out}", sys.executable,
              child_path, *files, what, str(n)],
-            capture_output=True, text=True, check=True)
+            capture_output=True, text=True, check=True,
+            # A fixed string hash seed: dictionary probing, and so the count,
+            # is otherwise different on every run.
+            env={**os.environ, "PYTHONHASHSEED": "0"})
         with open(out, encoding="utf-8") as f:
             text = f.read()
     total = re.search(r"^summary:\s+(\d+)", text, re.MULTILINE) or re.search(

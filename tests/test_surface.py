@@ -284,6 +284,29 @@ def test_items_outlive_their_result_and_read_alike_in_any_order():
     assert [m.items[0].qty for m in many] == [float(n) for n in range(1, 300)]
 
 
+def test_every_way_of_naming_an_attribute_reads_the_same_field():
+    # Interned names (attribute syntax, attrgetter) take a direct path to
+    # the field's getter; a name built at run time is not interned and takes
+    # the generic lookup; the class's descriptor is the getter itself. All
+    # three must agree on every field, so an item whose fields all differ is
+    # read each way.
+    import operator
+
+    text = ("1. Polo shirt female, red, size M-XL, cotton, ISO 9001, 220gsm, 30x40cm, 500-600 pcs, "
+            "target 3.5 USD, origin: Vietnam, Jordan\n2. Cap")
+    item = bidsift.parse(text).items[0]
+    values = {}
+    for name in ITEM_FIELDS:
+        runtime_name = "".join(list(name))
+        assert runtime_name is not name
+        via_descriptor = type(item).__dict__[name].__get__(item, type(item))
+        values[name] = operator.attrgetter(name)(item)
+        assert values[name] == getattr(item, runtime_name) == via_descriptor, name
+    assert eval("item.qty", {"item": item}) == values["qty"] == 600.0
+    distinct = [repr(v) for v in values.values() if v not in (None, [])]
+    assert len(distinct) == len(set(distinct)) >= 12, values
+
+
 def test_attribute_types():
     r = _result_with_items()
     item = r.items[0]

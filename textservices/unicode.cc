@@ -17,13 +17,6 @@
 namespace textservices {
 namespace {
 
-bool is_ascii(std::string_view text) {
-  for (unsigned char c : text) {
-    if (c >= 0x80) return false;
-  }
-  return true;
-}
-
 void check(UErrorCode status, const char* what) {
   if (U_FAILURE(status)) {
     if (status == U_MEMORY_ALLOCATION_ERROR) throw std::bad_alloc();

@@ -12,6 +12,8 @@
 #define BIDSIFT_TEXTSERVICES_UNICODE_H_
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,6 +45,34 @@ std::string upper_char(char32_t c);
 // ASCII white space: space, tab, line feed, vertical tab, form feed,
 // carriage return (the ASCII part of White_Space).
 constexpr bool is_ascii_space(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// Whether every byte of `text` is below 0x80. Reads whole words; the last
+// word (and for texts under eight bytes, the last four) overlaps the ones
+// before it instead of finishing byte by byte, since most texts it sees are
+// short words.
+inline bool is_ascii(std::string_view text) {
+  const char* p = text.data();
+  const std::size_t n = text.size();
+  const auto load8 = [](const char* at) {
+    uint64_t w;
+    std::memcpy(&w, at, 8);
+    return w;
+  };
+  const auto load4 = [](const char* at) {
+    uint32_t w;
+    std::memcpy(&w, at, 4);
+    return w;
+  };
+  if (n >= 8) {
+    uint64_t any = load8(p + n - 8);
+    for (std::size_t i = 0; i + 8 <= n; i += 8) any |= load8(p + i);
+    return (any & 0x8080808080808080ull) == 0;
+  }
+  if (n >= 4) return ((load4(p) | load4(p + n - 4)) & 0x80808080u) == 0;
+  uint32_t any = 0;
+  for (std::size_t i = 0; i < n; ++i) any |= static_cast<unsigned char>(p[i]);
+  return (any & 0x80u) == 0;
+}
 
 // Unicode White_Space, written out (unicode_test checks it against ICU's
 // property for every code point): what \s matches in every pattern.

@@ -49,6 +49,22 @@ TEST(Properties, WhiteSpaceAlphabeticNumeric) {
   EXPECT_FALSE(is_numeric(U'a'));
 }
 
+// The word-wise check against the byte-wise rule: every length up to three
+// words, with one high byte at each position (and none).
+TEST(IsAscii, AgreesWithTheByteRuleAtEveryLengthAndPosition) {
+  for (std::size_t n = 0; n <= 24; ++n) {
+    for (std::size_t at = 0; at <= n; ++at) {
+      for (unsigned char high : {0x80, 0xC3, 0xFF}) {
+        std::string text(n, 'a');
+        if (at < n) text[at] = static_cast<char>(high);
+        bool plain = true;
+        for (char c : text) plain = plain && static_cast<unsigned char>(c) < 0x80;
+        EXPECT_EQ(is_ascii(text), plain) << n << " " << at;
+      }
+    }
+  }
+}
+
 TEST(Trim, RemovesWhiteSpaceOnly) {
   EXPECT_EQ(trim("\u00A0 a b \n\u3000"), "a b");
   EXPECT_EQ(trim(" \t\r\n"), "");

@@ -60,7 +60,7 @@ uint64_t row_weight(const RowResult& row) {
     if (*s) w += (*s)->size();
   }
   for (CompactResult::Cursor c = r.begin(); !c.done(); c.next()) {
-    const CompactItem item(c.record());
+    const IndexedItem item(c.record());
     w += 1 + item.chunks().size();
     for (ItemField f : {ItemField::uom, ItemField::currency, ItemField::origin}) {
       if (auto s = item.text(f)) w += s->size();

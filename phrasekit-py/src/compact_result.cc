@@ -38,24 +38,11 @@ uint32_t state_of(uint32_t flags, ItemField f) {
   return (flags >> l.shift) & (l.form == Form::Number ? 3u : 1u);
 }
 
-uint64_t get_varint(const uint8_t*& p) {
-  uint64_t v = 0;
-  for (int shift = 0;; shift += 7) {
-    const uint8_t b = *p++;
-    v |= static_cast<uint64_t>(b & 0x7F) << shift;
-    if (b < 0x80) return v;
-  }
-}
-
-std::string_view get_text(const uint8_t*& p) {
-  const std::size_t n = get_varint(p);
-  const std::string_view s(reinterpret_cast<const char*>(p), n);
-  p += n;
-  return s;
-}
+using compact_detail::get_text;
+using compact_detail::get_varint;
 
 // Moves `p` past a present field.
-void skip(const uint8_t*& p, Form form, uint32_t state) {
+inline void skip(const uint8_t*& p, Form form, uint32_t state) {
   switch (form) {
     case Form::Text: {
       const uint64_t n = get_varint(p);
@@ -92,64 +79,74 @@ std::vector<std::string> owned(TextListView list) {
 
 }  // namespace
 
-std::string_view TextListView::iterator::operator*() const {
-  const uint8_t* p = at_;
-  return get_text(p);
-}
+namespace compact_detail {
 
-TextListView::iterator& TextListView::iterator::operator++() {
-  const uint8_t* p = at_;
-  get_text(p);
-  at_ = p;
-  --left_;
-  return *this;
-}
+uint32_t field_state(uint32_t flags, ItemField f) { return state_of(flags, f); }
 
-CompactItem::CompactItem(const uint8_t* record, FieldHint* hint) : hint_(hint) {
-  const uint8_t* p = record;
-  get_varint(p);  // the record's length
-  flags_ = static_cast<uint32_t>(get_varint(p));
-  fields_ = p;
-}
-
-const uint8_t* CompactItem::find(ItemField f) const {
-  if (state_of(flags_, f) == kAbsent) return nullptr;
-  // Walk from the field read last when it comes before this one.
-  int g = 0;
-  const uint8_t* p = fields_;
-  if (hint_ != nullptr && hint_->field <= static_cast<int>(f)) {
-    g = hint_->field;
-    p = fields_ + hint_->offset;
-  }
-  for (; g < static_cast<int>(f); ++g) {
-    const uint32_t state = state_of(flags_, static_cast<ItemField>(g));
-    if (state != kAbsent) skip(p, kLayout[g].form, state);
-  }
-  if (hint_ != nullptr)
-    *hint_ = FieldHint{static_cast<uint8_t>(f), static_cast<uint32_t>(p - fields_)};
-  return p;
-}
-
-std::optional<double> CompactItem::number(ItemField f) const {
-  const uint8_t* p = find(f);
-  if (p == nullptr) return std::nullopt;
-  if (state_of(flags_, f) == kWhole) return static_cast<double>(get_varint(p));
+double read_number(const uint8_t* p, uint32_t state) {
+  if (state == kWhole) return static_cast<double>(get_varint(p));
   double v;
   std::memcpy(&v, p, sizeof v);
   return v;
 }
 
-std::optional<std::string_view> CompactItem::text(ItemField f) const {
-  const uint8_t* p = find(f);
-  if (p == nullptr) return std::nullopt;
-  return get_text(p);
+}  // namespace compact_detail
+
+namespace {
+
+// The flags of a record; `p` is left at its first field.
+uint32_t read_head(const uint8_t*& p) {
+  get_varint(p);  // the record's length
+  return static_cast<uint32_t>(get_varint(p));
 }
 
-TextListView CompactItem::list(ItemField f) const {
-  const uint8_t* p = find(f);
-  if (p == nullptr) return {};
-  const std::size_t n = get_varint(p);
-  return TextListView(p, n);
+}  // namespace
+
+CompactItem::CompactItem(const uint8_t* record) {
+  const uint8_t* p = record;
+  flags_ = read_head(p);
+  fields_ = p;
+}
+
+const uint8_t* CompactItem::find(ItemField f) const {
+  if (state_of(flags_, f) == kAbsent) return nullptr;
+  const uint8_t* p = fields_;
+  for (int g = 0; g < static_cast<int>(f); ++g) {
+    const uint32_t state = state_of(flags_, static_cast<ItemField>(g));
+    if (state != kAbsent) skip(p, kLayout[g].form, state);
+  }
+  return p;
+}
+
+namespace {
+
+// Records where field `G` begins and moves `p` past it, if present. With the
+// field fixed at compile time, its form is too, so each step is straight
+// code. Returns false once no later field is present.
+template <int G>
+bool index_field(uint32_t flags, const uint8_t*& p, const uint8_t** at) {
+  constexpr Layout l = kLayout[G];
+  if ((flags >> l.shift) == 0) return false;
+  const uint32_t state = state_of(flags, static_cast<ItemField>(G));
+  if (state != kAbsent) {
+    at[G] = p;
+    skip(p, l.form, state);
+  }
+  return true;
+}
+
+template <int... G>
+void index_fields(uint32_t flags, const uint8_t* p, const uint8_t** at,
+                  std::integer_sequence<int, G...>) {
+  (index_field<G>(flags, p, at) && ...);
+}
+
+}  // namespace
+
+IndexedItem::IndexedItem(const uint8_t* record) : record_(record) {
+  const uint8_t* p = record;
+  flags_ = read_head(p);
+  index_fields(flags_, p, at_, std::make_integer_sequence<int, kStoredItemFields>());
 }
 
 std::size_t CompactResult::record_bytes() const {
@@ -183,7 +180,7 @@ ParseResultRecord CompactResult::to_record() const {
   r.items.reserve(count_);
   uint64_t index = 0;
   for (Cursor c = begin(); !c.done(); c.next()) {
-    const CompactItem item(c.record());
+    const IndexedItem item(c.record());
     ParsedItemRecord& out = r.items.emplace_back();
     out.chunks = std::string(item.chunks());
     out.index = ++index;

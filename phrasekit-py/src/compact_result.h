@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <span>
@@ -77,6 +78,25 @@ struct ItemFields {
   std::span<const std::string> dims{};
 };
 
+namespace compact_detail {
+// A little-endian base-128 number at `p`; `p` is moved past it.
+inline uint64_t get_varint(const uint8_t*& p) {
+  uint64_t v = 0;
+  for (int shift = 0;; shift += 7) {
+    const uint8_t b = *p++;
+    v |= static_cast<uint64_t>(b & 0x7F) << shift;
+    if (b < 0x80) return v;
+  }
+}
+// A text stored as its length and bytes; `p` is moved past it.
+inline std::string_view get_text(const uint8_t*& p) {
+  const std::size_t n = get_varint(p);
+  const std::string_view s(reinterpret_cast<const char*>(p), n);
+  p += n;
+  return s;
+}
+}  // namespace compact_detail
+
 // The texts of one stored list, read in order.
 class TextListView {
  public:
@@ -85,16 +105,28 @@ class TextListView {
   std::size_t size() const { return count_; }
   bool empty() const { return count_ == 0; }
 
+  // Each text is decoded once, when the iterator reaches it.
   class iterator {
    public:
-    iterator(const uint8_t* at, std::size_t left) : at_(at), left_(left) {}
-    std::string_view operator*() const;
-    iterator& operator++();
+    using iterator_category = std::input_iterator_tag;
+    using value_type = std::string_view;
+    using difference_type = std::ptrdiff_t;
+    using pointer = void;
+    using reference = std::string_view;
+    iterator(const uint8_t* at, std::size_t left) : next_(at), left_(left) {
+      if (left_ > 0) text_ = compact_detail::get_text(next_);
+    }
+    std::string_view operator*() const { return text_; }
+    iterator& operator++() {
+      if (--left_ > 0) text_ = compact_detail::get_text(next_);
+      return *this;
+    }
     bool operator==(const iterator& o) const { return left_ == o.left_; }
 
    private:
-    const uint8_t* at_;
+    const uint8_t* next_;  // the text after the current one
     std::size_t left_;
+    std::string_view text_;
   };
   iterator begin() const { return iterator(at_, count_); }
   iterator end() const { return iterator(nullptr, 0); }
@@ -104,22 +136,25 @@ class TextListView {
   std::size_t count_ = 0;
 };
 
-// A reader of one stored item record. Each field read walks the record
-// from its start; records are short.
-// Where a field read last began in its record: a reader that keeps one per
-// record and reads the fields in their order finds each from the one before
-// instead of from the record's start.
-struct FieldHint {
-  uint8_t field = 0;    // a field of the record, or 0 with `offset` 0: its start
-  uint32_t offset = 0;  // where that field begins, from the first field
-};
+namespace compact_detail {
+// The state of field `f` in a record's flags: 0 when absent.
+uint32_t field_state(uint32_t flags, ItemField f);
+// The value of a present field that begins at `p`; `state` is the field's
+// state in the record's flags.
+double read_number(const uint8_t* p, uint32_t state);
+inline std::string_view read_text(const uint8_t* p) { return get_text(p); }
+inline TextListView read_list(const uint8_t* p) {
+  const std::size_t n = get_varint(p);
+  return TextListView(p, n);
+}
+}  // namespace compact_detail
 
-class CompactItem {
+// The field reads of a stored item record, for a reader `Self` that knows
+// the record's flags (`flags_`) and where a field begins (`find`, null when
+// the item does not have it).
+template <class Self>
+class ItemReads {
  public:
-  // `hint`, if given, is read and updated by every field read; it must
-  // belong to this record.
-  explicit CompactItem(const uint8_t* record, FieldHint* hint = nullptr);
-
   std::string_view chunks() const { return text(ItemField::chunks).value_or(std::string_view()); }
   std::optional<double> qty() const { return number(ItemField::qty); }
   std::optional<double> qty_max() const { return number(ItemField::qty_max); }
@@ -128,17 +163,57 @@ class CompactItem {
   std::optional<std::string_view> currency() const { return text(ItemField::currency); }
   std::optional<std::string_view> origin() const { return text(ItemField::origin); }
   // colors .. ambiguous and dims.
-  TextListView list(ItemField f) const;
-  std::optional<double> number(ItemField f) const;
-  std::optional<std::string_view> text(ItemField f) const;
+  TextListView list(ItemField f) const {
+    const uint8_t* p = self().find(f);
+    return p == nullptr ? TextListView() : compact_detail::read_list(p);
+  }
+  std::optional<double> number(ItemField f) const {
+    const uint8_t* p = self().find(f);
+    if (p == nullptr) return std::nullopt;
+    return compact_detail::read_number(p, compact_detail::field_state(self().flags_, f));
+  }
+  std::optional<std::string_view> text(ItemField f) const {
+    const uint8_t* p = self().find(f);
+    if (p == nullptr) return std::nullopt;
+    return compact_detail::read_text(p);
+  }
 
  private:
-  // Where field `f` starts, or null when the item does not have it.
+  const Self& self() const { return static_cast<const Self&>(*this); }
+};
+
+// A reader of one stored item record that walks the record from its start
+// to the field each read asks for: cheap to make, for a reader of one or
+// two fields.
+class CompactItem : public ItemReads<CompactItem> {
+ public:
+  explicit CompactItem(const uint8_t* record);
+
+ private:
+  friend class ItemReads<CompactItem>;
   const uint8_t* find(ItemField f) const;
 
   uint32_t flags_ = 0;
   const uint8_t* fields_ = nullptr;
-  FieldHint* hint_ = nullptr;
+};
+
+// A reader of one stored item record that finds where every field begins
+// in one walk when it is made; each read is then direct. For a reader of
+// most of an item's fields.
+class IndexedItem : public ItemReads<IndexedItem> {
+ public:
+  IndexedItem() = default;
+  explicit IndexedItem(const uint8_t* record);
+  // The record read, null for a reader made empty.
+  const uint8_t* record() const { return record_; }
+
+ private:
+  friend class ItemReads<IndexedItem>;
+  const uint8_t* find(ItemField f) const { return at_[static_cast<int>(f)]; }
+
+  const uint8_t* record_ = nullptr;
+  uint32_t flags_ = 0;
+  const uint8_t* at_[kStoredItemFields] = {};
 };
 
 class CompactResult {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -95,6 +96,54 @@ TEST(CompactResult, RecordsStayPutAcrossBlocksAndReads) {
   }
   EXPECT_EQ(CompactItem(records[7]).chunks(), first_chunks);
   EXPECT_EQ(first_chunks.data(), CompactItem(records[7]).chunks().data());
+}
+
+// The reader that indexes a record in one walk reads every field as the one
+// that walks to each field on demand, on records with every mix of present
+// and absent fields (each field present or not by one bit of the item's
+// number).
+TEST(CompactResult, IndexedAndWalkingReadersAgree) {
+  ParseResultRecord r;
+  for (uint64_t i = 0; i < (1u << 15); i += 7) {
+    ParsedItemRecord item;
+    item.index = r.items.size() + 1;
+    const auto on = [&](int bit) { return (i >> bit & 1) != 0; };
+    if (on(0)) item.chunks = "chunk " + std::to_string(i);
+    if (on(1)) item.qty = static_cast<double>(i);
+    if (on(2)) item.qty_max = static_cast<double>(i) + 0.25;
+    if (on(3)) item.uom = "pcs";
+    if (on(4)) item.colors = {"red", "navy"};
+    if (on(5)) item.sizes = {"M"};
+    if (on(6)) item.materials = {"cotton"};
+    if (on(7)) item.genders = {"female"};
+    if (on(8)) item.specs = {"220", std::string(200, 's')};
+    if (on(9)) item.standards = {"ISO 9001"};
+    if (on(10)) item.ambiguous = {"Jordan"};
+    if (on(11)) item.price = 4.8;
+    if (on(12)) item.currency = "USD";
+    if (on(13)) item.origin = "Vietnam";
+    if (on(14)) item.dims = {"30x40cm"};
+    r.items.push_back(std::move(item));
+  }
+  const CompactResult c = compact(r);
+  for (CompactResult::Cursor k = c.begin(); !k.done(); k.next()) {
+    const CompactItem walking(k.record());
+    const IndexedItem indexed(k.record());
+    EXPECT_EQ(indexed.chunks(), walking.chunks());
+    for (ItemField f : {ItemField::qty, ItemField::qty_max, ItemField::price}) {
+      EXPECT_EQ(indexed.number(f), walking.number(f));
+    }
+    for (ItemField f : {ItemField::uom, ItemField::currency, ItemField::origin}) {
+      EXPECT_EQ(indexed.text(f), walking.text(f));
+    }
+    for (ItemField f :
+         {ItemField::colors, ItemField::sizes, ItemField::materials, ItemField::genders,
+          ItemField::specs, ItemField::standards, ItemField::ambiguous, ItemField::dims}) {
+      const TextListView a = indexed.list(f), b = walking.list(f);
+      EXPECT_TRUE(std::equal(a.begin(), a.end(), b.begin(), b.end()));
+    }
+  }
+  EXPECT_EQ(c.to_record(), r);
 }
 
 // An item of «1 1 1 …» (a whole quantity and nothing else) takes three

@@ -1,11 +1,14 @@
 #include "phrasekit-py/src/result_types.h"
 
 #include <cstring>
+#include <iterator>
 #include <new>
 #include <string>
 #include <type_traits>
 #include <utility>
 #include <vector>
+
+#include "textservices/unicode.h"
 
 namespace bidsift {
 namespace {
@@ -40,6 +43,15 @@ void dealloc(PyObject* self) {
   Py_DECREF(type);  // instances of heap types hold a reference to their type
 }
 
+// A ParseResult: the compact body of one parse, and a reader of the item
+// record read last, so that reading many fields of one item walks its
+// record once. The reader is not part of the value; reads are serialised
+// by the interpreter lock.
+struct ResultBody {
+  CompactResult result;
+  IndexedItem reading;
+};
+
 // A ParsedItem: a reference to the ParseResult whose compact body holds its
 // record, where the record lies in that body, and its index. The body never
 // changes, so sharing it is the same to Python as owning a copy: every read
@@ -48,11 +60,14 @@ struct ItemRef {
   PyObject* owner;  // strong reference to the ParseResult
   const uint8_t* record;
   uint64_t index;
-  // Where the field read last begins, so that reading the fields in their
-  // order walks the record once. Not part of the value; reads are
-  // serialised by the interpreter lock.
-  FieldHint hint;
 };
+
+// The reader of `ref`'s record.
+const IndexedItem& reader_of(const ItemRef& ref) {
+  IndexedItem& reading = record_of<ResultBody>(ref.owner).reading;
+  if (reading.record() != ref.record) reading = IndexedItem(ref.record);
+  return reading;
+}
 
 void dealloc_item(PyObject* self) {
   PyTypeObject* type = Py_TYPE(self);
@@ -66,24 +81,11 @@ PyObject* no_constructor(PyTypeObject* type, PyObject*, PyObject*) {
   return nullptr;
 }
 
-bool is_ascii(std::string_view s) {
-  const char* p = s.data();
-  std::size_t n = s.size();
-  uint64_t any = 0;
-  for (; n >= 8; p += 8, n -= 8) {
-    uint64_t w;
-    std::memcpy(&w, p, 8);
-    any |= w;
-  }
-  for (; n > 0; ++p, --n) any |= static_cast<unsigned char>(*p);
-  return (any & 0x8080808080808080ull) == 0;
-}
-
 // Native value → new Python object. ASCII texts are copied straight into a
 // new str, without the UTF-8 decoder.
 PyObject* to_py(std::string_view s) {
   const auto n = static_cast<Py_ssize_t>(s.size());
-  if (!is_ascii(s)) return PyUnicode_DecodeUTF8(s.data(), n, nullptr);
+  if (!textservices::is_ascii(s)) return PyUnicode_DecodeUTF8(s.data(), n, nullptr);
   PyObject* out = PyUnicode_New(n, 127);
   if (out != nullptr && n > 0) std::memcpy(PyUnicode_1BYTE_DATA(out), s.data(), s.size());
   return out;
@@ -111,8 +113,7 @@ PyObject* to_py(TextListView list) {
 // Getter of item field `F`: a fresh Python object on every read.
 template <ItemField F>
 PyObject* get_item_field(PyObject* self, void*) {
-  ItemRef& ref = record_of<ItemRef>(self);
-  const CompactItem item(ref.record, &ref.hint);
+  const IndexedItem& item = reader_of(record_of<ItemRef>(self));
   if constexpr (F == ItemField::chunks) {
     return to_py(item.chunks());
   } else if constexpr (F == ItemField::qty || F == ItemField::qty_max || F == ItemField::price) {
@@ -129,7 +130,7 @@ PyObject* get_item_index(PyObject* self, void*) { return to_py(record_of<ItemRef
 // `items`: a new list of new ParsedItem objects, each sharing this result's
 // body.
 PyObject* get_items(PyObject* self, void*) {
-  const CompactResult& body = record_of<CompactResult>(self);
+  const CompactResult& body = record_of<ResultBody>(self).result;
   PyRef out(PyList_New(static_cast<Py_ssize_t>(body.size())));
   if (!out) return nullptr;
   PyTypeObject* type = reinterpret_cast<PyTypeObject*>(g_types.parsed_item);
@@ -138,19 +139,19 @@ PyObject* get_items(PyObject* self, void*) {
     PyObject* item = type->tp_alloc(type, 0);
     if (item == nullptr) return nullptr;
     Py_INCREF(self);
-    record_of<ItemRef>(item) = ItemRef{self, c.record(), static_cast<uint64_t>(i) + 1, {}};
+    record_of<ItemRef>(item) = ItemRef{self, c.record(), static_cast<uint64_t>(i) + 1};
     PyList_SET_ITEM(out.get(), i, item);
   }
   return out.release();
 }
 
 PyObject* get_is_rfq(PyObject* self, void*) {
-  return to_py(record_of<CompactResult>(self).is_rfq());
+  return to_py(record_of<ResultBody>(self).result.is_rfq());
 }
 
 template <std::optional<std::string> TradeTermsRecord::*Field>
 PyObject* get_trade_field(PyObject* self, void*) {
-  const std::optional<std::string>& v = record_of<CompactResult>(self).trade_terms().*Field;
+  const std::optional<std::string>& v = record_of<ResultBody>(self).result.trade_terms().*Field;
   if (!v) Py_RETURN_NONE;
   return to_py(std::string_view(*v));
 }
@@ -196,6 +197,71 @@ PyGetSetDef parsed_item_fields[] = {
 
 #undef BIDSIFT_ITEM_FIELD
 
+constexpr std::size_t kItemAttributes = std::size(parsed_item_fields) - 1;
+
+// The item attribute names, interned once, in the order of
+// parsed_item_fields.
+PyObject* g_item_names[kItemAttributes] = {};
+
+// Which item attribute an interned name object is, by a multiplicative
+// hash of its address into a table of slots (a slot holds the name's
+// position plus one, 0 for none). The multiplier is chosen when the names
+// are made so that no two names share a slot; if none is found, lookups
+// scan the names.
+constexpr int kSlotBits = 7;
+uint8_t g_name_slots[1 << kSlotBits] = {};
+uint64_t g_slot_multiplier = 0;
+
+std::size_t slot_of(const PyObject* name, uint64_t multiplier) {
+  return static_cast<std::size_t>((reinterpret_cast<uintptr_t>(name) * multiplier) >>
+                                  (64 - kSlotBits));
+}
+
+void index_item_names() {
+  uint64_t multiplier = 0x9E3779B97F4A7C15ull;  // odd, and stays odd below
+  for (int attempt = 0; attempt < 64; ++attempt, multiplier += 0x5851F42D4C957F2Eull) {
+    uint8_t slots[std::size(g_name_slots)] = {};
+    bool clash = false;
+    for (std::size_t i = 0; i < kItemAttributes && !clash; ++i) {
+      uint8_t& slot = slots[slot_of(g_item_names[i], multiplier)];
+      clash = slot != 0;
+      slot = static_cast<uint8_t>(i + 1);
+    }
+    if (!clash) {
+      std::memcpy(g_name_slots, slots, sizeof slots);
+      g_slot_multiplier = multiplier;
+      return;
+    }
+  }
+}
+
+// The position of `name` among the item attributes, or -1: the plain scan,
+// and the one probe of the slot table that finds the same position.
+int scan_item_name(const PyObject* name) {
+  for (std::size_t i = 0; i < kItemAttributes; ++i) {
+    if (name == g_item_names[i]) return static_cast<int>(i);
+  }
+  return -1;
+}
+int find_item_name(const PyObject* name) {
+  if (g_slot_multiplier == 0) return scan_item_name(name);
+  const int k = g_name_slots[slot_of(name, g_slot_multiplier)] - 1;
+  return k >= 0 && g_item_names[k] == name ? k : -1;
+}
+
+// Attribute lookup of ParsedItem. The type is immutable, cannot be
+// subclassed and its instances have no __dict__, so an attribute named like
+// one of the getters is always that getter: called directly, without the
+// generic lookup through the type's dictionaries. Names that the
+// interpreter has interned (attribute syntax, getattr with a literal,
+// operator.attrgetter) match by identity; any other name takes the generic
+// path, which finds the same getter.
+PyObject* get_item_attribute(PyObject* self, PyObject* name) {
+  const int k = find_item_name(name);
+  if (k >= 0) return parsed_item_fields[k].get(self, nullptr);
+  return PyObject_GenericGetAttr(self, name);
+}
+
 #define BIDSIFT_FIELD(Record, name) \
   PyGetSetDef { #name, get < &Record::name>, nullptr, nullptr, nullptr }
 
@@ -223,7 +289,7 @@ PyGetSetDef parse_result_fields[] = {
 #undef BIDSIFT_FIELD
 
 PyObject* trade_terms(PyObject* self, PyObject*) {
-  const TradeTermsRecord& t = record_of<CompactResult>(self).trade_terms();
+  const TradeTermsRecord& t = record_of<ResultBody>(self).result.trade_terms();
   if (!t.currency && !t.incoterm && !t.destination && !t.lead_time && !t.payment) {
     Py_RETURN_NONE;
   }
@@ -253,7 +319,8 @@ constexpr const char kParseResultDoc[] =
 // about a type without a module, and then take the bare tp_name.
 template <class Record>
 PyObject* make_type(const char* qualified_name, const char* doc, PyGetSetDef* fields,
-                    PyMethodDef* methods, destructor release = dealloc<Record>) {
+                    PyMethodDef* methods, destructor release = dealloc<Record>,
+                    getattrofunc getattro = nullptr) {
   std::vector<PyType_Slot> slots = {
       {Py_tp_doc, const_cast<char*>(doc)},
       {Py_tp_getset, fields},
@@ -261,6 +328,7 @@ PyObject* make_type(const char* qualified_name, const char* doc, PyGetSetDef* fi
       {Py_tp_dealloc, reinterpret_cast<void*>(release)},
   };
   if (methods != nullptr) slots.push_back({Py_tp_methods, methods});
+  if (getattro != nullptr) slots.push_back({Py_tp_getattro, reinterpret_cast<void*>(getattro)});
   slots.push_back({0, nullptr});
   PyType_Spec spec = {
       qualified_name,
@@ -280,14 +348,21 @@ PyObject* make_type(const char* qualified_name, const char* doc, PyGetSetDef* fi
 
 const ResultTypes* create_result_types() {
   if (g_types.parse_result != nullptr) return &g_types;
+  for (std::size_t i = 0; i < kItemAttributes; ++i) {
+    if (g_item_names[i] == nullptr) {
+      g_item_names[i] = PyUnicode_InternFromString(parsed_item_fields[i].name);
+      if (g_item_names[i] == nullptr) return nullptr;
+    }
+  }
+  index_item_names();
   PyRef item(make_type<ItemRef>("builtins.ParsedItem", kParsedItemDoc, parsed_item_fields, nullptr,
-                                dealloc_item));
+                                dealloc_item, get_item_attribute));
   if (!item) return nullptr;
   PyRef terms(make_type<TradeTermsRecord>("builtins.TradeTerms", kTradeTermsDoc, trade_terms_fields,
                                           nullptr));
   if (!terms) return nullptr;
-  PyRef result(make_type<CompactResult>("builtins.ParseResult", kParseResultDoc,
-                                        parse_result_fields, parse_result_methods));
+  PyRef result(make_type<ResultBody>("builtins.ParseResult", kParseResultDoc, parse_result_fields,
+                                     parse_result_methods));
   if (!result) return nullptr;
   g_types.parsed_item = item.release();
   g_types.trade_terms = terms.release();
@@ -296,7 +371,7 @@ const ResultTypes* create_result_types() {
 }
 
 PyObject* new_parse_result(CompactResult&& result) {
-  return wrap<CompactResult>(g_types.parse_result, std::move(result));
+  return wrap<ResultBody>(g_types.parse_result, ResultBody{std::move(result), {}});
 }
 
 }  // namespace bidsift

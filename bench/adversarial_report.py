@@ -9,6 +9,7 @@ a shape is the ratio of its largest size's figure to its smallest one's
     python bench/adversarial_report.py                    # 16 KiB .. 16 MiB, markdown
     python bench/adversarial_report.py --sizes 16K,1M     # quicker
     python bench/adversarial_report.py --rules RE_QTY,NUMBER --json out.json
+    python bench/adversarial_report.py --sizes 16K,16M --every 5   # a fifth, evenly
 
 Shapes run in a child process, one after another; a child that dies or
 stalls past the time limit is reported and the next child takes over.
@@ -26,6 +27,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import adversarial  # noqa: E402
+import benchlib  # noqa: E402
 
 KIB = 1024
 MIB = 1024 * KIB
@@ -45,23 +47,6 @@ def parse_size(text):
     return int(text[:-1]) * units[text[-1].upper()] if text[-1].upper() in units else int(text)
 
 
-def _status(field):
-    with open("/proc/self/status") as f:
-        for line in f:
-            if line.startswith(field):
-                return int(line.split()[1]) * KIB
-    return 0
-
-
-def _reset_peak():
-    try:
-        with open("/proc/self/clear_refs", "w") as f:
-            f.write("5")
-        return True
-    except OSError:
-        return False
-
-
 def child(names, sizes):
     """Measures the named shapes; one JSON line per (shape, size) on stdout."""
     import bidsift
@@ -74,8 +59,8 @@ def child(names, sizes):
             text = shape.build(size)
             nbytes = len(text.encode("utf-8"))
             row = {"shape": name, "size": size, "bytes": nbytes}
-            reset = _reset_peak()
-            rss_before = _status("VmRSS:")
+            reset = benchlib.reset_peak()
+            rss_before = benchlib.status_bytes("VmRSS:")
             best = None
             spent = 0.0
             try:
@@ -98,7 +83,7 @@ def child(names, sizes):
             except Exception as e:  # noqa: BLE001 - reported, not raised
                 row["error"] = f"{type(e).__name__}: {e}"[:200]
             if reset:
-                row["peak_added"] = max(0, _status("VmHWM:") - rss_before)
+                row["peak_added"] = max(0, benchlib.status_bytes("VmHWM:") - rss_before)
             print(json.dumps(row), flush=True)
             del text
 
@@ -210,6 +195,9 @@ def main(argv=None):
     ap.add_argument("--sizes", default=",".join(map(str, DEFAULT_SIZES)))
     ap.add_argument("--rules", help="comma-separated rules (as in the table) to run")
     ap.add_argument("--match", help="run only shapes whose name contains this text")
+    ap.add_argument("--every", type=int, default=1,
+                    help="run every Nth shape of the selection (an even sample of "
+                         "rules and forms, for the largest sizes)")
     ap.add_argument("--json", help="write rows and summary to this file")
     ap.add_argument("--child", action="store_true", help=argparse.SUPPRESS)
     args = ap.parse_args(argv)
@@ -223,6 +211,7 @@ def main(argv=None):
         shapes = [s for s in shapes if s.rule in wanted]
     if args.match:
         shapes = [s for s in shapes if args.match in s.name]
+    shapes = shapes[::max(args.every, 1)]
     rows = run(shapes, sizes)
     summary = summarize(shapes, rows, sizes)
     if args.json:

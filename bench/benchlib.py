@@ -170,3 +170,36 @@ def format_seconds(s):
 
 def format_rate(bytes_per_second):
     return f"{bytes_per_second / 2**20:.1f} MiB/s"
+
+
+def status_bytes(field):
+    """A memory figure of this process from /proc/self/status ("VmRSS:",
+    "VmHWM:"), in bytes; 0 where the file does not exist."""
+    try:
+        with open("/proc/self/status") as f:
+            for line in f:
+                if line.startswith(field):
+                    return int(line.split()[1]) * 1024
+    except OSError:
+        pass
+    return 0
+
+
+def reset_peak():
+    """Resets the kernel's high-water mark of this process's resident set to
+    its current size, so that "VmHWM:" then shows the peak of what follows.
+    Memory that the allocator holds free is handed back to the system first:
+    otherwise what follows could reuse it without raising the mark. Returns
+    False where that is not possible."""
+    try:
+        import ctypes
+
+        ctypes.CDLL(None).malloc_trim(0)
+    except (OSError, AttributeError):
+        pass
+    try:
+        with open("/proc/self/clear_refs", "w") as f:
+            f.write("5")
+        return True
+    except OSError:
+        return False

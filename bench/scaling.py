@@ -13,8 +13,10 @@ the family is flagged.
 
 Import time: ``import bidsift`` timed in many fresh interpreters.
 
-Peak memory: the peak resident set (ru_maxrss) of a child that parses one
-16 MiB input, relative to the input's UTF-8 size (target: at most 10x).
+Memory: a child parses one 16 MiB input and reads `.items` once. It reports
+what the parse alone added at its peak (the kernel's high-water mark, reset
+before the call; target: at most 4x the input's UTF-8 size), what the item
+list added per item (target: at most 64 bytes) and the process's peak.
 
     python bench/scaling.py                  # markdown tables on stdout
     python bench/scaling.py --json F         # also write the figures to F
@@ -38,6 +40,10 @@ MIB = 1024 * KIB
 SIZES = [1 * KIB, 16 * KIB, 256 * KIB, 1 * MIB, 4 * MIB, 16 * MIB]
 SCALING_TARGET = 2.0
 MEMORY_TARGET = 10.0
+# What one parse may add at its peak, as a multiple of the input, and what
+# reading `.items` once may add per item (the object and its list slot).
+PARSE_MEMORY_TARGET = 4.0
+ITEM_BYTES_TARGET = 64
 
 # A single call projected to take longer than this is not run.
 MAX_CALL_SECONDS = 40.0
@@ -107,13 +113,15 @@ FAMILIES = {
         "the price pattern", lambda n: fill(n, "target 1 ", "1. polo ", "")),
     "«xuất xứ » repeated": (
         "the Vietnamese origin pattern", lambda n: fill(n, "xuất xứ ", "1. máy bơm ", "")),
+    "«1 1 1 …» (query)": (
+        "a quantity per token: one group each", lambda n: fill(n, "1 ", "", "")),
     "query repeated": (
         "a realistic query, many groups", lambda n: fill(n, _typical_query_block())),
     "RFQ repeated": (
         "a realistic RFQ document", lambda n: fill(n, _typical_rfq_block())),
 }
 
-MEMORY_FAMILIES = ["RFQ repeated", "query repeated", "«- x» lines"]
+MEMORY_FAMILIES = ["RFQ repeated", "query repeated", "«- x» lines", "«1 1 1 …» (query)"]
 
 
 # Time one family may spend on one of the large sizes (the repetitions are
@@ -269,14 +277,27 @@ def child_memory(name, size):
     nbytes = len(text.encode("utf-8"))
     before = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
     error = None
+    parse_added = items_added = None
     try:
+        # The kernel's high-water mark, reset before each step, gives what
+        # that step alone added at its peak (building the text is not part).
+        reset = benchlib.reset_peak()
+        base = benchlib.status_bytes("VmRSS:")
         result = bidsift.parse(text)
-        items = len(result.items)
+        if reset:
+            parse_added = benchlib.status_bytes("VmHWM:") - base
+            benchlib.reset_peak()
+        base = benchlib.status_bytes("VmRSS:")
+        item_list = result.items  # read once and kept: one object per item
+        items = len(item_list)
+        if reset:
+            items_added = benchlib.status_bytes("VmHWM:") - base
     except MemoryError as e:
         error, items = f"MemoryError {e}", None
     after = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
     print(json.dumps({"family": name, "bytes": nbytes, "before_kib": before, "after_kib": after,
-                      "items": items, "error": error}))
+                      "parse_added": parse_added, "items_added": items_added, "items": items,
+                      "error": error}))
 
 
 def memory(name, size):
@@ -287,6 +308,10 @@ def memory(name, size):
     r = json.loads(proc.stdout)
     r["peak_ratio"] = r["after_kib"] * KIB / r["bytes"]
     r["growth_ratio"] = (r["after_kib"] - r["before_kib"]) * KIB / r["bytes"]
+    if r.get("parse_added") is not None:
+        r["parse_ratio"] = r["parse_added"] / r["bytes"]
+    if r.get("items") and r.get("items_added") is not None:
+        r["items_bytes_each"] = r["items_added"] / r["items"]
     return r
 
 
@@ -330,6 +355,17 @@ def markdown(families, imports, memories, sizes):
             if m.get("error") or "peak_ratio" not in m:
                 rows.append(f"| peak RSS, {m['family']}, {size_label(m['bytes'])} | failed: "
                             f"{m.get('error')} | ≤ {MEMORY_TARGET:g}× |")
+                continue
+            if "parse_ratio" in m and "items_bytes_each" in m:
+                ok = (m["parse_ratio"] <= PARSE_MEMORY_TARGET
+                      and m["items_bytes_each"] <= ITEM_BYTES_TARGET)
+                rows.append(
+                    f"| memory, {m['family']}, {m['bytes'] / MIB:.0f} MiB ({m['items']} items) "
+                    f"| parse {m['parse_ratio']:.1f}× input at its peak; `.items` "
+                    f"{m['items_bytes_each']:.0f} B per item; process peak "
+                    f"{m['after_kib'] / KIB:.0f} MiB "
+                    f"| ≤ {PARSE_MEMORY_TARGET:g}×, ≤ {ITEM_BYTES_TARGET} B "
+                    f"{'ok' if ok else '**OVER**'} |")
                 continue
             ok = m["peak_ratio"] <= MEMORY_TARGET
             rows.append(

@@ -154,11 +154,11 @@ void Lexer::run(TokenSink& sink) {
 
 namespace {
 
-// Keeps every token.
+// Keeps every token, each with its own copy of the text.
 class TokenCollector final : public TokenSink {
  public:
-  bool take(Tag&& tag) override {
-    tokens.push_back(std::move(tag));
+  bool take(const TagView& tag) override {
+    tokens.push_back(tag.to_tag());
     return true;
   }
   Tokens tokens;
@@ -178,27 +178,38 @@ Tokens Lexer::run() {
 
 void Lexer::hand_over() {
   if (!held_) return;
-  if (!stopped_ && !sink_->take(std::move(*held_))) stopped_ = true;
+  if (!stopped_ && !sink_->take(*held_)) stopped_ = true;
   held_.reset();
+  building_ = nullptr;
 }
 
-void Lexer::emit(Tag tag, std::size_t consumed) {
+void Lexer::emit(const TagView& tag, std::size_t consumed) {
   hand_over();
-  held_.emplace(std::move(tag));
+  held_ = tag;
   pos_ += consumed;
   token_end_ = pos_;
 }
+
+std::string& Lexer::keep(std::string text) { return store_.emplace_front(std::move(text)); }
 
 void Lexer::emit_word(std::string_view word, std::size_t consumed) {
   // Merging here, as each word arrives, gives the same list as a separate
   // pass that joins every run of adjacent words with single spaces.
   if (held_ && held_->is(Tag::Kind::Word)) {
-    std::string& text = held_->text;
-    text += ' ';
-    text += word;
+    std::string_view& held = held_->text;
+    if (building_ == nullptr && held.data() + held.size() + 1 == word.data() &&
+        held.data()[held.size()] == ' ') {
+      // One space apart in the text: the merged word is a stretch of it.
+      held = std::string_view(held.data(), held.size() + 1 + word.size());
+    } else {
+      if (building_ == nullptr) building_ = &keep(std::string(held));
+      *building_ += ' ';
+      *building_ += word;
+      held = *building_;
+    }
   } else {
     hand_over();
-    held_.emplace(Tag::with_text(Tag::Kind::Word, std::string(word)));
+    held_ = TagView::with_text(Tag::Kind::Word, word);
   }
   pos_ += consumed;
   token_end_ = pos_;
@@ -246,7 +257,7 @@ textservices::DotGroups Lexer::range_end_dots(std::string_view after) const {
 
 bool Lexer::range_hyphen(std::string_view rest) const {
   if (rest[0] != '-' || !held_) return false;
-  const Tag& before = *held_;
+  const TagView& before = *held_;
   if (!before.is(Tag::Kind::Qty) && !before.is(Tag::Kind::Size)) return false;
   // Only white space may lie between the token and the hyphen.
   if (!textservices::trim(std::string_view(text_).substr(token_end_, pos_ - token_end_)).empty()) {
@@ -311,7 +322,7 @@ void Lexer::step() {
   // Numbers. In size context they are sizes or plain words, never quantities.
   if (size_context_) {
     if (auto size = map_value(o.size_map, hits[Cascade::SizeMap])) {
-      emit(Tag::with_text(Kind::Size, std::string(size->first)), size->second);
+      emit(TagView::with_text(Kind::Size, size->first), size->second);
       return;
     }
     if (auto n = number_length(rest, &number_memo_); n && is_boundary(rest.substr(*n))) {
@@ -322,50 +333,50 @@ void Lexer::step() {
   } else if (may_start_number(first)) {
     if (auto qty = read_quantity(rest)) {
       size_context_ = false;
-      emit(Tag::qty(qty->value, qty->unit), qty->length);
+      emit(TagView::qty(qty->value, qty->unit), qty->length);
       return;
     }
   }
 
   if (first == '-' && range_hyphen(rest)) {
-    emit(Tag::connector_of(ConnectorKind::To), 1);
+    emit(TagView::connector_of(ConnectorKind::To), 1);
     return;
   }
   if (first == '/' || first == ',') {
     size_context_ = false;
-    emit(Tag::connector_of(ConnectorKind::Separator), 1);
+    emit(TagView::connector_of(ConnectorKind::Separator), 1);
     return;
   }
   if (hits.any()) {
     if (auto n = list_length(hits[Cascade::RangeWords])) {
-      emit(Tag::connector_of(ConnectorKind::To), *n);
+      emit(TagView::connector_of(ConnectorKind::To), *n);
       return;
     }
     if (auto n = list_length(hits[Cascade::AndWords])) {
       after_word_ = false;
       size_context_ = false;
-      emit(Tag::connector_of(ConnectorKind::And), *n);
+      emit(TagView::connector_of(ConnectorKind::And), *n);
       return;
     }
     if (auto n = list_length(hits[Cascade::OrWords])) {
       after_word_ = false;
       size_context_ = false;
-      emit(Tag::connector_of(ConnectorKind::Or), *n);
+      emit(TagView::connector_of(ConnectorKind::Or), *n);
       return;
     }
     if (auto n = list_length(hits[Cascade::SizeKeywords])) {
       size_context_ = true;
-      emit(Tag::bare(Kind::SizeKeyword), *n);
+      emit(TagView::bare(Kind::SizeKeyword), *n);
       return;
     }
     if (auto n = list_length(hits[Cascade::ColorKeywords])) {
       size_context_ = false;
-      emit(Tag::bare(Kind::ColorKeyword), *n);
+      emit(TagView::bare(Kind::ColorKeyword), *n);
       return;
     }
     if (auto n = list_length(hits[Cascade::MaterialKeywords])) {
       size_context_ = false;
-      emit(Tag::bare(Kind::MaterialKeyword), *n);
+      emit(TagView::bare(Kind::MaterialKeyword), *n);
       return;
     }
     if (auto n = list_length(hits[Cascade::ProtectedPhrases])) {
@@ -378,7 +389,7 @@ void Lexer::step() {
     if (!vietnamese_ || after_word_) {
       if (auto gender = map_value(o.gender_map, hits[Cascade::GenderMap])) {
         size_context_ = false;
-        emit(Tag::with_text(Kind::Gender, std::string(gender->first)), gender->second);
+        emit(TagView::with_text(Kind::Gender, gender->first), gender->second);
         return;
       }
     }
@@ -386,18 +397,18 @@ void Lexer::step() {
   if (auto n = o.index.standard_prefixes.any_starting_with(first) ? standard_length(rest)
                                                                   : std::nullopt) {
     size_context_ = false;
-    std::string text = textservices::to_upper(textservices::trim(rest.substr(0, *n)));
-    emit(Tag::with_text(Kind::Standard, std::move(text)), *n);
+    const std::string& text = keep(textservices::to_upper(textservices::trim(rest.substr(0, *n))));
+    emit(TagView::with_text(Kind::Standard, text), *n);
     return;
   }
   if (hits.any()) {
     if (auto color = map_value(o.color_map, hits[Cascade::ColorMap])) {
       size_context_ = false;
-      emit(Tag::with_text(Kind::Color, std::string(color->first)), color->second);
+      emit(TagView::with_text(Kind::Color, color->first), color->second);
       return;
     }
     if (auto size = map_value(o.size_map, hits[Cascade::SizeMap])) {
-      emit(Tag::with_text(Kind::Size, std::string(size->first)), size->second);
+      emit(TagView::with_text(Kind::Size, size->first), size->second);
       return;
     }
     if (vietnamese_) {
@@ -408,19 +419,19 @@ void Lexer::step() {
         if (auto material = map_value(o.material_map, hits[Cascade::MaterialMap])) {
           after_word_ = true;
           size_context_ = false;
-          emit(Tag::with_text(Kind::Material, std::string(material->first)), material->second);
+          emit(TagView::with_text(Kind::Material, material->first), material->second);
           return;
         }
       }
     } else {
       if (auto material = map_value(o.material_map, hits[Cascade::MaterialMap])) {
         size_context_ = false;
-        emit(Tag::with_text(Kind::Material, std::string(material->first)), material->second);
+        emit(TagView::with_text(Kind::Material, material->first), material->second);
         return;
       }
       if (auto country = map_value(o.country_map, hits[Cascade::CountryMap])) {
         size_context_ = false;
-        emit(Tag::with_text(Kind::Ambiguous, std::string(country->first)), country->second);
+        emit(TagView::with_text(Kind::Ambiguous, country->first), country->second);
         return;
       }
     }

@@ -26,6 +26,7 @@
 #define BIDSIFT_PHRASEKIT_LEXER_H_
 
 #include <cstddef>
+#include <forward_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -53,7 +54,10 @@ class Lexer {
   // Runs the cascade over the whole text and hands each token to `sink` as
   // soon as it is complete (a word once the next token shows that no word
   // joins it), adjacent words merged. Stops early when the sink refuses a
-  // token. Only the last token is held at any time. Call once.
+  // token. Only the last token is held at any time. The tokens' texts are
+  // views of the lower-cased text, of constants of the ontology or of the
+  // lexer's own store (merged words that are not one stretch of the text,
+  // standards), all valid as long as the lexer lives. Call once.
   void run(TokenSink& sink);
   // The same, collecting every token. Call once.
   Tokens run();
@@ -111,10 +115,13 @@ class Lexer {
   // Hands the held token to the sink.
   void hand_over();
   // Appends `tag`, which is not a word, and moves past `consumed` bytes.
-  void emit(Tag tag, std::size_t consumed);
-  // Appends a word, joining it to a word token just before it, and moves past
-  // `consumed` bytes.
+  void emit(const TagView& tag, std::size_t consumed);
+  // Appends a word (a view of `text_` at `pos_`), joining it to a word token
+  // just before it, and moves past `consumed` bytes.
   void emit_word(std::string_view word, std::size_t consumed);
+  // Keeps `text` in the lexer's store; the view stays valid while the lexer
+  // lives.
+  std::string& keep(std::string text);
 
   const Ontology& ontology_;
   std::string text_;
@@ -127,7 +134,13 @@ class Lexer {
   std::size_t token_end_ = 0;
   // The last token, held back until the next one shows that no word joins
   // it; the range hyphen also reads it.
-  std::optional<Tag> held_;
+  std::optional<TagView> held_;
+  // Texts that are no stretch of `text_`: standards (upper-cased) and words
+  // merged across more than one space. A list, so that a kept text never
+  // moves; it stays empty for most queries.
+  std::forward_list<std::string> store_;
+  // The stored text that the held word is being built in, if any.
+  std::string* building_ = nullptr;
   TokenSink* sink_ = nullptr;
   bool stopped_ = false;
   // The runs of thousands groups read so far in `text_`.

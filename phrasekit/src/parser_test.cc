@@ -433,8 +433,8 @@ TEST(GroupBuilder, ARefusingSinkGetsThePrefixOfTheGroups) {
 TEST(Lexer, StreamedTokensAreTheCollectedOnes) {
   struct Keep final : TokenSink {
     Tokens tokens;
-    bool take(Tag&& t) override {
-      tokens.push_back(std::move(t));
+    bool take(const TagView& t) override {
+      tokens.push_back(t.to_tag());
       return true;
     }
   };

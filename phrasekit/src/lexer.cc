@@ -1,6 +1,7 @@
 #include "phrasekit/src/lexer.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 
@@ -38,19 +39,128 @@ inline std::size_t white_space_at(std::string_view text, std::size_t pos) {
   return white_space_length(std::string_view(text.data() + pos, text.size() - pos));
 }
 
-// `text` without the White_Space characters at either end, as
-// textservices::trim gives it; ASCII ends are stripped without decoding.
-std::string_view trim(std::string_view text) {
+// Whether `text` (lower-cased, valid UTF-8) holds a Vietnamese letter.
+bool holds_vietnamese_letter(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    if (static_cast<unsigned char>(text[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    std::size_t n = 0;
+    if (is_vietnamese_letter(decode_at(text, i, &n))) return true;
+    i += n;
+  }
+  return false;
+}
+
+// The lower-case forms of the characters beyond ASCII that `lower_plain`
+// reads (U+0080..U+02FF and U+1E00..U+1EFF), each with whether it holds a
+// Vietnamese letter; a form of size 0 is one the common lower-case table
+// does not keep. Built once, on first use, from that table.
+class PlainForms {
+ public:
+  struct Form {
+    std::uint8_t size = 0;
+    bool vietnamese = false;
+    char bytes[7] = {};
+  };
+  static const PlainForms& get() {
+    static const PlainForms forms;
+    return forms;
+  }
+  const Form& below_combining(char32_t c) const { return below_combining_[c - 0x80]; }
+  const Form& latin_extended_additional(char32_t c) const { return extended_[c - 0x1E00]; }
+
+ private:
+  PlainForms() {
+    for (char32_t c = 0x80; c < 0x300; ++c) below_combining_[c - 0x80] = form_of(c);
+    for (char32_t c = 0x1E00; c < 0x1F00; ++c) extended_[c - 0x1E00] = form_of(c);
+  }
+  static Form form_of(char32_t c) {
+    Form f;
+    const std::optional<std::string_view> form = textservices::common_lower_form(c);
+    if (!form || form->empty() || form->size() > sizeof f.bytes) return f;
+    f.size = static_cast<std::uint8_t>(form->size());
+    std::memcpy(f.bytes, form->data(), form->size());
+    f.vietnamese = holds_vietnamese_letter(*form);
+    return f;
+  }
+  std::array<Form, 0x300 - 0x80> below_combining_;
+  std::array<Form, 0x100> extended_;
+};
+
+// The text that the lexer reads, in one pass: `query` trimmed and lower-cased,
+// with whether it holds a Vietnamese letter. This is the plain reading
+// (canonical form, trim, full lower-case mapping, then a look for Vietnamese
+// letters) for the texts that queries mostly are: well-formed, every
+// character below U+0300 or in Latin Extended Additional (so the text is in
+// NFC as it stands, see textservices::canonical_text), no white space beyond
+// ASCII at either end, and every character beyond ASCII one that the common
+// lower-case table maps. Runs of eight ASCII bytes go as one word. Returns
+// false for any other text, `out` then unspecified.
+bool lower_plain(std::string_view query, std::string& out, bool* vietnamese) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  constexpr std::uint64_t kHigh = kOnes * 0x80;
+  std::string_view text = query;
   while (!text.empty() && is_ascii_white_space(text.front())) text.remove_prefix(1);
   while (!text.empty() && is_ascii_white_space(text.back())) text.remove_suffix(1);
-  if (text.empty()) return text;
-  // The last character starts at the last byte that is not a continuation.
+  *vietnamese = false;
+  out.clear();
+  if (text.empty()) return true;
   std::size_t last = text.size() - 1;
   while (last > 0 && (static_cast<unsigned char>(text[last]) & 0xC0) == 0x80) --last;
-  if (white_space_length(text) != 0 || white_space_length(text.substr(last)) != 0) {
-    return textservices::trim(text);
+  if (white_space_length(text) != 0 || white_space_length(text.substr(last)) != 0) return false;
+
+  const std::size_t n = text.size();
+  const char* src = text.data();
+  const auto byte = [src](std::size_t k) { return static_cast<unsigned char>(src[k]); };
+  const auto continuation = [&](std::size_t k) { return (byte(k) & 0xC0) == 0x80; };
+  const PlainForms* forms = nullptr;
+  // Forms are mostly as long as their characters; `out` grows when not.
+  out.resize(n);
+  char* dst = out.data();
+  std::size_t i = 0, j = 0;
+  while (i < n) {
+    std::uint64_t x;
+    if (i + 8 <= n && (std::memcpy(&x, src + i, 8), (x & kHigh) == 0)) {
+      // A byte is upper-case if adding 0x80 - 'A' sets its top bit and
+      // adding 0x80 - 'Z' - 1 does not; ASCII bytes never carry.
+      x |= ((x + kOnes * (0x80 - 'A')) & ~(x + kOnes * (0x80 - 'Z' - 1)) & kHigh) >> 2;
+      std::memcpy(dst + j, &x, 8);
+      i += 8;
+      j += 8;
+      continue;
+    }
+    const unsigned char c = byte(i);
+    if (c < 0x80) {
+      dst[j++] = static_cast<char>(c + (static_cast<unsigned char>(c - 'A') < 26 ? 'a' - 'A' : 0));
+      ++i;
+      continue;
+    }
+    if (forms == nullptr) forms = &PlainForms::get();
+    const PlainForms::Form* form;
+    if (c >= 0xC2 && c <= 0xCB && i + 1 < n && continuation(i + 1)) {
+      form = &forms->below_combining((char32_t{c & 0x1Fu} << 6) | (byte(i + 1) & 0x3Fu));
+      i += 2;
+    } else if (c == 0xE1 && i + 2 < n && byte(i + 1) >= 0xB8 && byte(i + 1) <= 0xBB &&
+               continuation(i + 2)) {
+      form = &forms->latin_extended_additional(0x1000 | ((byte(i + 1) & 0x3Fu) << 6) |
+                                               (byte(i + 2) & 0x3Fu));
+      i += 3;
+    } else {
+      return false;
+    }
+    if (form->size == 0) return false;
+    *vietnamese = *vietnamese || form->vietnamese;
+    if (j + form->size + (n - i) > out.size()) {
+      out.resize(j + form->size + (n - i));
+      dst = out.data();
+    }
+    std::memcpy(dst + j, form->bytes, form->size);
+    j += form->size;
   }
-  return text;
+  out.resize(j);
+  return true;
 }
 
 // The encoded length of the character that starts at `pos` (< size), as
@@ -123,30 +233,29 @@ std::optional<std::size_t> Lexer::list_match(std::string_view rest, const TextLi
 }
 
 Lexer::Lexer(std::string_view query, const Ontology& ontology) : ontology_(ontology) {
-  const std::string_view trimmed = trim(query);
+  if (lower_plain(query, text_, &vietnamese_)) return;
+  // Any other text: canonical form, trim, the full lower-case mapping.
+  std::string storage;
+  const std::string_view trimmed =
+      textservices::trim(textservices::canonical_text(query, &storage));
   bool ascii = true;
   if (!textservices::lower_common(trimmed, text_, &ascii, nullptr)) {
     text_ = textservices::to_lower(trimmed);
   }
-  // ASCII text holds no Vietnamese letter.
-  if (ascii) return;
-  for (std::size_t i = 0; i < text_.size();) {
-    if (static_cast<unsigned char>(text_[i]) < 0x80) {
-      ++i;
-      continue;
-    }
-    std::size_t n = 0;
-    if (is_vietnamese_letter(decode_at(text_, i, &n))) {
-      vietnamese_ = true;
-      break;
-    }
-    i += n;
-  }
+  vietnamese_ = holds_vietnamese_letter(text_);
 }
 
 void Lexer::run(TokenSink& sink) {
   sink_ = &sink;
-  while (pos_ < text_.size() && !stopped_) step();
+  const std::size_t n = text_.size();
+  while (pos_ < n && !stopped_) {
+    // ASCII white space between tokens is passed over here, not by a step
+    // of the cascade each.
+    while (is_ascii_white_space(text_[pos_])) {
+      if (++pos_ == n) break;
+    }
+    if (pos_ < n) step();
+  }
   hand_over();
   // The sink belongs to the caller: keep no pointer to it past the run.
   sink_ = nullptr;

@@ -47,8 +47,9 @@ bool is_vietnamese_letter(char32_t c);
 // The cursor over one query. Lives for one `tokenize` call.
 class Lexer {
  public:
-  // Trims and lower-cases `query` (valid UTF-8) and notes whether it holds a
-  // Vietnamese letter. `ontology` must outlive the lexer.
+  // Reads `query` (any bytes) in canonical form (ill-formed bytes as U+FFFD,
+  // NFC), trims and lower-cases it, and notes whether it holds a Vietnamese
+  // letter, in one pass for most queries. `ontology` must outlive the lexer.
   Lexer(std::string_view query, const Ontology& ontology);
 
   // Runs the cascade over the whole text and hands each token to `sink` as

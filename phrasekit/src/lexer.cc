@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "phrasekit/src/number_scan.h"
 #include "textservices/numbers.h"
@@ -213,6 +214,58 @@ std::optional<std::size_t> list_length(std::optional<PrefixIndex::Hit> hit) {
   return std::nullopt;
 }
 
+// What a recogniser does to one of the lexer's flags when it emits.
+enum class Flag : std::uint8_t { Keep, Set, Clear };
+
+// When a recogniser may match: always; in text without Vietnamese letters
+// or after a word (in Vietnamese text «nam» is a gender and «len» a
+// material only after a word: «áo nam»); only in text without Vietnamese
+// letters (country names are English).
+enum class When : std::uint8_t { Always, LatinOrAfterWord, Latin };
+
+// The row of the standard designations, which have no table of keys.
+constexpr std::size_t kStandards = Cascade::kCount;
+
+// One recogniser of the vocabulary: the table whose longest key it takes,
+// the token it emits, where the token's text comes from (the value of the
+// key in `values`, or with no map the matched text itself), its effect on
+// the flags, and when it may match.
+struct Recogniser {
+  std::size_t table;
+  Tag::Kind kind;
+  ConnectorKind connector;
+  const TextMap Ontology::*values;
+  Flag size_context;
+  Flag after_word;
+  When when;
+};
+
+// clang-format off
+// The vocabulary part of the cascade, in the order it is tried (after white
+// space, skip phrases, numbers and the separators "/" and ","). A list's
+// token carries the matched text (only protected phrases have one), a map's
+// the value of the matched key. (In Vietnamese text a material, which needs
+// a word before it, leaves after_word set as it found it.)
+using K = Tag::Kind;
+using C = ConnectorKind;
+constexpr Recogniser kVocabulary[] = {
+    // table                    token               connector       text from                size_context after_word   when
+    {Cascade::RangeWords,       K::Connector,       C::To,          nullptr,                 Flag::Keep,  Flag::Keep,  When::Always},
+    {Cascade::AndWords,         K::Connector,       C::And,         nullptr,                 Flag::Clear, Flag::Clear, When::Always},
+    {Cascade::OrWords,          K::Connector,       C::Or,          nullptr,                 Flag::Clear, Flag::Clear, When::Always},
+    {Cascade::SizeKeywords,     K::SizeKeyword,     C::NoConnector, nullptr,                 Flag::Set,   Flag::Keep,  When::Always},
+    {Cascade::ColorKeywords,    K::ColorKeyword,    C::NoConnector, nullptr,                 Flag::Clear, Flag::Keep,  When::Always},
+    {Cascade::MaterialKeywords, K::MaterialKeyword, C::NoConnector, nullptr,                 Flag::Clear, Flag::Keep,  When::Always},
+    {Cascade::ProtectedPhrases, K::Word,            C::NoConnector, nullptr,                 Flag::Clear, Flag::Set,   When::Always},
+    {Cascade::GenderMap,        K::Gender,          C::NoConnector, &Ontology::gender_map,   Flag::Clear, Flag::Keep,  When::LatinOrAfterWord},
+    {kStandards,                K::Standard,        C::NoConnector, nullptr,                 Flag::Clear, Flag::Keep,  When::Always},
+    {Cascade::ColorMap,         K::Color,           C::NoConnector, &Ontology::color_map,    Flag::Clear, Flag::Keep,  When::Always},
+    {Cascade::SizeMap,          K::Size,            C::NoConnector, &Ontology::size_map,     Flag::Keep,  Flag::Keep,  When::Always},
+    {Cascade::MaterialMap,      K::Material,        C::NoConnector, &Ontology::material_map, Flag::Clear, Flag::Keep,  When::LatinOrAfterWord},
+    {Cascade::CountryMap,       K::Ambiguous,       C::NoConnector, &Ontology::country_map,  Flag::Clear, Flag::Keep,  When::Latin},
+};
+// clang-format on
+
 }  // namespace
 
 bool is_vietnamese_letter(char32_t c) {
@@ -292,7 +345,7 @@ void Lexer::hand_over() {
   building_ = nullptr;
 }
 
-void Lexer::emit(const TagView& tag, std::size_t consumed) {
+inline void Lexer::emit(const TagView& tag, std::size_t consumed) {
   hand_over();
   held_ = tag;
   pos_ += consumed;
@@ -410,6 +463,49 @@ std::optional<std::size_t> Lexer::standard_length(std::string_view rest) const {
   return std::nullopt;
 }
 
+// The walk over the rows is unrolled when compiled: each row is a constant,
+// so its test and its effects are as cheap as code written out by hand.
+template <std::size_t Row>
+bool Lexer::try_row(std::string_view rest, const PrefixIndexSet::Hits& hits) {
+  constexpr const Recogniser& row = kVocabulary[Row];
+  if constexpr (row.when == When::LatinOrAfterWord) {
+    if (vietnamese_ && !after_word_) return false;
+  } else if constexpr (row.when == When::Latin) {
+    if (vietnamese_) return false;
+  }
+  std::size_t length = 0;
+  std::string_view text;
+  if constexpr (row.table == kStandards) {
+    const std::optional<std::size_t> n =
+        ontology_.index.standard_prefixes.any_starting_with(static_cast<unsigned char>(rest[0]))
+            ? standard_length(rest)
+            : std::nullopt;
+    if (!n) return false;
+    length = *n;
+    text = keep(textservices::to_upper(textservices::trim(rest.substr(0, length))));
+  } else {
+    if (((hits.found() >> row.table) & 1) == 0) return false;
+    length = hits.length(row.table);
+    if constexpr (row.values != nullptr) {
+      text = (ontology_.*row.values)[hits.entry(row.table)].value;
+    } else {
+      text = rest.substr(0, length);
+    }
+  }
+  if constexpr (row.size_context != Flag::Keep) size_context_ = row.size_context == Flag::Set;
+  if constexpr (row.after_word != Flag::Keep) after_word_ = row.after_word == Flag::Set;
+  if constexpr (row.kind == Tag::Kind::Word) {
+    emit_word(text, length);
+  } else {
+    TagView tag;
+    tag.kind = row.kind;
+    tag.connector = row.connector;
+    if constexpr (row.kind >= Tag::Kind::Color) tag.text = text;
+    emit(tag, length);
+  }
+  return true;
+}
+
 void Lexer::step() {
   using Kind = Tag::Kind;
   const std::string_view rest = std::string_view(text_).substr(pos_);
@@ -456,94 +552,14 @@ void Lexer::step() {
     emit(TagView::connector_of(ConnectorKind::Separator), 1);
     return;
   }
-  if (hits.any()) {
-    if (auto n = list_length(hits[Cascade::RangeWords])) {
-      emit(TagView::connector_of(ConnectorKind::To), *n);
-      return;
+  // The vocabulary, row by row in the table's order: the first row that
+  // matches here emits.
+  if (hits.any() || o.index.standard_prefixes.any_starting_with(first)) {
+    const bool emitted = [&]<std::size_t... Row>(std::index_sequence<Row...>) {
+      return (try_row<Row>(rest, hits) || ...);
     }
-    if (auto n = list_length(hits[Cascade::AndWords])) {
-      after_word_ = false;
-      size_context_ = false;
-      emit(TagView::connector_of(ConnectorKind::And), *n);
-      return;
-    }
-    if (auto n = list_length(hits[Cascade::OrWords])) {
-      after_word_ = false;
-      size_context_ = false;
-      emit(TagView::connector_of(ConnectorKind::Or), *n);
-      return;
-    }
-    if (auto n = list_length(hits[Cascade::SizeKeywords])) {
-      size_context_ = true;
-      emit(TagView::bare(Kind::SizeKeyword), *n);
-      return;
-    }
-    if (auto n = list_length(hits[Cascade::ColorKeywords])) {
-      size_context_ = false;
-      emit(TagView::bare(Kind::ColorKeyword), *n);
-      return;
-    }
-    if (auto n = list_length(hits[Cascade::MaterialKeywords])) {
-      size_context_ = false;
-      emit(TagView::bare(Kind::MaterialKeyword), *n);
-      return;
-    }
-    if (auto n = list_length(hits[Cascade::ProtectedPhrases])) {
-      after_word_ = true;
-      size_context_ = false;
-      emit_word(rest.substr(0, *n), *n);
-      return;
-    }
-    // In Vietnamese text «nam» (male) only counts after a word: «áo nam».
-    if (!vietnamese_ || after_word_) {
-      if (auto gender = map_value(o.gender_map, hits[Cascade::GenderMap])) {
-        size_context_ = false;
-        emit(TagView::with_text(Kind::Gender, gender->first), gender->second);
-        return;
-      }
-    }
-  }
-  if (auto n = o.index.standard_prefixes.any_starting_with(first) ? standard_length(rest)
-                                                                  : std::nullopt) {
-    size_context_ = false;
-    const std::string& text = keep(textservices::to_upper(textservices::trim(rest.substr(0, *n))));
-    emit(TagView::with_text(Kind::Standard, text), *n);
-    return;
-  }
-  if (hits.any()) {
-    if (auto color = map_value(o.color_map, hits[Cascade::ColorMap])) {
-      size_context_ = false;
-      emit(TagView::with_text(Kind::Color, color->first), color->second);
-      return;
-    }
-    if (auto size = map_value(o.size_map, hits[Cascade::SizeMap])) {
-      emit(TagView::with_text(Kind::Size, size->first), size->second);
-      return;
-    }
-    if (vietnamese_) {
-      // Vietnamese material words double as ordinary words («len», «đồng»),
-      // so a material needs a word before it; country names are not looked
-      // up.
-      if (after_word_) {
-        if (auto material = map_value(o.material_map, hits[Cascade::MaterialMap])) {
-          after_word_ = true;
-          size_context_ = false;
-          emit(TagView::with_text(Kind::Material, material->first), material->second);
-          return;
-        }
-      }
-    } else {
-      if (auto material = map_value(o.material_map, hits[Cascade::MaterialMap])) {
-        size_context_ = false;
-        emit(TagView::with_text(Kind::Material, material->first), material->second);
-        return;
-      }
-      if (auto country = map_value(o.country_map, hits[Cascade::CountryMap])) {
-        size_context_ = false;
-        emit(TagView::with_text(Kind::Ambiguous, country->first), country->second);
-        return;
-      }
-    }
+    (std::make_index_sequence<std::size(kVocabulary)>{});
+    if (emitted) return;
   }
 
   // A ":" or ";" that ends a word is punctuation and says nothing: it is

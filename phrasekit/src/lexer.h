@@ -5,7 +5,12 @@
 // The lexer trims the text, lower-cases it once (full Unicode mapping) and
 // walks it left to right, trying a fixed cascade of recognisers at each
 // position; the first that succeeds emits one token (or skips a lead-in
-// phrase) and moves past what it consumed. Two flags let earlier tokens
+// phrase) and moves past what it consumed. The vocabulary part of the
+// cascade (connector words, keywords, protected phrases, genders,
+// standards, colours, sizes, materials, countries) is one ordered table in
+// lexer.cc: per row the table it looks up, the token it emits, its effect on
+// the two flags and when it may match; the walk over it is unrolled when
+// compiled, so it costs what the same tests written out by hand would. Two flags let earlier tokens
 // steer later ones: a size keyword puts the lexer into size context (numbers
 // read as sizes), and in Vietnamese text a gender or material is only read
 // after a word. Adjacent words are merged into one token, joined by a space.
@@ -111,6 +116,10 @@ class Lexer {
   // size, what follows must read as a size there: outside size context a
   // number is a quantity.
   bool range_hyphen(std::string_view rest) const;
+  // Row `Row` of the vocabulary table (lexer.cc) at `pos_`, over the table
+  // hits there: emits its token and applies its flag effects if it matches.
+  template <std::size_t Row>
+  bool try_row(std::string_view rest, const PrefixIndexSet::Hits& hits);
   // The byte length of a standard designation at the start of `rest`.
   std::optional<std::size_t> standard_length(std::string_view rest) const;
   // Hands the held token to the sink.

@@ -266,6 +266,24 @@ constexpr Recogniser kVocabulary[] = {
 };
 // clang-format on
 
+// A text buffer that keeps its capacity from one lexer to the next on this
+// thread: a lexer lower-cases into it while no other lexer on the thread
+// does, so that a typical query's text needs no allocation. A buffer that
+// grew large is let go rather than kept.
+struct SpareText {
+  std::string text;
+  bool taken = false;
+};
+thread_local SpareText t_spare_text;
+constexpr std::size_t kKeptTextCapacity = 4096;
+
+std::string& claim_spare_text(std::string& own) {
+  SpareText& spare = t_spare_text;
+  if (spare.taken) return own;
+  spare.taken = true;
+  return spare.text;
+}
+
 }  // namespace
 
 bool is_vietnamese_letter(char32_t c) {
@@ -285,7 +303,14 @@ std::optional<std::size_t> Lexer::list_match(std::string_view rest, const TextLi
   return best;
 }
 
-Lexer::Lexer(std::string_view query, const Ontology& ontology) : ontology_(ontology) {
+Lexer::~Lexer() {
+  if (&text_ == &own_text_) return;
+  if (text_.capacity() > kKeptTextCapacity) std::string().swap(text_);
+  t_spare_text.taken = false;
+}
+
+Lexer::Lexer(std::string_view query, const Ontology& ontology)
+    : ontology_(ontology), text_(claim_spare_text(own_text_)) {
   if (lower_plain(query, text_, &vietnamese_)) return;
   // Any other text: canonical form, trim, the full lower-case mapping.
   std::string storage;

@@ -56,6 +56,9 @@ class Lexer {
   // NFC), trims and lower-cases it, and notes whether it holds a Vietnamese
   // letter, in one pass for most queries. `ontology` must outlive the lexer.
   Lexer(std::string_view query, const Ontology& ontology);
+  ~Lexer();
+  Lexer(const Lexer&) = delete;
+  Lexer& operator=(const Lexer&) = delete;
 
   // Runs the cascade over the whole text and hands each token to `sink` as
   // soon as it is complete (a word once the next token shows that no word
@@ -134,7 +137,10 @@ class Lexer {
   std::string& keep(std::string text);
 
   const Ontology& ontology_;
-  std::string text_;
+  // The lower-cased text: the thread's spare buffer (see lexer.cc) when no
+  // other lexer on this thread holds it, else `own_text_`.
+  std::string own_text_;
+  std::string& text_;
   std::size_t pos_ = 0;
   bool vietnamese_ = false;
   bool size_context_ = false;

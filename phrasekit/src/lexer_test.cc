@@ -417,6 +417,20 @@ TEST(Lexer, TextIsTheTrimmedLowerCaseQuery) {
   }
 }
 
+// Lexers on one thread share a spare text buffer while only one is alive;
+// two alive at once keep their own texts.
+TEST(Lexer, LexersAliveTogetherKeepTheirOwnTexts) {
+  const Lexer first("Polo SHIRT", ONTOLOGY.get());
+  {
+    const Lexer second("ÁO Thun", ONTOLOGY.get());
+    EXPECT_EQ(second.text(), "áo thun");
+    EXPECT_EQ(first.text(), "polo shirt");
+  }
+  const Lexer third("Cap", ONTOLOGY.get());
+  EXPECT_EQ(first.text(), "polo shirt");
+  EXPECT_EQ(third.text(), "cap");
+}
+
 TEST(Lexer, MapPrefixTakesTheLongestKeyThatEndsAtABoundary) {
   const TextMap map = {{"ab", "1"}, {"abc", "2"}, {"a", "3"}};
   using Found = std::optional<std::pair<std::string_view, std::size_t>>;

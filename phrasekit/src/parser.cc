@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <span>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 #include "textservices/numbers.h"
@@ -215,6 +216,58 @@ const TagView* in_group(const TagView* next) {
 
 }  // namespace
 
+namespace {
+
+// A group whose lists keep their capacity from one group to the next, on
+// this thread: a builder folds into it while no other builder on the thread
+// does, so that the lists of a typical query's group are filled without
+// allocating. Lists that grew long are let go rather than kept.
+struct SpareGroup {
+  Group group;
+  bool taken = false;
+};
+thread_local SpareGroup t_spare_group;
+
+// Empties `g`, keeping the capacity of its short lists.
+void reset(Group& g) {
+  constexpr std::size_t kKeep = 16;
+  const auto clear = [](auto& list) {
+    if (list.capacity() > kKeep) {
+      std::remove_reference_t<decltype(list)>().swap(list);
+    } else {
+      list.clear();
+    }
+  };
+  g.qty.reset();
+  g.qty_max.reset();
+  clear(g.chunks);
+  clear(g.colors);
+  clear(g.sizes);
+  clear(g.materials);
+  clear(g.genders);
+  clear(g.specs);
+  clear(g.standards);
+  clear(g.ambiguous);
+  g.uom.reset();
+}
+
+Group& claim_spare_group(Group& own) {
+  SpareGroup& spare = t_spare_group;
+  if (spare.taken) return own;
+  spare.taken = true;
+  return spare.group;
+}
+
+}  // namespace
+
+GroupBuilder::GroupBuilder(GroupSink& sink) : sink_(sink), group_(claim_spare_group(own_)) {}
+
+GroupBuilder::~GroupBuilder() {
+  if (&group_ == &own_) return;
+  reset(group_);
+  t_spare_group.taken = false;
+}
+
 bool GroupBuilder::take(const TagView& tag) {
   if (stopped_) return false;
   const std::size_t i = count_++;
@@ -326,7 +379,7 @@ void GroupBuilder::close() {
   if (group_.qty || !group_.chunks.empty()) {
     if (!sink_.take(std::move(group_))) stopped_ = true;
   }
-  group_ = Group{};
+  reset(group_);
 }
 
 namespace {

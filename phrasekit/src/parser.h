@@ -60,7 +60,10 @@ class GroupSink {
 // TokenSink), then call `finish` once.
 class GroupBuilder final : public TokenSink {
  public:
-  explicit GroupBuilder(GroupSink& sink) : sink_(sink) {}
+  explicit GroupBuilder(GroupSink& sink);
+  ~GroupBuilder() override;
+  GroupBuilder(const GroupBuilder&) = delete;
+  GroupBuilder& operator=(const GroupBuilder&) = delete;
   // False once the sink has refused a group; later tokens are ignored. The
   // texts of the last four tokens must stay valid (the lexer's do).
   bool take(const TagView& tag) override;
@@ -85,8 +88,10 @@ class GroupBuilder final : public TokenSink {
   std::array<TagView, 4> ring_{};
   std::size_t count_ = 0;  // tokens taken so far
   bool stopped_ = false;
-  // The open group, from token `start_` on.
-  Group group_;
+  // The open group, from token `start_` on: the thread's spare group (see
+  // parser.cc) when no other builder on this thread holds it, else `own_`.
+  Group own_;
+  Group& group_;
   bool is_open_ = false;
   std::size_t start_ = 0;
   bool named_ = false;

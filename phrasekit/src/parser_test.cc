@@ -430,6 +430,28 @@ TEST(GroupBuilder, ARefusingSinkGetsThePrefixOfTheGroups) {
   }
 }
 
+// Builders on one thread share a spare group while only one is at work; a
+// sink that parses another query while it takes a group must still get
+// both results whole.
+TEST(GroupBuilder, ASinkMayParseAnotherQueryWhileTakingAGroup) {
+  const std::string outer = "200 pcs polo shirt red, 300 pcs t-shirt blue size m";
+  const std::string inner = "500 kg cotton, navy or white, size M đến XL";
+  struct Nesting final : GroupSink {
+    std::string inner;
+    std::vector<Group> got, nested;
+    bool take(Group&& group) override {
+      nested.push_back(parse_query(inner).groups.at(0));
+      got.push_back(std::move(group));
+      return true;
+    }
+  } sink;
+  sink.inner = inner;
+  parse_query(outer, sink);
+  EXPECT_EQ(sink.got, plain::groups(tokenize(outer)));
+  ASSERT_EQ(sink.nested.size(), 2u);
+  for (const Group& g : sink.nested) EXPECT_EQ(g, plain::groups(tokenize(inner)).at(0));
+}
+
 TEST(Lexer, StreamedTokensAreTheCollectedOnes) {
   struct Keep final : TokenSink {
     Tokens tokens;

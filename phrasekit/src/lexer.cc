@@ -467,9 +467,10 @@ std::optional<std::size_t> Lexer::standard_length(std::string_view rest) const {
   // index keeps them in table order.
   const auto candidates =
       ontology_.index.standard_prefixes.starting_with(static_cast<unsigned char>(rest[0]));
+  const std::uint64_t head = PrefixIndex::head_of(rest);
   for (const PrefixIndex::Key& key : candidates) {
+    if (!key.starts(rest, head)) continue;
     const std::string_view prefix = key.text();
-    if (!rest.starts_with(prefix)) continue;
     // A prefix ending in a letter must not run on into a word: «iso9001» and
     // «din-933» are standards, «isolation» and «dining» are not.
     if (prefix.back() != ' ' && prefix.size() < rest.size() &&
@@ -537,9 +538,13 @@ void Lexer::step() {
   const Ontology& o = ontology_;
   const unsigned char first = static_cast<unsigned char>(rest[0]);
 
-  if (std::size_t n = white_space_at(rest, 0)) {
-    pos_ += n;
-    return;
+  // The run loop has passed over ASCII white space; other white space
+  // is passed over here.
+  if (first >= 0x80) {
+    if (std::size_t n = non_ascii_white_space_length(rest)) {
+      pos_ += n;
+      return;
+    }
   }
   // Every cascade table's longest key here, found in one pass; the cascade
   // below takes them in its order.

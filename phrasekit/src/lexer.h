@@ -106,7 +106,8 @@ class Lexer {
     std::size_t length;
   };
 
-  // One pass of the cascade at `pos_`; always consumes at least one byte.
+  // One pass of the cascade at `pos_`, where the run loop has passed over
+  // ASCII white space; always consumes at least one byte.
   void step();
   // What the number recogniser would emit as a quantity at the start of
   // `rest`: the number, then optionally white space and a unit.

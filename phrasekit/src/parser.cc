@@ -399,7 +399,7 @@ class GroupCollector final : public GroupSink {
 
 }  // namespace
 
-std::vector<Group> build_groups(Tokens tokens) {
+std::vector<Group> build_groups(const Tokens& tokens) {
   std::vector<Group> groups;
   GroupCollector collector(groups);
   GroupBuilder builder(collector);

@@ -102,8 +102,8 @@ class GroupBuilder final : public TokenSink {
 };
 
 // The groups of one token list, in text order: the token list run through
-// a GroupBuilder. Consumes the tokens.
-std::vector<Group> build_groups(Tokens tokens);
+// a GroupBuilder (as views of the tokens' texts).
+std::vector<Group> build_groups(const Tokens& tokens);
 
 // Appends `text` to `list` unless an equal text is already there.
 void add_unique(std::vector<std::string>& list, std::string_view text);

@@ -248,21 +248,23 @@ struct Recogniser {
 // a word before it, leaves after_word set as it found it.)
 using K = Tag::Kind;
 using C = ConnectorKind;
+using enum Flag;
+using enum When;
 constexpr Recogniser kVocabulary[] = {
-    // table                    token               connector       text from                size_context after_word   when
-    {Cascade::RangeWords,       K::Connector,       C::To,          nullptr,                 Flag::Keep,  Flag::Keep,  When::Always},
-    {Cascade::AndWords,         K::Connector,       C::And,         nullptr,                 Flag::Clear, Flag::Clear, When::Always},
-    {Cascade::OrWords,          K::Connector,       C::Or,          nullptr,                 Flag::Clear, Flag::Clear, When::Always},
-    {Cascade::SizeKeywords,     K::SizeKeyword,     C::NoConnector, nullptr,                 Flag::Set,   Flag::Keep,  When::Always},
-    {Cascade::ColorKeywords,    K::ColorKeyword,    C::NoConnector, nullptr,                 Flag::Clear, Flag::Keep,  When::Always},
-    {Cascade::MaterialKeywords, K::MaterialKeyword, C::NoConnector, nullptr,                 Flag::Clear, Flag::Keep,  When::Always},
-    {Cascade::ProtectedPhrases, K::Word,            C::NoConnector, nullptr,                 Flag::Clear, Flag::Set,   When::Always},
-    {Cascade::GenderMap,        K::Gender,          C::NoConnector, &Ontology::gender_map,   Flag::Clear, Flag::Keep,  When::LatinOrAfterWord},
-    {kStandards,                K::Standard,        C::NoConnector, nullptr,                 Flag::Clear, Flag::Keep,  When::Always},
-    {Cascade::ColorMap,         K::Color,           C::NoConnector, &Ontology::color_map,    Flag::Clear, Flag::Keep,  When::Always},
-    {Cascade::SizeMap,          K::Size,            C::NoConnector, &Ontology::size_map,     Flag::Keep,  Flag::Keep,  When::Always},
-    {Cascade::MaterialMap,      K::Material,        C::NoConnector, &Ontology::material_map, Flag::Clear, Flag::Keep,  When::LatinOrAfterWord},
-    {Cascade::CountryMap,       K::Ambiguous,       C::NoConnector, &Ontology::country_map,  Flag::Clear, Flag::Keep,  When::Latin},
+    // table                    token               connector       text from                size_context after_word when
+    {Cascade::RangeWords,       K::Connector,       C::To,          nullptr,                 Keep,        Keep,      Always},
+    {Cascade::AndWords,         K::Connector,       C::And,         nullptr,                 Clear,       Clear,     Always},
+    {Cascade::OrWords,          K::Connector,       C::Or,          nullptr,                 Clear,       Clear,     Always},
+    {Cascade::SizeKeywords,     K::SizeKeyword,     C::NoConnector, nullptr,                 Set,         Keep,      Always},
+    {Cascade::ColorKeywords,    K::ColorKeyword,    C::NoConnector, nullptr,                 Clear,       Keep,      Always},
+    {Cascade::MaterialKeywords, K::MaterialKeyword, C::NoConnector, nullptr,                 Clear,       Keep,      Always},
+    {Cascade::ProtectedPhrases, K::Word,            C::NoConnector, nullptr,                 Clear,       Set,       Always},
+    {Cascade::GenderMap,        K::Gender,          C::NoConnector, &Ontology::gender_map,   Clear,       Keep,      LatinOrAfterWord},
+    {kStandards,                K::Standard,        C::NoConnector, nullptr,                 Clear,       Keep,      Always},
+    {Cascade::ColorMap,         K::Color,           C::NoConnector, &Ontology::color_map,    Clear,       Keep,      Always},
+    {Cascade::SizeMap,          K::Size,            C::NoConnector, &Ontology::size_map,     Keep,        Keep,      Always},
+    {Cascade::MaterialMap,      K::Material,        C::NoConnector, &Ontology::material_map, Clear,       Keep,      LatinOrAfterWord},
+    {Cascade::CountryMap,       K::Ambiguous,       C::NoConnector, &Ontology::country_map,  Clear,       Keep,      Latin},
 };
 // clang-format on
 

@@ -5,15 +5,17 @@
 // The lexer trims the text, lower-cases it once (full Unicode mapping) and
 // walks it left to right, trying a fixed cascade of recognisers at each
 // position; the first that succeeds emits one token (or skips a lead-in
-// phrase) and moves past what it consumed. The vocabulary part of the
-// cascade (connector words, keywords, protected phrases, genders,
-// standards, colours, sizes, materials, countries) is one ordered table in
-// lexer.cc: per row the table it looks up, the token it emits, its effect on
-// the two flags and when it may match; the walk over it is unrolled when
-// compiled, so it costs what the same tests written out by hand would. Two flags let earlier tokens
+// phrase) and moves past what it consumed. Two flags let earlier tokens
 // steer later ones: a size keyword puts the lexer into size context (numbers
 // read as sizes), and in Vietnamese text a gender or material is only read
 // after a word. Adjacent words are merged into one token, joined by a space.
+//
+// The vocabulary part of the cascade (connector words, keywords, protected
+// phrases, genders, standards, colours, sizes, materials, countries) is one
+// ordered table in lexer.cc: per row the table it looks up, the token it
+// emits, its effect on the two flags and when it may match. The walk over
+// the rows is unrolled when compiled, so it costs what the same tests
+// written out by hand would.
 //
 //   «5 kgs»                 Qty 5 Kg
 //   «1,5 kg»                Qty 1.5 Kg      «2,000 pcs»  Qty 2000 Pcs

@@ -264,7 +264,9 @@ GroupBuilder::GroupBuilder(GroupSink& sink) : sink_(sink), group_(claim_spare_gr
 
 GroupBuilder::~GroupBuilder() {
   if (&group_ == &own_) return;
-  reset(group_);
+  // A closed group was reset when it was handed over; an open one (the
+  // stream did not reach `finish`) is reset here.
+  if (is_open_) reset(group_);
   t_spare_group.taken = false;
 }
 
@@ -374,12 +376,13 @@ void GroupBuilder::close() {
       break;
   }
   head_ = Head::Done;
-  is_open_ = false;
   flush(group_, pending_, ConnectorKind::NoConnector);
   if (group_.qty || !group_.chunks.empty()) {
     if (!sink_.take(std::move(group_))) stopped_ = true;
   }
   reset(group_);
+  // Only now: should anything above throw, the destructor resets the group.
+  is_open_ = false;
 }
 
 namespace {

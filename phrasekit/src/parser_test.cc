@@ -6,6 +6,7 @@
 #include <limits>
 #include <ostream>
 #include <random>
+#include <stdexcept>
 #include <string>
 
 #include "phrasekit/src/lexer.h"
@@ -450,6 +451,20 @@ TEST(GroupBuilder, ASinkMayParseAnotherQueryWhileTakingAGroup) {
   EXPECT_EQ(sink.got, plain::groups(tokenize(outer)));
   ASSERT_EQ(sink.nested.size(), 2u);
   for (const Group& g : sink.nested) EXPECT_EQ(g, plain::groups(tokenize(inner)).at(0));
+}
+
+// A sink that throws leaves nothing behind in the spare group: the next
+// query on the thread reads as if it were the first.
+TEST(GroupBuilder, AThrowingSinkLeavesNoTraceForTheNextQuery) {
+  struct Throwing final : GroupSink {
+    bool take(Group&&) override { throw std::runtime_error("sink failed"); }
+  } sink;
+  const std::string q = "500 pcs polo shirt cotton, navy or white, size M đến XL";
+  const std::vector<Group> expected = plain::groups(tokenize(q));
+  for (const char* failing : {"200 pcs cap red, 300 pcs t-shirt blue size s", "cap red size m"}) {
+    EXPECT_THROW(parse_query(failing, sink), std::runtime_error);
+    EXPECT_EQ(parse_query(q).groups, expected) << "after: " << failing;
+  }
 }
 
 TEST(Lexer, StreamedTokensAreTheCollectedOnes) {

@@ -197,6 +197,8 @@ bool lower_common(std::string_view text, std::string& out, bool* ascii, bool* sa
   return true;
 }
 
+std::optional<std::string_view> common_lower_form(char32_t c) { return LowerForms::get().of(c); }
+
 std::string encode_utf8(char32_t c) {
   std::string out;
   if (c < 0x80) {

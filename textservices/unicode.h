@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +38,11 @@ std::string to_upper(std::string_view text);
 // is as long as the character (byte offsets then coincide). `to_lower` and
 // `LowerMapped` use it before they ask ICU.
 bool lower_common(std::string_view text, std::string& out, bool* ascii, bool* same_lengths);
+
+// The full lower-case form of `c` when `c` is one of the characters beyond
+// ASCII that `lower_common` maps by its table (a form as long as seven
+// bytes at most), else nothing. For callers that walk a text themselves.
+std::optional<std::string_view> common_lower_form(char32_t c);
 
 // Full upper-case mapping of one character, as UTF-8 (may be several
 // characters).

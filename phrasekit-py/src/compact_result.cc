@@ -151,14 +151,14 @@ IndexedItem::IndexedItem(const uint8_t* record) : record_(record) {
 
 std::size_t CompactResult::record_bytes() const {
   std::size_t n = 0;
-  for (const Block& b : blocks_) n += b.used;
+  for (std::size_t i = 0; i < block_count(); ++i) n += block(i).used;
   return n;
 }
 
 CompactResult::Cursor CompactResult::begin() const {
   Cursor c;
   c.result_ = this;
-  if (!blocks_.empty()) c.at_ = blocks_.front().data.get();
+  if (block_count() > 0) c.at_ = first_.data.get();
   return c;
 }
 
@@ -166,13 +166,13 @@ void CompactResult::Cursor::next() {
   const uint8_t* p = at_;
   const std::size_t length = get_varint(p);
   p += length;
-  const Block& block = result_->blocks_[block_];
+  const Block& block = result_->block(block_);
   if (p < block.data.get() + block.used) {
     at_ = p;
     return;
   }
   ++block_;
-  at_ = block_ < result_->blocks_.size() ? result_->blocks_[block_].data.get() : nullptr;
+  at_ = block_ < result_->block_count() ? result_->block(block_).data.get() : nullptr;
 }
 
 ParseResultRecord CompactResult::to_record() const {
@@ -227,7 +227,7 @@ void CompactResultBuilder::seal() {
     if (exact == nullptr) throw std::bad_alloc();
     stage_ = static_cast<uint8_t*>(exact);
   }
-  result_.blocks_.push_back({CompactResult::Bytes(stage_), used_});
+  result_.add_block({CompactResult::Bytes(stage_), used_});
   stage_ = nullptr;
   used_ = capacity_ = 0;
 }

@@ -258,7 +258,19 @@ class CompactResult {
     Bytes data;
     std::size_t used = 0;
   };
-  std::vector<Block> blocks_;
+  // The blocks in order: the first one held here (most results have one
+  // block only, which then needs no vector), the others after it.
+  const Block& block(std::size_t i) const { return i == 0 ? first_ : more_[i - 1]; }
+  std::size_t block_count() const { return first_.data ? 1 + more_.size() : 0; }
+  void add_block(Block block) {
+    if (!first_.data) {
+      first_ = std::move(block);
+    } else {
+      more_.push_back(std::move(block));
+    }
+  }
+  Block first_;
+  std::vector<Block> more_;
   std::size_t count_ = 0;
   bool is_rfq_ = false;
   TradeTermsRecord trade_terms_;

@@ -10,6 +10,13 @@
 // read as sizes), and in Vietnamese text a gender or material is only read
 // after a word. Adjacent words are merged into one token, joined by a space.
 //
+// The vocabulary part of the cascade (connector words, keywords, protected
+// phrases, genders, standards, colours, sizes, materials, countries) is one
+// ordered table in lexer.cc: per row the table it looks up, the token it
+// emits, its effect on the two flags and when it may match. The walk over
+// the rows is unrolled when compiled, so it costs what the same tests
+// written out by hand would.
+//
 //   «5 kgs»                 Qty 5 Kg
 //   «1,5 kg»                Qty 1.5 Kg      «2,000 pcs»  Qty 2000 Pcs
 //   «100-200 pcs»           Qty 100, Connector To, Qty 200 Pcs
@@ -26,6 +33,7 @@
 #define BIDSIFT_PHRASEKIT_LEXER_H_
 
 #include <cstddef>
+#include <forward_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -46,14 +54,21 @@ bool is_vietnamese_letter(char32_t c);
 // The cursor over one query. Lives for one `tokenize` call.
 class Lexer {
  public:
-  // Trims and lower-cases `query` (valid UTF-8) and notes whether it holds a
-  // Vietnamese letter. `ontology` must outlive the lexer.
+  // Reads `query` (any bytes) in canonical form (ill-formed bytes as U+FFFD,
+  // NFC), trims and lower-cases it, and notes whether it holds a Vietnamese
+  // letter, in one pass for most queries. `ontology` must outlive the lexer.
   Lexer(std::string_view query, const Ontology& ontology);
+  ~Lexer();
+  Lexer(const Lexer&) = delete;
+  Lexer& operator=(const Lexer&) = delete;
 
   // Runs the cascade over the whole text and hands each token to `sink` as
   // soon as it is complete (a word once the next token shows that no word
   // joins it), adjacent words merged. Stops early when the sink refuses a
-  // token. Only the last token is held at any time. Call once.
+  // token. Only the last token is held at any time. The tokens' texts are
+  // views of the lower-cased text, of constants of the ontology or of the
+  // lexer's own store (merged words that are not one stretch of the text,
+  // standards), all valid as long as the lexer lives. Call once.
   void run(TokenSink& sink);
   // The same, collecting every token. Call once.
   Tokens run();
@@ -93,7 +108,8 @@ class Lexer {
     std::size_t length;
   };
 
-  // One pass of the cascade at `pos_`; always consumes at least one byte.
+  // One pass of the cascade at `pos_`, where the run loop has passed over
+  // ASCII white space; always consumes at least one byte.
   void step();
   // What the number recogniser would emit as a quantity at the start of
   // `rest`: the number, then optionally white space and a unit.
@@ -106,18 +122,28 @@ class Lexer {
   // size, what follows must read as a size there: outside size context a
   // number is a quantity.
   bool range_hyphen(std::string_view rest) const;
+  // Row `Row` of the vocabulary table (lexer.cc) at `pos_`, over the table
+  // hits there: emits its token and applies its flag effects if it matches.
+  template <std::size_t Row>
+  bool try_row(std::string_view rest, const PrefixIndexSet::Hits& hits);
   // The byte length of a standard designation at the start of `rest`.
   std::optional<std::size_t> standard_length(std::string_view rest) const;
   // Hands the held token to the sink.
   void hand_over();
   // Appends `tag`, which is not a word, and moves past `consumed` bytes.
-  void emit(Tag tag, std::size_t consumed);
-  // Appends a word, joining it to a word token just before it, and moves past
-  // `consumed` bytes.
+  void emit(const TagView& tag, std::size_t consumed);
+  // Appends a word (a view of `text_` at `pos_`), joining it to a word token
+  // just before it, and moves past `consumed` bytes.
   void emit_word(std::string_view word, std::size_t consumed);
+  // Keeps `text` in the lexer's store; the view stays valid while the lexer
+  // lives.
+  std::string& keep(std::string text);
 
   const Ontology& ontology_;
-  std::string text_;
+  // The lower-cased text: the thread's spare buffer (see lexer.cc) when no
+  // other lexer on this thread holds it, else `own_text_`.
+  std::string own_text_;
+  std::string& text_;
   std::size_t pos_ = 0;
   bool vietnamese_ = false;
   bool size_context_ = false;
@@ -127,7 +153,13 @@ class Lexer {
   std::size_t token_end_ = 0;
   // The last token, held back until the next one shows that no word joins
   // it; the range hyphen also reads it.
-  std::optional<Tag> held_;
+  std::optional<TagView> held_;
+  // Texts that are no stretch of `text_`: standards (upper-cased) and words
+  // merged across more than one space. A list, so that a kept text never
+  // moves; it stays empty for most queries.
+  std::forward_list<std::string> store_;
+  // The stored text that the held word is being built in, if any.
+  std::string* building_ = nullptr;
   TokenSink* sink_ = nullptr;
   bool stopped_ = false;
   // The runs of thousands groups read so far in `text_`.

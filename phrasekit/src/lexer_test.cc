@@ -352,8 +352,10 @@ TEST(Lexer, VietnameseLetterSet) {
   EXPECT_FALSE(Lexer("naïve façade", ONTOLOGY.get()).vietnamese());
 }
 
-// The lexer lower-cases ASCII text itself; every text must read as the
-// full mapping of the trimmed query.
+// The lexer reads most texts in one pass of its own (canonical form, trim,
+// lower-casing and the look for Vietnamese letters together); every text
+// must read as the plain steps give it: the full mapping of the trimmed
+// canonical query, Vietnamese exactly when a letter of the set is in it.
 TEST(Lexer, TextIsTheTrimmedLowerCaseQuery) {
   std::vector<std::string> queries = {
       "",
@@ -368,6 +370,12 @@ TEST(Lexer, TextIsTheTrimmedLowerCaseQuery) {
       "1234567",
       "ABCDEFGH\u00C1",
       "İSTANBUL",
+      // Not in canonical form, or ill-formed: the plain path.
+      "A\u0301O THUN",
+      "ao\xFF",
+      "\xC3",
+      "\u2000ÁO\u2001",
+      "ÁO\u00A0",
   };
   for (const char* name : {"/queries.txt", "/rfqs.txt"}) {
     std::ifstream in(std::string(BIDSIFT_CORPUS_DIR) + name, std::ios::binary);
@@ -385,9 +393,10 @@ TEST(Lexer, TextIsTheTrimmedLowerCaseQuery) {
   }
   // Random texts mixing ASCII, kept characters and others.
   const std::vector<std::string> pieces = {
-      "A",      "z",      " ",      "Đ",    "đ",        "Ế",       "ế",      "Ư",
-      "\u0130", "\u03A3", "\u03C3", "ß",    "\u01C5",   "\u0301",  "\u00A0", "\u2013",
-      "\u20AB", "ÀÁÂÃ",   "ỳỵỷỹ",   "ỲỴỶỸ", "abcdefgh", "ABCDEFGH"};
+      "A",      "z",      " ",      "Đ",    "đ",        "Ế",         "ế",       "Ư",
+      "\u0130", "\u03A3", "\u03C3", "ß",    "\u01C5",   "\u0301",    "\u00A0",  "\u2013",
+      "\u20AB", "ÀÁÂÃ",   "ỳỵỷỹ",   "ỲỴỶỸ", "abcdefgh", "ABCDEFGH",  "e\u0301", "\xFF",
+      "\xC3",   "\u2000", "\u1E9E", "ç",    "\u4E2D",   "\U0001F600"};
   std::mt19937 rng(5);
   for (int i = 0; i < 5000; ++i) {
     std::string q;
@@ -395,9 +404,31 @@ TEST(Lexer, TextIsTheTrimmedLowerCaseQuery) {
     queries.push_back(q);
   }
   for (const std::string& q : queries) {
-    EXPECT_EQ(Lexer(q, ONTOLOGY.get()).text(), textservices::to_lower(textservices::trim(q)))
-        << "query: " << q;
+    std::string storage;
+    const std::string expected =
+        textservices::to_lower(textservices::trim(textservices::canonical_text(q, &storage)));
+    bool vietnamese = false;
+    for (std::size_t i = 0, n = 0; i < expected.size(); i += n) {
+      vietnamese = vietnamese || is_vietnamese_letter(textservices::decode_at(expected, i, &n));
+    }
+    const Lexer lexer(q, ONTOLOGY.get());
+    EXPECT_EQ(lexer.text(), expected) << "query: " << q;
+    EXPECT_EQ(lexer.vietnamese(), vietnamese) << "query: " << q;
   }
+}
+
+// Lexers on one thread share a spare text buffer while only one is alive;
+// two alive at once keep their own texts.
+TEST(Lexer, LexersAliveTogetherKeepTheirOwnTexts) {
+  const Lexer first("Polo SHIRT", ONTOLOGY.get());
+  {
+    const Lexer second("ÁO Thun", ONTOLOGY.get());
+    EXPECT_EQ(second.text(), "áo thun");
+    EXPECT_EQ(first.text(), "polo shirt");
+  }
+  const Lexer third("Cap", ONTOLOGY.get());
+  EXPECT_EQ(first.text(), "polo shirt");
+  EXPECT_EQ(third.text(), "cap");
 }
 
 TEST(Lexer, MapPrefixTakesTheLongestKeyThatEndsAtABoundary) {

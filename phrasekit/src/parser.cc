@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <span>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 #include "textservices/numbers.h"
@@ -88,14 +89,16 @@ constexpr std::array<std::span<const std::string_view>, 5> kSizeOrders = {
 };
 
 // Tokens after which a quantity belongs to what came before it.
-bool names_something(const Tag& t) {
+bool names_something(const TagView& t) {
   return t.is(Kind::Color) || t.is(Kind::Size) || t.is(Kind::Material) || t.is(Kind::Word);
 }
 
 // Tokens that a connector joins as attribute values, not as products.
-bool is_attribute(const Tag& t) { return t.kind >= Kind::ColorKeyword && t.kind <= Kind::Material; }
+bool is_attribute(const TagView& t) {
+  return t.kind >= Kind::ColorKeyword && t.kind <= Kind::Material;
+}
 
-std::optional<std::string> unit_of(const Tag& t) {
+std::optional<std::string> unit_of(const TagView& t) {
   if (!t.unit) return std::nullopt;
   return std::string(unit_text(*t.unit));
 }
@@ -109,11 +112,11 @@ void add_size_range(std::vector<std::string>& sizes, std::string_view low, std::
     if (a == order.end() || b == order.end()) continue;
     if (b < a) std::swap(a, b);
     sizes.reserve(sizes.size() + static_cast<std::size_t>(b - a) + 1);
-    for (auto it = a; it <= b; ++it) add_unique(sizes, std::string(*it));
+    for (auto it = a; it <= b; ++it) add_unique(sizes, *it);
     return;
   }
-  add_unique(sizes, std::string(low));
-  add_unique(sizes, std::string(high));
+  add_unique(sizes, low);
+  add_unique(sizes, high);
 }
 
 // Folds one token into `g`. `prev` is the token before it when that one
@@ -122,7 +125,8 @@ void add_size_range(std::vector<std::string>& sizes, std::string_view low, std::
 // A quantity that follows a connector may or may not open the next group;
 // either way it neither ends a size range nor is an attribute value, so the
 // connector reads the same.
-bool fold_token(Group& g, std::string& pending, const Tag* prev, Tag& tag, const Tag* next) {
+bool fold_token(Group& g, std::string& pending, const TagView* prev, const TagView& tag,
+                const TagView* next) {
   switch (tag.kind) {
     case Kind::Qty:
       if (g.qty || !tag.unit) {
@@ -150,31 +154,26 @@ bool fold_token(Group& g, std::string& pending, const Tag* prev, Tag& tag, const
       flush(g, pending, ConnectorKind::NoConnector);
       break;
     case Kind::Color:
-      add_unique(g.colors, std::move(tag.text));
+      add_unique(g.colors, tag.text);
       break;
     case Kind::Size:
-      // Copied, not moved: a size range after it still reads this token.
       add_unique(g.sizes, tag.text);
       break;
     case Kind::Material:
-      add_unique(g.materials, std::move(tag.text));
+      add_unique(g.materials, tag.text);
       break;
     case Kind::Gender:
-      add_unique(g.genders, std::move(tag.text));
+      add_unique(g.genders, tag.text);
       break;
     case Kind::Standard:
-      add_unique(g.standards, std::move(tag.text));
+      add_unique(g.standards, tag.text);
       break;
     case Kind::Ambiguous:
-      add_unique(g.ambiguous, std::move(tag.text));
+      add_unique(g.ambiguous, tag.text);
       break;
     case Kind::Word:
-      if (pending.empty()) {
-        pending = std::move(tag.text);
-      } else {
-        pending += ' ';
-        pending += tag.text;
-      }
+      if (!pending.empty()) pending += ' ';
+      pending += tag.text;
       break;
   }
   return false;
@@ -182,11 +181,11 @@ bool fold_token(Group& g, std::string& pending, const Tag* prev, Tag& tag, const
 
 }  // namespace
 
-void add_unique(std::vector<std::string>& list, std::string text) {
+void add_unique(std::vector<std::string>& list, std::string_view text) {
   if (std::find(list.begin(), list.end(), text) != list.end()) return;
   // Lists are short: room for a few spares the first growth steps.
   if (list.capacity() == 0) list.reserve(4);
-  list.push_back(std::move(text));
+  list.emplace_back(text);
 }
 
 void flush(Group& group, std::string& pending, ConnectorKind k) {
@@ -243,16 +242,71 @@ namespace {
 // The token after another, as far as folding is concerned: a token that is
 // no quantity always belongs to the same group, and a quantity (which may
 // open the next group) reads for the fold as the end of the group.
-const Tag* in_group(const Tag* next) {
+const TagView* in_group(const TagView* next) {
   return next != nullptr && !next->is(Kind::Qty) ? next : nullptr;
 }
 
 }  // namespace
 
-bool GroupBuilder::take(Tag&& tag) {
+namespace {
+
+// A group whose lists keep their capacity from one group to the next, on
+// this thread: a builder folds into it while no other builder on the thread
+// does, so that the lists of a typical query's group are filled without
+// allocating. Lists that grew long are let go rather than kept.
+struct SpareGroup {
+  Group group;
+  bool taken = false;
+};
+thread_local SpareGroup t_spare_group;
+
+// Empties `g`, keeping the capacity of its short lists.
+void reset(Group& g) {
+  constexpr std::size_t kKeep = 16;
+  const auto clear = [](auto& list) {
+    if (list.capacity() > kKeep) {
+      std::remove_reference_t<decltype(list)>().swap(list);
+    } else {
+      list.clear();
+    }
+  };
+  g.qty.reset();
+  g.qty_max.reset();
+  clear(g.chunks);
+  clear(g.colors);
+  clear(g.sizes);
+  clear(g.materials);
+  clear(g.genders);
+  clear(g.specs);
+  clear(g.standards);
+  clear(g.ambiguous);
+  g.uom.reset();
+}
+
+Group& claim_spare_group(Group& own) {
+  SpareGroup& spare = t_spare_group;
+  if (spare.taken) return own;
+  spare.taken = true;
+  return spare.group;
+}
+
+}  // namespace
+
+GroupBuilder::GroupBuilder(GroupSink& sink)
+    : sink_(sink), joins_chunks_(sink.joins_chunks()), group_(claim_spare_group(own_)) {}
+
+GroupBuilder::~GroupBuilder() {
+  if (&group_ == &own_) return;
+  // A closed group was reset when it was handed over; an open one (the
+  // stream did not reach `finish`) is reset here.
+  if (is_open_) reset(group_);
+  t_spare_group.taken = false;
+}
+
+bool GroupBuilder::take(const TagView& tag) {
   if (stopped_) return false;
   const std::size_t i = count_++;
-  at(i) = std::move(tag);
+  at(i) = tag;
   if (i > 0) step(i - 1, &at(i));
   if (joins_chunks_) join_settled_chunks();
   return !stopped_;
@@ -279,8 +333,8 @@ void GroupBuilder::finish() {
 // («polo shirt 200 pcs»). While the current group names a product but has
 // no quantity yet, a quantity with a unit joins it even across a connector
 // («polo shirt, 200 pcs»). The first token always opens a group.
-void GroupBuilder::step(std::size_t i, const Tag* next) {
-  Tag& t = at(i);
+void GroupBuilder::step(std::size_t i, const TagView* next) {
+  const TagView& t = at(i);
   if (i == 0) {
     open(i, next);
     return;
@@ -304,10 +358,10 @@ void GroupBuilder::step(std::size_t i, const Tag* next) {
   fold(i, in_group(next));
 }
 
-void GroupBuilder::open(std::size_t i, const Tag* next) {
+void GroupBuilder::open(std::size_t i, const TagView* next) {
   is_open_ = true;
   start_ = i;
-  Tag& t = at(i);
+  const TagView& t = at(i);
   named_ = t.is(Kind::Ambiguous) || t.is(Kind::Word);
   has_qty_ = t.is(Kind::Qty);
   skip_next_ = false;
@@ -321,8 +375,8 @@ void GroupBuilder::open(std::size_t i, const Tag* next) {
   skip_next_ = fold_token(group_, pending_, nullptr, t, in_group(next));
 }
 
-void GroupBuilder::fold(std::size_t i, const Tag* next) {
-  Tag& t = at(i);
+void GroupBuilder::fold(std::size_t i, const TagView* next) {
+  const TagView& t = at(i);
   switch (head_) {
     case Head::AwaitSecond:
       if (t.is(Kind::Connector)) {
@@ -366,13 +420,14 @@ void GroupBuilder::close() {
       break;
   }
   head_ = Head::Done;
-  is_open_ = false;
   flush(group_, pending_, ConnectorKind::NoConnector);
   if (joins_chunks_) join_settled_chunks();
   if (group_.qty || !group_.chunks.empty()) {
     if (!sink_.take(std::move(group_))) stopped_ = true;
   }
-  group_ = Group{};
+  reset(group_);
+  // Only now: should anything above throw, the destructor resets the group.
+  is_open_ = false;
 }
 
 namespace {
@@ -392,11 +447,11 @@ class GroupCollector final : public GroupSink {
 
 }  // namespace
 
-std::vector<Group> build_groups(Tokens tokens) {
+std::vector<Group> build_groups(const Tokens& tokens) {
   std::vector<Group> groups;
   GroupCollector collector(groups);
   GroupBuilder builder(collector);
-  for (Tag& t : tokens) builder.take(std::move(t));
+  for (const Tag& t : tokens) builder.take(t.view());
   builder.finish();
   return groups;
 }

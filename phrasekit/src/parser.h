@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "phrasekit/src/token.h"
@@ -65,9 +66,13 @@ class GroupSink {
 // TokenSink), then call `finish` once.
 class GroupBuilder final : public TokenSink {
  public:
-  explicit GroupBuilder(GroupSink& sink) : sink_(sink), joins_chunks_(sink.joins_chunks()) {}
-  // False once the sink has refused a group; later tokens are ignored.
-  bool take(Tag&& tag) override;
+  explicit GroupBuilder(GroupSink& sink);
+  ~GroupBuilder() override;
+  GroupBuilder(const GroupBuilder&) = delete;
+  GroupBuilder& operator=(const GroupBuilder&) = delete;
+  // False once the sink has refused a group; later tokens are ignored. The
+  // texts of the last four tokens must stay valid (the lexer's do).
+  bool take(const TagView& tag) override;
   // Ends the stream: the open group goes to the sink.
   void finish();
 
@@ -76,24 +81,26 @@ class GroupBuilder final : public TokenSink {
   // quantity: whether the next two tokens make it a range («100 - 200»).
   enum class Head : uint8_t { Done, AwaitSecond, AwaitThird };
 
-  Tag& at(std::size_t i) { return ring_[i % ring_.size()]; }
+  TagView& at(std::size_t i) { return ring_[i % ring_.size()]; }
   // Reads token `i`, `next` being the one after it (null at the end).
-  void step(std::size_t i, const Tag* next);
-  void open(std::size_t i, const Tag* next);
+  void step(std::size_t i, const TagView* next);
+  void open(std::size_t i, const TagView* next);
   void close();
   // Folds token `i` of the open group; `next` is the token after it when it
   // belongs to the same group.
-  void fold(std::size_t i, const Tag* next);
+  void fold(std::size_t i, const TagView* next);
   // For a sink that joins chunks: joins every chunk but the last into the first.
   void join_settled_chunks();
 
   GroupSink& sink_;
   const bool joins_chunks_;
-  std::array<Tag, 4> ring_{};
+  std::array<TagView, 4> ring_{};
   std::size_t count_ = 0;  // tokens taken so far
   bool stopped_ = false;
-  // The open group, from token `start_` on.
-  Group group_;
+  // The open group, from token `start_` on: the thread's spare group (see
+  // parser.cc) when no other builder on this thread holds it, else `own_`.
+  Group own_;
+  Group& group_;
   bool is_open_ = false;
   std::size_t start_ = 0;
   bool named_ = false;
@@ -104,11 +111,11 @@ class GroupBuilder final : public TokenSink {
 };
 
 // The groups of one token list, in text order: the token list run through
-// a GroupBuilder. Consumes the tokens.
-std::vector<Group> build_groups(Tokens tokens);
+// a GroupBuilder (as views of the tokens' texts).
+std::vector<Group> build_groups(const Tokens& tokens);
 
 // Appends `text` to `list` unless an equal text is already there.
-void add_unique(std::vector<std::string>& list, std::string text);
+void add_unique(std::vector<std::string>& list, std::string_view text);
 
 // Ends the current chunk: the pending words (joined by single spaces as they
 // came) become a chunk followed by `k`, or, with no pending words, `k`

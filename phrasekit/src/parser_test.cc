@@ -6,6 +6,7 @@
 #include <limits>
 #include <ostream>
 #include <random>
+#include <stdexcept>
 #include <string>
 
 #include "phrasekit/src/lexer.h"
@@ -475,11 +476,47 @@ TEST(GroupBuilder, AJoiningSinkGetsTheSameTextInAtMostTwoChunks) {
   }
 }
 
+// Builders on one thread share a spare group while only one is at work; a
+// sink that parses another query while it takes a group must still get
+// both results whole.
+TEST(GroupBuilder, ASinkMayParseAnotherQueryWhileTakingAGroup) {
+  const std::string outer = "200 pcs polo shirt red, 300 pcs t-shirt blue size m";
+  const std::string inner = "500 kg cotton, navy or white, size M đến XL";
+  struct Nesting final : GroupSink {
+    std::string inner;
+    std::vector<Group> got, nested;
+    bool take(Group&& group) override {
+      nested.push_back(parse_query(inner).groups.at(0));
+      got.push_back(std::move(group));
+      return true;
+    }
+  } sink;
+  sink.inner = inner;
+  parse_query(outer, sink);
+  EXPECT_EQ(sink.got, plain::groups(tokenize(outer)));
+  ASSERT_EQ(sink.nested.size(), 2u);
+  for (const Group& g : sink.nested) EXPECT_EQ(g, plain::groups(tokenize(inner)).at(0));
+}
+
+// A sink that throws leaves nothing behind in the spare group: the next
+// query on the thread reads as if it were the first.
+TEST(GroupBuilder, AThrowingSinkLeavesNoTraceForTheNextQuery) {
+  struct Throwing final : GroupSink {
+    bool take(Group&&) override { throw std::runtime_error("sink failed"); }
+  } sink;
+  const std::string q = "500 pcs polo shirt cotton, navy or white, size M đến XL";
+  const std::vector<Group> expected = plain::groups(tokenize(q));
+  for (const char* failing : {"200 pcs cap red, 300 pcs t-shirt blue size s", "cap red size m"}) {
+    EXPECT_THROW(parse_query(failing, sink), std::runtime_error);
+    EXPECT_EQ(parse_query(q).groups, expected) << "after: " << failing;
+  }
+}
+
 TEST(Lexer, StreamedTokensAreTheCollectedOnes) {
   struct Keep final : TokenSink {
     Tokens tokens;
-    bool take(Tag&& t) override {
-      tokens.push_back(std::move(t));
+    bool take(const TagView& t) override {
+      tokens.push_back(t.to_tag());
       return true;
     }
   };

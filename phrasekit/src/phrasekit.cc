@@ -1,16 +1,13 @@
 #include "phrasekit/src/phrasekit.h"
 
 #include "phrasekit/src/lexer.h"
-#include "textservices/unicode.h"
 
 namespace phrasekit {
 void parse_query(std::string_view query, GroupSink& sink) {
-  // Canonically equivalent texts (a decomposed Vietnamese letter and its
-  // composed form) must read alike; NFC input is read as it is.
-  std::string storage;
-  Lexer lexer(textservices::canonical_text(query, &storage), ONTOLOGY.get());
-  // The lexer keeps its own lower-cased copy: the canonical one can go.
-  std::string().swap(storage);
+  // The lexer reads the text in canonical form, so that canonically
+  // equivalent texts (a decomposed Vietnamese letter and its composed form)
+  // read alike.
+  Lexer lexer(query, ONTOLOGY.get());
   GroupBuilder builder(sink);
   lexer.run(builder);
   builder.finish();

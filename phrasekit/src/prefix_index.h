@@ -169,6 +169,11 @@ class PrefixIndexSet {
       return PrefixIndex::Hit{entry_[table], length_[table]};
     }
     bool any() const { return found_ != 0; }
+    // Bit t set: table t has a hit.
+    std::uint32_t found() const { return found_; }
+    // The entry and length of table `table`'s hit, which it must have.
+    std::size_t entry(std::size_t table) const { return entry_[table]; }
+    std::size_t length(std::size_t table) const { return length_[table]; }
 
    private:
     friend class PrefixIndexSet;

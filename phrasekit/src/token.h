@@ -2,7 +2,9 @@
 // with their canonical texts, connector kinds, and the token `Tag`.
 //
 // A `Tag` is a plain value: copying it copies its text, and a token list is
-// an ordinary owned vector.
+// an ordinary owned vector. A `TagView` is the same token with its text
+// viewed, not owned: what the lexer streams to its sink, so that handing a
+// token on copies 32 bytes and no text.
 #ifndef BIDSIFT_PHRASEKIT_TOKEN_H_
 #define BIDSIFT_PHRASEKIT_TOKEN_H_
 
@@ -58,6 +60,8 @@ std::string_view unit_text(Unit unit);
 // lexer; it marks a chunk that no connector follows.
 enum class ConnectorKind : uint8_t { And, Or, Separator, To, NoConnector };
 
+struct TagView;
+
 // One token. The kind order is significant: the parser compares kinds.
 struct Tag {
   enum class Kind : uint8_t {
@@ -108,18 +112,80 @@ struct Tag {
   }
   bool is(Kind k) const { return kind == k; }
   bool operator==(const Tag&) const = default;
+
+  // This token with its text viewed; valid while this token lives unchanged.
+  TagView view() const;
 };
 
 using Tokens = std::vector<Tag>;
+
+// A token whose text is a view of bytes that someone else owns (the
+// lexer's lower-cased text, its own store, or a constant of the ontology).
+// Trivially copyable.
+struct TagView {
+  Tag::Kind kind = Tag::Kind::Word;
+  ConnectorKind connector = ConnectorKind::NoConnector;  // Connector
+  std::optional<Unit> unit;                              // Qty: its unit, if any
+  double value = 0;                                      // Qty: the number, strictly positive
+  std::string_view text;                                 // Color .. Word: canonical value or words
+
+  static TagView qty(double value, std::optional<Unit> unit) {
+    TagView t;
+    t.kind = Tag::Kind::Qty;
+    t.value = value;
+    t.unit = unit;
+    return t;
+  }
+  static TagView connector_of(ConnectorKind k) {
+    TagView t;
+    t.kind = Tag::Kind::Connector;
+    t.connector = k;
+    return t;
+  }
+  static TagView bare(Tag::Kind kind) {
+    TagView t;
+    t.kind = kind;
+    return t;
+  }
+  static TagView with_text(Tag::Kind kind, std::string_view text) {
+    TagView t;
+    t.kind = kind;
+    t.text = text;
+    return t;
+  }
+  bool is(Tag::Kind k) const { return kind == k; }
+  // The token with its own copy of the text.
+  Tag to_tag() const {
+    Tag t;
+    t.kind = kind;
+    t.connector = connector;
+    t.unit = unit;
+    t.value = value;
+    t.text = std::string(text);
+    return t;
+  }
+};
+
+inline TagView Tag::view() const {
+  TagView t;
+  t.kind = kind;
+  t.connector = connector;
+  t.unit = unit;
+  t.value = value;
+  t.text = text;
+  return t;
+}
 
 // Where a stream of tokens goes, one at a time and in text order, so that a
 // long text's tokens never all stand in memory at once.
 class TokenSink {
  public:
   virtual ~TokenSink() = default;
-  // Takes the next token. Returns false when no further token is wanted: the
-  // producer may then stop early.
-  virtual bool take(Tag&& tag) = 0;
+  // Takes the next token. Its text stays valid until the producer is gone
+  // (for the lexer: until the `Lexer` is destroyed), so a sink may keep
+  // views of it for the run. Returns false when no further token is
+  // wanted: the producer may then stop early.
+  virtual bool take(const TagView& tag) = 0;
 };
 
 }  // namespace phrasekit

@@ -1,0 +1,71 @@
+// Test helpers for the item normalizer's step tests: readable records in
+// failure output, and a table of (item text, expected record) cases run
+// through `normalize` end to end.
+#ifndef BIDSIFT_TENDERKIT_INTERNAL_NORMALIZE_TESTING_H_
+#define BIDSIFT_TENDERKIT_INTERNAL_NORMALIZE_TESTING_H_
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tenderkit/src/item_normalizer.h"
+
+namespace tenderkit {
+
+// Readable failure output for whole records.
+inline void PrintTo(const NormalizedItem& n, std::ostream* os) {
+  auto opt = [os](const auto& v) {
+    if (v) {
+      *os << *v;
+    } else {
+      *os << "-";
+    }
+  };
+  *os << "{text \"" << n.text << "\", qty ";
+  opt(n.qty);
+  *os << ", uom ";
+  opt(n.uom);
+  *os << ", price ";
+  opt(n.price);
+  *os << ", currency ";
+  opt(n.currency);
+  *os << ", origin ";
+  opt(n.origin);
+  *os << ", dims [";
+  for (const auto& d : n.dims) *os << '"' << d << "\" ";
+  *os << "]}";
+}
+
+namespace testing_support {
+
+// The expected record; fields left out of a case are absent or empty.
+struct Want {
+  std::string text = "";
+  std::optional<double> qty = std::nullopt;
+  std::optional<std::string> uom = std::nullopt;
+  std::optional<double> price = std::nullopt;
+  std::optional<std::string> currency = std::nullopt;
+  std::optional<std::string> origin = std::nullopt;
+  std::vector<std::string> dims = {};
+
+  NormalizedItem item() const { return {text, qty, uom, price, currency, origin, dims}; }
+};
+
+struct NormCase {
+  const char* input;
+  Want want;
+};
+
+inline void expect_normalized(const std::vector<NormCase>& cases) {
+  for (const auto& c : cases) {
+    EXPECT_EQ(normalize(c.input), c.want.item()) << "input: " << c.input;
+  }
+}
+
+}  // namespace testing_support
+}  // namespace tenderkit
+
+#endif  // BIDSIFT_TENDERKIT_INTERNAL_NORMALIZE_TESTING_H_

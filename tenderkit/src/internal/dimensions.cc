@@ -120,14 +120,36 @@ std::string take_dims_direct(std::string w, std::string l, std::size_t restart,
   return std::move(lt).take_w();
 }
 
-// Takes out every inline dimension or rating; returns what is left of W.
-// While L and W differ in offsets, L is made afresh after each cut and the
+// Cuts the leftmost match that `find(l)` gives, if any, where its text first
+// occurs; returns whether there was one.
+template <class Find>
+bool cut_leftmost(ItemText* t, NormalizedItem* item, Find find) {
+  const std::string& l = t->l();
+  std::optional<Match> m = find(l);
+  if (!m) return false;
+  item->dims.emplace_back(textservices::trim(m->str(l, 1)));
+  const std::string phrase(m->str(l));
+  const std::size_t p = l.find(phrase);
+  t->cut(p, p + phrase.size());
+  return true;
+}
+
+std::optional<Match> find_scanned(std::string_view l) { return find_digit_led(INLINE_SPEC, l, 0); }
+
+std::optional<Match> find_plain(std::string_view l) {
+  static const textservices::Regex& spec = RE_INLINE_SPEC.get();
+  return spec.find(l);
+}
+
+// An item rarely holds more dimensions than this; up to here the plain loop
+// is cheaper than the one-pass bookkeeping.
+constexpr int PLAIN_PASSES = 4;
 
 }  // namespace
 
 // While L and W differ in offsets, L is made afresh after each cut and the
 // search goes on from where the joined text can hold a new match.
-std::string take_dims(ItemText* t, NormalizedItem* item) {
+std::string take_dims_one_pass(ItemText* t, NormalizedItem* item) {
   // Of the characters whose lower case has another length (İ, Ω, ẞ, the
   // Kelvin sign …), only the Kelvin sign's «k» can be part of a dimension:
   // the others lower-case to letters and marks that no unit holds. Without
@@ -159,17 +181,17 @@ std::string take_dims(ItemText* t, NormalizedItem* item) {
   return take_dims_direct(std::move(w), std::move(l), restart, item);
 }
 
-std::string take_dims_plain(ItemText* t, NormalizedItem* item) {
-  static const textservices::Regex& spec = RE_INLINE_SPEC.get();
-  for (;;) {
-    const std::string& l = t->l();
-    std::optional<Match> m = spec.find(l);
-    if (!m) return t->take_w();
-    item->dims.emplace_back(textservices::trim(m->str(l, 1)));
-    const std::string phrase(m->str(l));
-    const std::size_t p = l.find(phrase);
-    t->cut(p, p + phrase.size());
+std::string take_dims(ItemText* t, NormalizedItem* item) {
+  for (int pass = 0; pass < PLAIN_PASSES; ++pass) {
+    if (!cut_leftmost(t, item, find_scanned)) return t->take_w();
   }
+  return take_dims_one_pass(t, item);
+}
+
+std::string take_dims_plain(ItemText* t, NormalizedItem* item) {
+  while (cut_leftmost(t, item, find_plain)) {
+  }
+  return t->take_w();
 }
 
 }  // namespace tenderkit::internal

@@ -11,9 +11,11 @@
 //   "x 5mx 5m"                  -> "xx", dims "5m", "5m"
 //
 // The plain loop searches the whole text again after every cut, which is
-// quadratic in the number of dimensions; take_dims searches once, going on
-// after each cut from where the joined text can hold a new match
-// (dimension_sites.h), and gives the same result.
+// quadratic in the number of dimensions. take_dims runs it for the first
+// few dimensions only (where it is the cheaper one) and then goes on in
+// one pass: after each cut the search resumes from where the joined text
+// can hold a new match (dimension_sites.h). Both give the plain loop's
+// result.
 #ifndef BIDSIFT_TENDERKIT_INTERNAL_DIMENSIONS_H_
 #define BIDSIFT_TENDERKIT_INTERNAL_DIMENSIONS_H_
 
@@ -26,7 +28,9 @@ namespace tenderkit::internal {
 
 // Takes out every dimension into `item`; returns what is left of W.
 std::string take_dims(ItemText* t, NormalizedItem* item);
-// The plain loop, for comparison.
+// The same in one pass from the start, and by the plain loop with the
+// unanchored pattern; for comparison.
+std::string take_dims_one_pass(ItemText* t, NormalizedItem* item);
 std::string take_dims_plain(ItemText* t, NormalizedItem* item);
 
 }  // namespace tenderkit::internal

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tenderkit/src/internal/normalize_testing.h"
@@ -95,6 +97,60 @@ TEST(Dimensions, ChainsOfAnyLengthAreRead) {
   ASSERT_EQ(a.dims.size(), 1u);
   EXPECT_EQ(a.dims[0].size(), dims.size() - 2);
   EXPECT_EQ(a.text, "x");
+}
+
+// The step, and its one-pass part from the start, against the plain loop,
+// each on its own copy.
+void expect_same_dims(const std::string& text) {
+  ItemText plain_text(text);
+  NormalizedItem plain;
+  const std::string plain_rest = take_dims_plain(&plain_text, &plain);
+  for (auto take : {take_dims, take_dims_one_pass}) {
+    ItemText fast_text(text);
+    NormalizedItem fast;
+    const std::string fast_rest = take(&fast_text, &fast);
+    EXPECT_EQ(fast_rest, plain_rest) << "text: " << text;
+    EXPECT_EQ(fast.dims, plain.dims) << "text: " << text;
+  }
+}
+
+// The cases where a cut joins text into a new match, where a copy of the
+// match text stands before it, and where lower-casing changes lengths.
+TEST(Dimensions, OnePassGivesWhatThePlainLoopGives) {
+  const std::string cases[] = {
+      "Motor 5.5kW, 380V, 50Hz",
+      "Plate 1, 5mm,000 mm",
+      "Tile 5 x, 3cm 4 mm",
+      "Box 1x2x3x4x5, 6cm mm",
+      "Bolt 5 , 3v x 2 mm",
+      "Bolt 5 x , 3v 4 mm",
+      "Bolt 5 , 3v , 4 mm",
+      "Bolt 3 m5mm",
+      "x 5mx 5m",
+      "Item 5 inchesmm 5 inch",
+      "7 7 7 7 7 7 , 5mm, 5mm x 3 m",
+      "Cable 5mm\u0130 5mm",
+      "Strap \u212A5mm 3\u212Aw",
+      "\u0130 Plate 1, 5mm,000 mm",
+      "\u0391\u03A3 5mm\u0392 3 m",
+  };
+  for (const std::string& text : cases) expect_same_dims(text);
+}
+
+TEST(Dimensions, OnePassGivesWhatThePlainLoopGivesOnRandomTexts) {
+  // Whole dimensions and their parts, so that copies of a match text, and
+  // texts that a cut joins, come up often.
+  constexpr std::string_view pieces[] = {
+      " 7m", "7m",     " 7mm",  "7 x 3",  " 7\u00A0m", "7\u00A0mm", " x ",    "\u00D7",
+      "m",   "mm",     " inch", "inches", "es",        ",",         ", ",     " ",
+      "1,",  "000 mm", "7",     ".5",     "kw",        "\u00E9",    "a",      "_",
+      "\n",  "(",      ")",     "\u212A", "\u0130",    "\u03A3",    "\u0663", "\u00A0",
+  };
+  std::mt19937 rng(20261213);
+  for (int i = 0; i < 20000; ++i) {
+    expect_same_dims(testing_support::random_text(rng, pieces, 24));
+    if (HasFailure()) break;
+  }
 }
 
 }  // namespace

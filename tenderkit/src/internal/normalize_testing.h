@@ -1,14 +1,18 @@
 // Test helpers for the item normalizer's step tests: readable records in
-// failure output, and a table of (item text, expected record) cases run
-// through `normalize` end to end.
+// failure output, a table of (item text, expected record) cases run
+// through `normalize` end to end, and random texts made of given pieces.
 #ifndef BIDSIFT_TENDERKIT_INTERNAL_NORMALIZE_TESTING_H_
 #define BIDSIFT_TENDERKIT_INTERNAL_NORMALIZE_TESTING_H_
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <optional>
 #include <ostream>
+#include <random>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tenderkit/src/item_normalizer.h"
@@ -63,6 +67,17 @@ inline void expect_normalized(const std::vector<NormCase>& cases) {
   for (const auto& c : cases) {
     EXPECT_EQ(normalize(c.input), c.want.item()) << "input: " << c.input;
   }
+}
+
+// A text of up to `max_pieces` pieces drawn from `pieces`, for comparing a
+// fast path with its plain version on texts that mix what each one reads.
+inline std::string random_text(std::mt19937& rng, std::span<const std::string_view> pieces,
+                               std::size_t max_pieces) {
+  std::uniform_int_distribution<std::size_t> count(0, max_pieces);
+  std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1);
+  std::string out;
+  for (std::size_t n = count(rng); n > 0; --n) out += pieces[pick(rng)];
+  return out;
 }
 
 }  // namespace testing_support

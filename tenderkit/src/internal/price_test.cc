@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <random>
 #include <string>
+#include <string_view>
 
 #include "tenderkit/src/internal/normalize_testing.h"
+#include "textservices/regex.h"
 
 namespace tenderkit::internal {
 namespace {
@@ -76,6 +79,47 @@ TEST(Normalize, TakesTheTargetPrice) {
         .price = 50000,
         .currency = "VND"}},
   });
+}
+
+// The marker scan against the unanchored pattern's search.
+void expect_same_price(std::string_view w) {
+  const std::optional<textservices::Match> fast = find_price(w);
+  const std::optional<textservices::Match> plain = find_price_plain(w);
+  ASSERT_EQ(fast.has_value(), plain.has_value()) << "text: " << w;
+  if (!fast) return;
+  for (std::size_t g = 0; g <= 2; ++g) {
+    EXPECT_EQ(fast->group(g), plain->group(g)) << "group " << g << " of text: " << w;
+  }
+}
+
+TEST(Price, ScanGivesWhatThePatternGives) {
+  const std::string_view cases[] = {
+      "Steel pipe, target 1,250 USD/pc",
+      "Cap (target: 3 usd)",
+      "giá mục tiêu 50.000 VND",
+      "Cap @ 2.5 EUR/pc.",
+      "targets 5",
+      "Cap , (target 5",
+      "GIÁ MỤC TIÊU 7",
+      "target\u00A0=4",
+      "tar get 5, @ 6",
+      "Cap target 3 U\u017FD",
+  };
+  for (std::string_view w : cases) expect_same_price(w);
+}
+
+TEST(Price, ScanGivesWhatThePatternGivesOnRandomTexts) {
+  constexpr std::string_view pieces[] = {
+      "target", "TARGET", "tar",    "giá",  "Giá", " mục",   " tiêu", "gi",
+      "@",      ":",      "=",      " ",    "  ",  ",",      "(",     ")",
+      "7",      "1,250",  ".5",     ".000", "usd", "VND",    "/pc",   "/",
+      ".",      "\u00A0", "\u017F", "a",    "\n",  "\u00E1", "t",
+  };
+  std::mt19937 rng(20261213);
+  for (int i = 0; i < 20000; ++i) {
+    expect_same_price(testing_support::random_text(rng, pieces, 14));
+    if (HasFailure()) break;
+  }
 }
 
 }  // namespace

@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
+#include <random>
 #include <string>
+#include <string_view>
 
 #include "tenderkit/src/internal/normalize_testing.h"
+#include "textservices/regex.h"
 
 namespace tenderkit::internal {
 namespace {
@@ -95,6 +99,44 @@ TEST(Quantity, NumbersOfAnyLengthAreRead) {
   ASSERT_TRUE(b.qty.has_value());
   EXPECT_TRUE(std::isinf(*b.qty));
   EXPECT_EQ(b.uom, "pcs");
+}
+
+// The digit-led scan against the unanchored patterns' own iteration: the
+// same last match, groups and all.
+void expect_same_last(std::string_view l) {
+  const auto same = [&](const std::optional<textservices::Match>& a,
+                        const std::optional<textservices::Match>& b) {
+    ASSERT_EQ(a.has_value(), b.has_value()) << "text: " << l;
+    if (!a) return;
+    for (std::size_t g = 0; g <= 2; ++g) {
+      EXPECT_EQ(a->group(g), b->group(g)) << "group " << g << " of text: " << l;
+    }
+  };
+  same(last_english_quantity(l), last_english_quantity_plain(l));
+  same(last_vietnamese_quantity(l), last_vietnamese_quantity_plain(l));
+}
+
+TEST(Quantity, ScanGivesWhatThePatternGives) {
+  const std::string_view cases[] = {
+      "2 sets x 100 pcs", "rice 20ft fcl, 2 pallets", "1 20ftfcl", "1,000,000 pcs",
+      "7,777,777,777 kg", "3 bóng đèn, 4 bó",         "5 chiếcx",  "1.500 cái áo",
+      "5 \u212Ag bolts",  "bolts \u0663 pcs",         "5 boxes.",  "2 sets, 3,5 pcs, 7",
+  };
+  for (std::string_view l : cases) expect_same_last(l);
+}
+
+TEST(Quantity, ScanGivesWhatThePatternGivesOnRandomTexts) {
+  constexpr std::string_view pieces[] = {
+      "7",      " 7",    "12", ",",    ".",     ",000",  ".000",   " ",      ", ",
+      "pcs",    "piece", "s",  "box",  "boxes", "es",    "kg",     "20ft",   "fcl",
+      " fcl",   "ton",   "x",  "a",    "_",     "\n",    "\u212A", "\u017F", "\u0663",
+      "\u00A0", "cái",   "bó", "bóng", "tấn",   "thùng", "lít",    "\u00E9",
+  };
+  std::mt19937 rng(20261213);
+  for (int i = 0; i < 20000; ++i) {
+    expect_same_last(testing_support::random_text(rng, pieces, 16));
+    if (HasFailure()) break;
+  }
 }
 
 }  // namespace

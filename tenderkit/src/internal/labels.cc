@@ -102,6 +102,14 @@ Labelled strip_labels(std::string_view item_text) {
   return Labelled{std::move(w), triggers.price};
 }
 
+std::string strip_labels_plain(std::string_view item_text) {
+  std::string w = unbold(textservices::trim(item_text));
+  w.resize(remove_trailing(w, '.').size());
+  w = RE_PRODUCT_MARKER->replace(w, "", 1);
+  w = RE_SPEC_MARKER->replace(w, ", ");
+  return RE_QTY_NA->replace(w, "");
+}
+
 void drop_empty_parens(ItemText* t) {
   const std::string& w = t->w();
   std::size_t open = w.find('(');

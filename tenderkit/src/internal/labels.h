@@ -27,7 +27,11 @@ struct Labelled {
   bool may_hold_price = false;
 };
 
+// Each pattern runs only where a byte scan finds what all its matches
+// need.
 Labelled strip_labels(std::string_view item_text);
+// The same text with every pattern applied unconditionally, for comparison.
+std::string strip_labels_plain(std::string_view item_text);
 
 // Removes every pair of parentheses that holds nothing but white space and
 // commas, or nothing but a colon and white space.

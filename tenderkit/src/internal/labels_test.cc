@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+#include <string_view>
 
 #include "tenderkit/src/internal/normalize_testing.h"
+#include "tenderkit/src/internal/price.h"
 #include "textservices/unicode.h"
 
 namespace tenderkit::internal {
@@ -81,6 +84,45 @@ TEST(Normalize, CleansFormattingAndLabels) {
       {"Cap, 200 pcs\nPayment terms: T/T",
        {.text = "200 pcs Cap\nPayment terms: T/T", .qty = 200, .uom = "pcs"}},
   });
+}
+
+// The byte scans that skip a pattern only skip it where it finds nothing,
+// and admit the price step wherever the price pattern finds a phrase.
+void expect_same_labels(const std::string& text) {
+  const Labelled fast = strip_labels(text);
+  EXPECT_EQ(fast.text, strip_labels_plain(text)) << "text: " << text;
+  if (find_price_plain(fast.text)) {
+    EXPECT_TRUE(fast.may_hold_price) << "text: " << text;
+  }
+}
+
+TEST(Labels, ScansSkipOnlyWhatThePatternsWouldNotFind) {
+  const std::string cases[] = {
+      "Product: **Cotton T-shirt**, white, 500 pcs.",
+      "  PRODUCT :  Cap",
+      "Valve,SPEC : DN50",
+      "Bolts, Qty: n/a pcs, zinc",
+      "\u017Fpec: x",
+      "Cap @ 2",
+      "Gạo, Giá mục tiêu 5",
+      "*a",
+      "Cap * red *",
+  };
+  for (const std::string& text : cases) expect_same_labels(text);
+}
+
+TEST(Labels, ScansSkipOnlyWhatThePatternsWouldNotFindOnRandomTexts) {
+  constexpr std::string_view pieces[] = {
+      "product", "PRODUCT", "spec", "SPEC",   "\u017F", "pec", "qty", "QTY",       "tbd",
+      "n/a",     "na",      "nil",  ":",      " ",      ",",   "*",   "**",        "***",
+      ".",       "x",       "pcs",  "target", "@",      "giá", "Giá", " mục tiêu", "7",
+      "\u00A0",  "\n",      "t",    "g",      "s",      "q",
+  };
+  std::mt19937 rng(20261213);
+  for (int i = 0; i < 20000; ++i) {
+    expect_same_labels(testing_support::random_text(rng, pieces, 14));
+    if (HasFailure()) break;
+  }
 }
 
 }  // namespace

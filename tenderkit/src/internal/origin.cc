@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <iterator>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -151,6 +152,17 @@ bool key_at(std::string_view l, std::size_t pos, std::string_view key) {
   return l.size() - pos >= key.size() && l[pos] == key[0] && l.compare(pos, key.size(), key) == 0;
 }
 
+// `a`, `b` and `c` joined in `buf`, which must hold them.
+template <std::size_t N>
+std::string_view join_in(char (&buf)[N], std::string_view a, std::string_view b,
+                         std::string_view c) {
+  if (a.size() + b.size() + c.size() > N) throw std::logic_error("join_in: buffer too small");
+  char* out = std::copy(a.begin(), a.end(), buf);
+  out = std::copy(b.begin(), b.end(), out);
+  out = std::copy(c.begin(), c.end(), out);
+  return std::string_view(buf, static_cast<std::size_t>(out - buf));
+}
+
 std::string concat(std::string_view a, std::string_view b, std::string_view c) {
   std::string out;
   out.reserve(a.size() + b.size() + c.size());
@@ -158,17 +170,17 @@ std::string concat(std::string_view a, std::string_view b, std::string_view c) {
   return out;
 }
 
-// A Vietnamese country name opening a parenthesis: «(đức, …)» or «(đức)».
+}  // namespace
+
 // Rows are tried in table order, «(key,» before «(key)», each at its first
 // occurrence; one pass over the parentheses finds all those occurrences.
-bool take_vi_paren_origin(ItemText* t, NormalizedItem* item) {
-  const std::string& l = t->l();
+std::optional<OriginHit> find_vi_paren_origin(std::string_view l) {
   constexpr std::size_t rows = std::size(VI_ORIGINS);
   std::array<std::size_t, rows> with_comma, closed;
   with_comma.fill(npos);
   closed.fill(npos);
   bool any = false;
-  for (std::size_t p = l.find('('); p != std::string::npos; p = l.find('(', p + 1)) {
+  for (std::size_t p = find_byte(l, '(', 0); p != npos; p = find_byte(l, '(', p + 1)) {
     const std::size_t k = p + 1;
     if (k >= l.size() || !VI_ORIGIN_FIRST[static_cast<unsigned char>(l[k])]) continue;
     for (std::size_t r = 0; r < rows; ++r) {
@@ -180,45 +192,65 @@ bool take_vi_paren_origin(ItemText* t, NormalizedItem* item) {
       any = true;
     }
   }
-  if (!any) return false;
+  if (!any) return std::nullopt;
   for (std::size_t r = 0; r < rows; ++r) {
-    const auto& row = VI_ORIGINS[r];
-    if (std::size_t p = with_comma[r]; p != npos) {
-      item->origin = std::string(row.to);
-      const std::string& w = t->w();
-      std::size_t from = t->source_begin(p);
-      std::size_t after = t->source_end(p + row.from.size() + 2);
-      std::size_t close = w.find(')', after);
-      if (close == std::string::npos) {
-        t->erase_source(from, after);
-        return true;
-      }
-      std::string_view inner = textservices::trim(std::string_view(w).substr(after, close - after));
-      std::string rest;
-      if (!inner.empty() && inner != ",") {
-        // The country leaves the parenthesis; the rest of it stays.
-        while (!inner.empty() && inner.front() == ',') inner.remove_prefix(1);
-        rest = concat("(", textservices::trim(inner), ")");
-      }
-      t->replace_source(from, close + 1, rest);
-      return true;
-    }
-    if (std::size_t p = closed[r]; p != npos) {
-      item->origin = std::string(row.to);
-      t->cut(p, p + row.from.size() + 2);
-      return true;
-    }
+    if (with_comma[r] != npos) return OriginHit{r, 0, with_comma[r]};
+    if (closed[r] != npos) return OriginHit{r, 1, closed[r]};
   }
-  return false;
+  return std::nullopt;
 }
 
-// An English country name after ", " or "(", ending a word. Only the first
-// occurrence of each form is considered; one pass over the leads finds the
-// first occurrence of every form.
-bool take_en_origin(ItemText* t, NormalizedItem* item) {
-  const std::string& l = t->l();
+std::optional<OriginHit> find_vi_paren_origin_plain(std::string_view l) {
+  for (std::size_t r = 0; r < std::size(VI_ORIGINS); ++r) {
+    for (std::size_t form = 0; form < 2; ++form) {
+      char buf[32];
+      const std::string_view needle = join_in(buf, "(", VI_ORIGINS[r].from, form == 0 ? "," : ")");
+      if (std::size_t p = l.find(needle); p != npos) return OriginHit{r, form, p};
+    }
+  }
+  return std::nullopt;
+}
+
+namespace {
+
+// A Vietnamese country name opening a parenthesis: «(đức, …)» or «(đức)».
+bool take_vi_paren_origin(ItemText* t, NormalizedItem* item) {
+  const std::optional<OriginHit> hit = find_vi_paren_origin(t->l());
+  if (!hit) return false;
+  const auto& row = VI_ORIGINS[hit->entry];
+  const std::size_t p = hit->at;
+  item->origin = std::string(row.to);
+  if (hit->form == 1) {
+    t->cut(p, p + row.from.size() + 2);
+    return true;
+  }
+  const std::string& w = t->w();
+  std::size_t from = t->source_begin(p);
+  std::size_t after = t->source_end(p + row.from.size() + 2);
+  std::size_t close = w.find(')', after);
+  if (close == std::string::npos) {
+    t->erase_source(from, after);
+    return true;
+  }
+  std::string_view inner = textservices::trim(std::string_view(w).substr(after, close - after));
+  std::string rest;
+  if (!inner.empty() && inner != ",") {
+    // The country leaves the parenthesis; the rest of it stays.
+    while (!inner.empty() && inner.front() == ',') inner.remove_prefix(1);
+    rest = concat("(", textservices::trim(inner), ")");
+  }
+  t->replace_source(from, close + 1, rest);
+  return true;
+}
+
+constexpr std::string_view LEADS[] = {", ", "("};
+
+}  // namespace
+
+// Only the first occurrence of each form is considered; one pass over the
+// leads finds the first occurrence of every form.
+std::optional<OriginHit> find_en_origin(std::string_view l) {
   constexpr std::size_t names = std::size(EN_ORIGINS);
-  constexpr std::string_view LEADS[] = {", ", "("};
   std::array<std::array<std::size_t, 2>, names> first;
   for (auto& f : first) f.fill(npos);
   std::size_t comma = find_byte(l, ',', 0);
@@ -239,26 +271,47 @@ bool take_en_origin(ItemText* t, NormalizedItem* item) {
     }
   }
   for (std::size_t c = 0; c < names; ++c) {
-    std::string_view country = EN_ORIGINS[c];
     for (std::size_t form = 0; form < 2; ++form) {
-      std::size_t p = first[c][form];
-      const std::size_t form_size = LEADS[form].size() + country.size();
-      if (p == npos || letter_or_digit_at(l, p + form_size)) continue;
-      item->origin = capitalize(country);
-      const std::string& w = t->w();
-      std::size_t from = t->source_begin(p);
-      std::size_t to = t->source_end(p + form_size);
-      if (form == 1) {
-        // «(China)»: the closing parenthesis goes with the name; white space
-        // before it stays, so «pipe(China )blue» keeps its two words apart.
-        std::size_t q = skip_white_space(w, to);
-        if (q < w.size() && w[q] == ')') t->erase_source(q, q + 1);
-      }
-      t->erase_source(from, to);
-      return true;
+      const std::size_t p = first[c][form];
+      const std::size_t form_size = LEADS[form].size() + EN_ORIGINS[c].size();
+      if (p != npos && !letter_or_digit_at(l, p + form_size)) return OriginHit{c, form, p};
     }
   }
-  return false;
+  return std::nullopt;
+}
+
+std::optional<OriginHit> find_en_origin_plain(std::string_view l) {
+  for (std::size_t c = 0; c < std::size(EN_ORIGINS); ++c) {
+    for (std::size_t form = 0; form < 2; ++form) {
+      char buf[32];
+      const std::string_view needle = join_in(buf, LEADS[form], EN_ORIGINS[c], "");
+      const std::size_t p = l.find(needle);
+      if (p != npos && !letter_or_digit_at(l, p + needle.size())) return OriginHit{c, form, p};
+    }
+  }
+  return std::nullopt;
+}
+
+namespace {
+
+// An English country name after ", " or "(", ending a word.
+bool take_en_origin(ItemText* t, NormalizedItem* item) {
+  const std::optional<OriginHit> hit = find_en_origin(t->l());
+  if (!hit) return false;
+  std::string_view country = EN_ORIGINS[hit->entry];
+  const std::size_t p = hit->at;
+  item->origin = capitalize(country);
+  const std::string& w = t->w();
+  std::size_t from = t->source_begin(p);
+  std::size_t to = t->source_end(p + LEADS[hit->form].size() + country.size());
+  if (hit->form == 1) {
+    // «(China)»: the closing parenthesis goes with the name; white space
+    // before it stays, so «pipe(China )blue» keeps its two words apart.
+    std::size_t q = skip_white_space(w, to);
+    if (q < w.size() && w[q] == ')') t->erase_source(q, q + 1);
+  }
+  t->erase_source(from, to);
+  return true;
 }
 
 }  // namespace

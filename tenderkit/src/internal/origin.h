@@ -16,12 +16,32 @@
 #ifndef BIDSIFT_TENDERKIT_INTERNAL_ORIGIN_H_
 #define BIDSIFT_TENDERKIT_INTERNAL_ORIGIN_H_
 
+#include <cstddef>
+#include <optional>
+#include <string_view>
+
 #include "tenderkit/src/internal/item_text.h"
 #include "tenderkit/src/item_normalizer.h"
 
 namespace tenderkit::internal {
 
 void take_origin(ItemText* t, NormalizedItem* item);
+
+// Where rule b or c finds its country in lower-cased `l`: the row of its
+// table, the form (0 «(key,» or ", name"; 1 «(key)» or "(name"), and the
+// offset of the form. The plain versions test each row's forms in turn with
+// a search of their own; the others find the first occurrence of every form
+// in one pass over the parentheses and commas. For comparison.
+struct OriginHit {
+  std::size_t entry;
+  std::size_t form;
+  std::size_t at;
+  bool operator==(const OriginHit&) const = default;
+};
+std::optional<OriginHit> find_vi_paren_origin(std::string_view l);
+std::optional<OriginHit> find_vi_paren_origin_plain(std::string_view l);
+std::optional<OriginHit> find_en_origin(std::string_view l);
+std::optional<OriginHit> find_en_origin_plain(std::string_view l);
 
 }  // namespace tenderkit::internal
 

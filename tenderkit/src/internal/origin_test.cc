@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string_view>
+
 #include "tenderkit/src/internal/normalize_testing.h"
 
 namespace tenderkit::internal {
@@ -82,6 +85,44 @@ TEST(Normalize, EnglishCountryAfterCommaOrParenthesis) {
       {"Rice (Vietnam), 10 tấn",
        {.text = "10 tonnes Rice", .qty = 10, .uom = "tonnes", .origin = "Vietnam"}},
   });
+}
+
+// The one-pass searches of rules b and c against testing each row's forms
+// in turn; `l` is lower-case, as the step hands it over.
+void expect_same_hits(std::string_view l) {
+  EXPECT_EQ(find_vi_paren_origin(l), find_vi_paren_origin_plain(l)) << "text: " << l;
+  EXPECT_EQ(find_en_origin(l), find_en_origin_plain(l)) << "text: " << l;
+}
+
+TEST(Origin, OnePassFindsWhatEachRowsSearchFinds) {
+  const std::string_view cases[] = {
+      "máy (úc) (đức, mới)",
+      "máy (đức)",
+      "máy (đức",
+      "(tq,",
+      "(vn)(việt nam,",
+      "steel pipe (china)",
+      "cups, chinaware, china",
+      "tea, sri lanka, 5 kg",
+      "x, korea, south korea",
+      "(indiana, (india)",
+      "a, china2 (china",
+      "(thổ nhĩ kỳ)",
+  };
+  for (std::string_view l : cases) expect_same_hits(l);
+}
+
+TEST(Origin, OnePassFindsWhatEachRowsSearchFindsOnRandomTexts) {
+  constexpr std::string_view pieces[] = {
+      "(",     ")",           ",",          ", ",   " ",     "đức",       "úc",     "tq",
+      "vn",    "việt nam",    "trung quốc", "mỹ",   "china", "chinaware", "india",  "indiana",
+      "korea", "south korea", "sri lanka",  "peru", "2",     "a",         "\u00E9", "\n",
+  };
+  std::mt19937 rng(20261213);
+  for (int i = 0; i < 20000; ++i) {
+    expect_same_hits(testing_support::random_text(rng, pieces, 10));
+    if (HasFailure()) break;
+  }
 }
 
 }  // namespace

@@ -136,6 +136,30 @@ std::vector<std::size_t> scanned(std::string_view text, std::size_t from, Class 
   return out;
 }
 
+// The eight-bytes-at-a-time lower-casing against a byte loop, every byte
+// value at every offset of the block.
+TEST(ScanText, AsciiLowerIsWhatAByteLoopGives) {
+  uint64_t state = 777;
+  auto rnd = [&] {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<unsigned>(state >> 33);
+  };
+  for (int round = 0; round < 4000; ++round) {
+    std::string text;
+    const unsigned length = rnd() % 40;
+    for (unsigned i = 0; i < length; ++i) text += static_cast<char>(rnd() % 256);
+    std::string want = text;
+    bool ascii = true;
+    for (char& c : want) {
+      ascii &= static_cast<unsigned char>(c) < 0x80;
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
+    }
+    std::string got;
+    EXPECT_EQ(ascii_lower(text, &got), ascii);
+    EXPECT_EQ(got, want);
+  }
+}
+
 TEST(ByteScan, FindsWhatAByteLoopFinds) {
   uint64_t state = 12345;
   auto rnd = [&] {

@@ -128,6 +128,65 @@ class ByteScan {
   unsigned mask_ = 0;      // its class bytes not yet returned
 };
 
+// Pairs of adjacent bytes: a class with `bool has(unsigned char c, unsigned
+// char next) const` (`next` is 0 past the end) and, with SSE2, `unsigned
+// block(__m128i v, __m128i next) const`, where `next` holds the bytes one
+// offset later. `PairScan` walks the offsets where a pair of the class
+// begins; a keyword scan that needs two letters to agree stops far less
+// often than one that stops at every first letter.
+//
+//   PairScan<PriceMarkerPairs> s("Cotton, target 3", 0);
+//   s.next() == 8; s.next() == npos
+template <class Class>
+class PairScan {
+ public:
+  static constexpr std::size_t npos = std::string_view::npos;
+
+  PairScan(std::string_view text, std::size_t from) : text_(text) { load(from); }
+
+  // The next offset where a pair of the class begins, or npos.
+  std::size_t next() {
+    for (;;) {
+      if (mask_ != 0) {
+        const std::size_t at = base_ + static_cast<std::size_t>(std::countr_zero(mask_));
+        mask_ &= mask_ - 1;
+        return at;
+      }
+      if (base_ >= text_.size()) return npos;
+      load(base_ + width_);
+    }
+  }
+
+ private:
+  void load(std::size_t pos) {
+    base_ = pos;
+    mask_ = 0;
+    const std::size_t n = text_.size();
+    if (pos >= n) {
+      width_ = 0;
+      return;
+    }
+#if BIDSIFT_BYTE_BLOCKS
+    if (pos + 17 <= n) {
+      width_ = 16;
+      const char* p = text_.data() + pos;
+      mask_ = cls_.block(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1)));
+      return;
+    }
+#endif
+    width_ = 1;
+    const auto next = pos + 1 < n ? static_cast<unsigned char>(text_[pos + 1]) : 0;
+    mask_ = cls_.has(static_cast<unsigned char>(text_[pos]), next) ? 1u : 0u;
+  }
+
+  std::string_view text_;
+  Class cls_;
+  std::size_t base_ = 0;
+  std::size_t width_ = 0;
+  unsigned mask_ = 0;
+};
+
 }  // namespace tenderkit::internal
 
 #endif  // BIDSIFT_TENDERKIT_INTERNAL_BYTE_CLASS_H_

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <iterator>
 #include <stdexcept>
 #include <string>
@@ -132,20 +134,20 @@ bool take_vi_origin(ItemText* t, NormalizedItem* item) {
   return true;
 }
 
-// Which bytes begin some key of `keys`.
-template <std::size_t N>
-constexpr std::array<bool, 256> first_bytes(const std::string_view (&keys)[N]) {
-  std::array<bool, 256> out{};
-  for (std::string_view k : keys) out[static_cast<unsigned char>(k[0])] = true;
+// The keys of a table by first byte: bit i of `[b]` set when key i begins
+// with byte b.
+template <std::size_t N, class KeyOf>
+constexpr std::array<std::uint32_t, 256> keys_by_first_byte(KeyOf key_of) {
+  static_assert(N <= 32);
+  std::array<std::uint32_t, 256> out{};
+  for (std::size_t i = 0; i < N; ++i) out[static_cast<unsigned char>(key_of(i)[0])] |= 1u << i;
   return out;
 }
 
-constexpr std::array<bool, 256> VI_ORIGIN_FIRST = [] {
-  std::array<bool, 256> out{};
-  for (const auto& row : VI_ORIGINS) out[static_cast<unsigned char>(row.from[0])] = true;
-  return out;
-}();
-constexpr std::array<bool, 256> EN_ORIGIN_FIRST = first_bytes(EN_ORIGINS);
+constexpr auto VI_ORIGIN_FIRST =
+    keys_by_first_byte<std::size(VI_ORIGINS)>([](std::size_t i) { return VI_ORIGINS[i].from; });
+constexpr auto EN_ORIGIN_FIRST =
+    keys_by_first_byte<std::size(EN_ORIGINS)>([](std::size_t i) { return EN_ORIGINS[i]; });
 
 // Whether `key` stands in `l` at `pos`.
 bool key_at(std::string_view l, std::size_t pos, std::string_view key) {
@@ -182,8 +184,9 @@ std::optional<OriginHit> find_vi_paren_origin(std::string_view l) {
   bool any = false;
   for (std::size_t p = find_byte(l, '(', 0); p != npos; p = find_byte(l, '(', p + 1)) {
     const std::size_t k = p + 1;
-    if (k >= l.size() || !VI_ORIGIN_FIRST[static_cast<unsigned char>(l[k])]) continue;
-    for (std::size_t r = 0; r < rows; ++r) {
+    if (k >= l.size()) continue;
+    for (std::uint32_t m = VI_ORIGIN_FIRST[static_cast<unsigned char>(l[k])]; m != 0; m &= m - 1) {
+      const auto r = static_cast<std::size_t>(std::countr_zero(m));
       std::string_view key = VI_ORIGINS[r].from;
       if (!key_at(l, k, key) || k + key.size() >= l.size()) continue;
       const char after = l[k + key.size()];
@@ -265,8 +268,9 @@ std::optional<OriginHit> find_en_origin(std::string_view l) {
       if (p + 1 >= l.size() || l[p + 1] != ' ') continue;
     }
     const std::size_t k = p + LEADS[form].size();
-    if (k >= l.size() || !EN_ORIGIN_FIRST[static_cast<unsigned char>(l[k])]) continue;
-    for (std::size_t c = 0; c < names; ++c) {
+    if (k >= l.size()) continue;
+    for (std::uint32_t m = EN_ORIGIN_FIRST[static_cast<unsigned char>(l[k])]; m != 0; m &= m - 1) {
+      const auto c = static_cast<std::size_t>(std::countr_zero(m));
       if (first[c][form] == npos && key_at(l, k, EN_ORIGINS[c])) first[c][form] = p;
     }
   }

@@ -118,6 +118,31 @@ TEST(ScanText, BackOverSpacesAndLastOccurrence) {
   EXPECT_EQ(lower, "Đ abcdefghijklmnop");
 }
 
+// The last occurrence as a loop down from the end finds it, on texts full of
+// overlapping and near copies.
+TEST(ScanText, LastOccurrenceIsWhatALoopDownFinds) {
+  uint64_t state = 4242;
+  auto rnd = [&] {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<unsigned>(state >> 33);
+  };
+  const std::string_view alphabet = "aab 5";
+  for (int round = 0; round < 20000; ++round) {
+    std::string text, needle;
+    for (unsigned i = rnd() % 24; i > 0; --i) text += alphabet[rnd() % alphabet.size()];
+    for (unsigned i = 1 + rnd() % 4; i > 0; --i) needle += alphabet[rnd() % alphabet.size()];
+    const std::size_t lo = rnd() % (text.size() + 2);
+    std::size_t want = npos;
+    for (std::size_t q = text.size() + 1; q-- > lo;) {
+      if (q + needle.size() <= text.size() && text.compare(q, needle.size(), needle) == 0) {
+        want = q;
+        break;
+      }
+    }
+    ASSERT_EQ(last_occurrence(text, needle, lo), want) << text << " | " << needle << " | " << lo;
+  }
+}
+
 // Every offset of every class byte, as a byte-at-a-time loop finds them.
 template <class Class>
 std::vector<std::size_t> naive(std::string_view text, std::size_t from, Class cls) {

@@ -1,13 +1,11 @@
-// The byte classes that decide where the RFQ stages look for a keyword:
-// the first byte of the trade-term keywords, read from a table made from the
-// words (every letter case, and under (?i) U+212A KELVIN SIGN for "k" and
-// U+017F LONG S for "s"), and the first two bytes of the normaliser's label
-// words and price markers. The SSE2 `block()` of each is the same set
-// written with compares, checked against `has()` for every byte (or pair)
-// at every lane, and `has()` is checked to admit every word in every case
-// (first_bytes_test.cc).
+// The byte classes that decide where the RFQ stages look for a keyword: the
+// first two bytes of the trade terms, of the normaliser's label words and of
+// its price markers (in every letter case, and under (?i) U+017F LONG S for
+// "s"). The SSE2 `block()` of each is the same set written with compares,
+// checked against `has()` for every pair at every lane, and `has()` is
+// checked to admit every word in every case (first_bytes_test.cc).
 //
-//   TermFirsts().has('P') && TermFirsts().has('l')
+//   TermPairs().has('U', 'S') && TermPairs().has('P', 'a')
 //   PriceMarkerPairs().has('T', 'a') && TriggerPairs().has(0xC5, 0xBF)  // «ſp»
 #ifndef BIDSIFT_TENDERKIT_INTERNAL_FIRST_BYTES_H_
 #define BIDSIFT_TENDERKIT_INTERNAL_FIRST_BYTES_H_
@@ -57,28 +55,6 @@ inline constexpr std::string_view LABEL_WORDS[] = {"spec", "qty"};
 inline constexpr std::string_view TERM_KEYWORDS[] = {"lead", "payment", "thanh",      "to",
                                                      "for",  "deliver", "destination"};
 
-// The bytes that may begin a trade term: every ASCII capital (which begins
-// every currency and Incoterm code) and the first bytes of the keywords.
-struct TermFirsts {
-  static constexpr ByteSet SET = [] {
-    ByteSet s = caseless_first_bytes(TERM_KEYWORDS);
-    for (unsigned c = 'A'; c <= 'Z'; ++c) s[c] = true;
-    return s;
-  }();
-  bool has(unsigned char c) const { return SET[c]; }
-#if BIDSIFT_BYTE_BLOCKS
-  unsigned block(__m128i v) const {
-    const __m128i f = _mm_or_si128(v, _mm_set1_epi8(0x20));
-    const __m128i hit = _mm_or_si128(
-        _mm_or_si128(_mm_cmpeq_epi8(f, _mm_set1_epi8('l')), _mm_cmpeq_epi8(f, _mm_set1_epi8('p'))),
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(f, _mm_set1_epi8('t')),
-                                  _mm_cmpeq_epi8(f, _mm_set1_epi8('f'))),
-                     _mm_cmpeq_epi8(f, _mm_set1_epi8('d'))));
-    return static_cast<unsigned>(_mm_movemask_epi8(hit)) | block_range(v, 'A', 'Z');
-  }
-#endif
-};
-
 #if BIDSIFT_BYTE_BLOCKS
 // Bit i set where byte i of `v` is ASCII letter `lower` in either case and
 // byte i of `next` is ASCII letter `lower_next` in either case.
@@ -117,6 +93,27 @@ struct TriggerPairs {
     return PriceMarkerPairs().block(v, next) | block_letter_pair(v, next, 's', 'p') |
            block_letter_pair(v, next, 'q', 't') |
            (block_equal(v, '\xC5') & block_equal(next, '\xBF'));
+  }
+#endif
+};
+
+// Where a trade term may begin: two ASCII capitals (every currency and
+// Incoterm code is three), or the first two letters of a keyword in any
+// letter case («le», «pa», «th», «to», «fo», «de»).
+struct TermPairs {
+  bool has(unsigned char c, unsigned char next) const {
+    const auto capital = [](unsigned char b) { return b >= 'A' && b <= 'Z'; };
+    const unsigned f = c | 0x20u;
+    const unsigned g = next | 0x20u;
+    return (capital(c) && capital(next)) || (f == 'l' && g == 'e') || (f == 'p' && g == 'a') ||
+           (f == 't' && (g == 'h' || g == 'o')) || (f == 'f' && g == 'o') || (f == 'd' && g == 'e');
+  }
+#if BIDSIFT_BYTE_BLOCKS
+  unsigned block(__m128i v, __m128i next) const {
+    return (block_range(v, 'A', 'Z') & block_range(next, 'A', 'Z')) |
+           block_letter_pair(v, next, 'l', 'e') | block_letter_pair(v, next, 'p', 'a') |
+           block_letter_pair(v, next, 't', 'h') | block_letter_pair(v, next, 't', 'o') |
+           block_letter_pair(v, next, 'f', 'o') | block_letter_pair(v, next, 'd', 'e');
   }
 #endif
 };

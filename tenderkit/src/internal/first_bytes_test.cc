@@ -47,7 +47,6 @@ TEST(ByteClass, BlockIsHasForEveryByteAtEveryLane) {
   }
   expect_block_is_has(LetterOrByte{'s', '\xC5'}, "LetterOrByte s");
   expect_block_is_has(LetterOrByte{'k', '\xE2'}, "LetterOrByte k");
-  expect_block_is_has(TermFirsts(), "TermFirsts");
 }
 
 // Every pair of byte values at every lane, the other lanes filled with a
@@ -78,6 +77,7 @@ void expect_pair_block_is_has(const Class& cls, const char* name) {
 TEST(ByteClass, PairBlockIsHasForEveryPairAtEveryLane) {
   expect_pair_block_is_has(PriceMarkerPairs(), "PriceMarkerPairs");
   expect_pair_block_is_has(TriggerPairs(), "TriggerPairs");
+  expect_pair_block_is_has(TermPairs(), "TermPairs");
 }
 #endif
 
@@ -117,15 +117,6 @@ std::vector<std::string> first_forms(std::string_view word) {
   return forms;
 }
 
-template <class Class, class Words>
-void expect_admits_every_first(const Class& cls, const Words& words) {
-  for (std::string_view w : words) {
-    for (const std::string& form : first_forms(w)) {
-      EXPECT_TRUE(cls.has(static_cast<unsigned char>(form[0]))) << w << " as " << form;
-    }
-  }
-}
-
 // The first two bytes of every form of a word: the first character in every
 // form it takes under (?i), then the first byte of the second character in
 // either letter case (a word of one character: any byte after it).
@@ -155,14 +146,19 @@ TEST(FirstBytes, AdmitEveryCaseOfEveryWord) {
   expect_admits_every_pair(PriceMarkerPairs(), PRICE_MARKER_WORDS);
   expect_admits_every_pair(TriggerPairs(), PRICE_MARKER_WORDS);
   expect_admits_every_pair(TriggerPairs(), LABEL_WORDS);
-  expect_admits_every_first(TermFirsts(), TERM_KEYWORDS);
-  for (unsigned c = 'A'; c <= 'Z'; ++c)
-    EXPECT_TRUE(TermFirsts().has(static_cast<unsigned char>(c)));
+  expect_admits_every_pair(TermPairs(), TERM_KEYWORDS);
+  // Every three-capital code.
+  for (unsigned c = 'A'; c <= 'Z'; ++c) {
+    for (unsigned next = 'A'; next <= 'Z'; ++next) {
+      EXPECT_TRUE(TermPairs().has(static_cast<unsigned char>(c), static_cast<unsigned char>(next)));
+    }
+  }
   // «spec» may begin with U+017F; the pairs stop at no lone first letter.
   EXPECT_TRUE(TriggerPairs().has(0xC5, 0xBF));
   EXPECT_FALSE(TriggerPairs().has('s', 'x'));
   EXPECT_FALSE(PriceMarkerPairs().has('T', 'e'));
-  EXPECT_FALSE(TermFirsts().has('x'));
+  EXPECT_FALSE(TermPairs().has('U', 's'));
+  EXPECT_FALSE(TermPairs().has('t', 'e'));
 }
 
 TEST(Alternatives, SplitsAtTheTopLevelAndReadsLiteralPrefixes) {

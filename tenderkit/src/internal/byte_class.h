@@ -15,6 +15,7 @@
 
 #include <bit>
 #include <cstddef>
+#include <cstring>
 #include <string_view>
 
 #if defined(__SSE2__)
@@ -111,20 +112,33 @@ class ByteScan {
       return;
     }
 #if BIDSIFT_BYTE_BLOCKS
+    width_ = 16;
     if (pos + 16 <= n) {
-      width_ = 16;
       mask_ = cls_.block(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text_.data() + pos)));
-      return;
+    } else {
+      mask_ = tail_mask(text_.substr(pos));
     }
-#endif
+#else
     width_ = 1;
     mask_ = cls_.has(static_cast<unsigned char>(text_[pos])) ? 1u : 0u;
+#endif
   }
+
+#if BIDSIFT_BYTE_BLOCKS
+  // The last (fewer than 16) bytes, in a block of their own; the lanes past
+  // the end go. Out of line: it runs once a scan.
+  [[gnu::noinline]] unsigned tail_mask(std::string_view rest) const {
+    char tail[16] = {};
+    std::memcpy(tail, rest.data(), rest.size());
+    return cls_.block(_mm_loadu_si128(reinterpret_cast<const __m128i*>(tail))) &
+           ((1u << rest.size()) - 1);
+  }
+#endif
 
   std::string_view text_;
   Class cls_;
   std::size_t base_ = 0;   // offset of the current block
-  std::size_t width_ = 0;  // its length: 16, or 1 near the end
+  std::size_t width_ = 0;  // its length: 16 (1 without SSE2)
   unsigned mask_ = 0;      // its class bytes not yet returned
 };
 
@@ -167,18 +181,33 @@ class PairScan {
       return;
     }
 #if BIDSIFT_BYTE_BLOCKS
+    width_ = 16;
     if (pos + 17 <= n) {
-      width_ = 16;
       const char* p = text_.data() + pos;
       mask_ = cls_.block(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1)));
-      return;
+    } else {
+      mask_ = tail_mask(text_.substr(pos));
     }
-#endif
+#else
     width_ = 1;
     const auto next = pos + 1 < n ? static_cast<unsigned char>(text_[pos + 1]) : 0;
     mask_ = cls_.has(static_cast<unsigned char>(text_[pos]), next) ? 1u : 0u;
+#endif
   }
+
+#if BIDSIFT_BYTE_BLOCKS
+  // The last (at most 16) bytes, in a block of their own with zeros after
+  // them, as `has()` sees past the end; the lanes past the end go. Out of
+  // line: it runs once a scan.
+  [[gnu::noinline]] unsigned tail_mask(std::string_view rest) const {
+    char tail[32] = {};
+    std::memcpy(tail, rest.data(), rest.size());
+    return cls_.block(_mm_loadu_si128(reinterpret_cast<const __m128i*>(tail)),
+                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(tail + 1))) &
+           ((1u << rest.size()) - 1);
+  }
+#endif
 
   std::string_view text_;
   Class cls_;

@@ -166,7 +166,7 @@ RfqTradeTerms extract_trade_terms(std::string_view document) {
   textservices::Span payment_value;  // where the payment terms stand, once found
   const std::size_t n = text.size();
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-  internal::PairScan<internal::TermPairs> scan(text, 0);
+  internal::ByteScan<internal::TermPairs> scan(text, 0);
   for (std::size_t i = scan.next(); i != internal::npos; i = scan.next()) {
     const std::uint8_t kinds = FIRST_BYTES[bytes[i]];
     if (kinds == 0) continue;

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -146,11 +145,7 @@ TEST(Dimensions, OnePassGivesWhatThePlainLoopGivesOnRandomTexts) {
       "1,",  "000 mm", "7",     ".5",     "kw",        "\u00E9",    "a",      "_",
       "\n",  "(",      ")",     "\u212A", "\u0130",    "\u03A3",    "\u0663", "\u00A0",
   };
-  std::mt19937 rng(20261213);
-  for (int i = 0; i < 20000; ++i) {
-    expect_same_dims(testing_support::random_text(rng, pieces, 24));
-    if (HasFailure()) break;
-  }
+  testing_support::for_random_texts(pieces, 24, expect_same_dims);
 }
 
 }  // namespace

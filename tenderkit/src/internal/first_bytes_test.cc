@@ -82,7 +82,7 @@ TEST(ByteClass, PairBlockIsHasForEveryPairAtEveryLane) {
 #endif
 
 // The pair scan stops where a loop over the bytes would.
-TEST(ByteClass, PairScanFindsWhatAByteLoopFinds) {
+TEST(ByteClass, PairScanFindsWhatALoopOverPairsFinds) {
   uint64_t state = 99;
   auto rnd = [&] {
     state = state * 6364136223846793005ull + 1442695040888963407ull;
@@ -99,8 +99,8 @@ TEST(ByteClass, PairScanFindsWhatAByteLoopFinds) {
       const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
       if (TriggerPairs().has(static_cast<unsigned char>(text[i]), next)) want.push_back(i);
     }
-    PairScan<TriggerPairs> scan(text, from);
-    for (std::size_t i = scan.next(); i != PairScan<TriggerPairs>::npos; i = scan.next()) {
+    ByteScan<TriggerPairs> scan(text, from);
+    for (std::size_t i = scan.next(); i != ByteScan<TriggerPairs>::npos; i = scan.next()) {
       got.push_back(i);
     }
     ASSERT_EQ(got, want) << text;

@@ -57,7 +57,7 @@ struct Triggers {
 Triggers find_triggers(std::string_view w) {
   Triggers t;
   const std::size_t n = w.size();
-  PairScan<TriggerPairs> scan(w, 0);
+  ByteScan<TriggerPairs> scan(w, 0);
   for (std::size_t i = scan.next(); i != npos; i = scan.next()) {
     const auto c = static_cast<unsigned char>(w[i]);
     const unsigned next = i + 1 < n ? (static_cast<unsigned char>(w[i + 1]) | 0x20u) : 0u;

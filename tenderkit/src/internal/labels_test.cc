@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <random>
 #include <string>
 #include <string_view>
 
@@ -118,11 +117,7 @@ TEST(Labels, ScansSkipOnlyWhatThePatternsWouldNotFindOnRandomTexts) {
       ".",       "x",       "pcs",  "target", "@",      "giá", "Giá", " mục tiêu", "7",
       "\u00A0",  "\n",      "t",    "g",      "s",      "q",
   };
-  std::mt19937 rng(20261213);
-  for (int i = 0; i < 20000; ++i) {
-    expect_same_labels(testing_support::random_text(rng, pieces, 14));
-    if (HasFailure()) break;
-  }
+  testing_support::for_random_texts(pieces, 14, expect_same_labels);
 }
 
 }  // namespace

@@ -80,6 +80,17 @@ inline std::string random_text(std::mt19937& rng, std::span<const std::string_vi
   return out;
 }
 
+// Calls `check(text)` on 20,000 random texts of up to `max_pieces` pieces,
+// the same ones on every run; stops at the first failure.
+template <class Check>
+void for_random_texts(std::span<const std::string_view> pieces, std::size_t max_pieces,
+                      Check check) {
+  std::mt19937 rng(20261213);
+  for (int i = 0; i < 20000 && !::testing::Test::HasFailure(); ++i) {
+    check(random_text(rng, pieces, max_pieces));
+  }
+}
+
 }  // namespace testing_support
 }  // namespace tenderkit
 

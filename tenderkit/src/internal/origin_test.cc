@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <random>
 #include <string_view>
 
 #include "tenderkit/src/internal/normalize_testing.h"
@@ -118,11 +117,7 @@ TEST(Origin, OnePassFindsWhatEachRowsSearchFindsOnRandomTexts) {
       "vn",    "việt nam",    "trung quốc", "mỹ",   "china", "chinaware", "india",  "indiana",
       "korea", "south korea", "sri lanka",  "peru", "2",     "a",         "\u00E9", "\n",
   };
-  std::mt19937 rng(20261213);
-  for (int i = 0; i < 20000; ++i) {
-    expect_same_hits(testing_support::random_text(rng, pieces, 10));
-    if (HasFailure()) break;
-  }
+  testing_support::for_random_texts(pieces, 10, expect_same_hits);
 }
 
 }  // namespace

@@ -51,7 +51,7 @@ std::string upper_code(std::string_view code) {
 // alike, so only the earliest of them is tried.
 std::optional<Match> find_price(std::string_view w) {
   static const textservices::Regex& price = RE_PRICE_AT.get();
-  PairScan<PriceMarkerPairs> scan(w, 0);
+  ByteScan<PriceMarkerPairs> scan(w, 0);
   for (std::size_t m = scan.next(); m != npos; m = scan.next()) {
     if (!price_marker_at(w, m)) continue;
     std::size_t start = back_over_spaces(w, m, 0);

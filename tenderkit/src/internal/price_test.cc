@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <optional>
-#include <random>
 #include <string>
 #include <string_view>
 
@@ -115,11 +114,7 @@ TEST(Price, ScanGivesWhatThePatternGivesOnRandomTexts) {
       "7",      "1,250",  ".5",     ".000", "usd", "VND",    "/pc",   "/",
       ".",      "\u00A0", "\u017F", "a",    "\n",  "\u00E1", "t",
   };
-  std::mt19937 rng(20261213);
-  for (int i = 0; i < 20000; ++i) {
-    expect_same_price(testing_support::random_text(rng, pieces, 14));
-    if (HasFailure()) break;
-  }
+  testing_support::for_random_texts(pieces, 14, expect_same_price);
 }
 
 }  // namespace

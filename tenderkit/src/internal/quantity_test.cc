@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <optional>
-#include <random>
 #include <string>
 #include <string_view>
 
@@ -132,11 +131,7 @@ TEST(Quantity, ScanGivesWhatThePatternGivesOnRandomTexts) {
       " fcl",   "ton",   "x",  "a",    "_",     "\n",    "\u212A", "\u017F", "\u0663",
       "\u00A0", "cái",   "bó", "bóng", "tấn",   "thùng", "lít",    "\u00E9",
   };
-  std::mt19937 rng(20261213);
-  for (int i = 0; i < 20000; ++i) {
-    expect_same_last(testing_support::random_text(rng, pieces, 16));
-    if (HasFailure()) break;
-  }
+  testing_support::for_random_texts(pieces, 16, expect_same_last);
 }
 
 }  // namespace

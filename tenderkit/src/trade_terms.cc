@@ -57,10 +57,13 @@ constexpr auto CURRENCY_CODES =
 constexpr auto INCOTERM_CODES =
     internal::split_alternation<internal::count_alternatives(INCOTERM_ALTERNATIVES)>(
         INCOTERM_ALTERNATIVES);
-static_assert(std::ranges::all_of(CURRENCY_CODES,
-                                  [](std::string_view c) { return c.size() == 3; }));
-static_assert(std::ranges::all_of(INCOTERM_CODES,
-                                  [](std::string_view c) { return c.size() == 3; }));
+// Three ASCII capitals each, so the scan's pairs (internal::TermPairs)
+// admit every code.
+constexpr bool three_capitals(std::string_view c) {
+  return c.size() == 3 && std::ranges::all_of(c, [](char b) { return b >= 'A' && b <= 'Z'; });
+}
+static_assert(std::ranges::all_of(CURRENCY_CODES, three_capitals));
+static_assert(std::ranges::all_of(INCOTERM_CODES, three_capitals));
 
 // What a byte may begin: a currency code, an Incoterm code, or (in either
 // letter case) one of the keywords «lead», «payment», «thanh», «to», «for»,
@@ -163,7 +166,7 @@ RfqTradeTerms extract_trade_terms(std::string_view document) {
   textservices::Span payment_value;  // where the payment terms stand, once found
   const std::size_t n = text.size();
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-  internal::ByteScan<internal::TermFirsts> scan(text, 0);
+  internal::ByteScan<internal::TermPairs> scan(text, 0);
   for (std::size_t i = scan.next(); i != internal::npos; i = scan.next()) {
     const std::uint8_t kinds = FIRST_BYTES[bytes[i]];
     if (kinds == 0) continue;

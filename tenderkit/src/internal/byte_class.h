@@ -5,8 +5,9 @@
 //
 // A class is a type with `bool has(unsigned char) const` and, with SSE2,
 // `unsigned block(__m128i) const`: bit i of the result set when byte i of
-// the block is in the class. `ByteScan` walks the offsets of the class's
-// bytes in order:
+// the block is in the class; or a class of pairs of adjacent bytes (see
+// PairClass below). `ByteScan` walks the offsets of the class's bytes (or
+// pairs) in order:
 //
 //   ByteScan<DigitsOrNonAscii> s("ab1c2", 0);
 //   s.next() == 2; s.next() == 4; s.next() == npos
@@ -14,7 +15,9 @@
 #define BIDSIFT_TENDERKIT_INTERNAL_BYTE_CLASS_H_
 
 #include <bit>
+#include <concepts>
 #include <cstddef>
+#include <cstring>
 #include <string_view>
 
 #if defined(__SSE2__)
@@ -69,6 +72,19 @@ struct LetterOrByte {
 #endif
 };
 
+// A class of pairs of adjacent bytes: `has(c, next)` (`next` is 0 past the
+// end) and, with SSE2, `block(v, next)`, where `next` holds the bytes one
+// offset later. ByteScan over such a class walks the offsets where one of
+// its pairs begins: a keyword scan that needs two letters to agree stops far
+// less often than one that stops at every first letter.
+//
+//   ByteScan<PriceMarkerPairs> s("Cotton, target 3", 0);
+//   s.next() == 8; s.next() == npos
+template <class Class>
+concept PairClass = requires(const Class& c) {
+  { c.has(static_cast<unsigned char>(0), static_cast<unsigned char>(0)) } -> std::same_as<bool>;
+};
+
 template <class Class>
 class ByteScan {
  public:
@@ -78,7 +94,7 @@ class ByteScan {
     load(from);
   }
 
-  // The next offset whose byte is in the class, or npos.
+  // The next offset whose byte (or pair) is in the class, or npos.
   std::size_t next() {
     for (;;) {
       if (mask_ != 0) {
@@ -101,6 +117,9 @@ class ByteScan {
   }
 
  private:
+  // Bytes of the text a block reads: 16, and one more for a pair class.
+  static constexpr std::size_t kReach = PairClass<Class> ? 17 : 16;
+
   // Reads the block (or single byte) at `pos`.
   void load(std::size_t pos) {
     base_ = pos;
@@ -111,20 +130,48 @@ class ByteScan {
       return;
     }
 #if BIDSIFT_BYTE_BLOCKS
-    if (pos + 16 <= n) {
-      width_ = 16;
-      mask_ = cls_.block(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text_.data() + pos)));
-      return;
+    width_ = 16;
+    if (pos + kReach <= n) {
+      mask_ = block_at(text_.data() + pos);
+    } else {
+      mask_ = tail_mask(text_.substr(pos));
+    }
+#else
+    width_ = 1;
+    const auto c = static_cast<unsigned char>(text_[pos]);
+    if constexpr (PairClass<Class>) {
+      const auto next = pos + 1 < n ? static_cast<unsigned char>(text_[pos + 1]) : 0;
+      mask_ = cls_.has(c, next) ? 1u : 0u;
+    } else {
+      mask_ = cls_.has(c) ? 1u : 0u;
     }
 #endif
-    width_ = 1;
-    mask_ = cls_.has(static_cast<unsigned char>(text_[pos])) ? 1u : 0u;
   }
+
+#if BIDSIFT_BYTE_BLOCKS
+  unsigned block_at(const char* p) const {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    if constexpr (PairClass<Class>) {
+      return cls_.block(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1)));
+    } else {
+      return cls_.block(v);
+    }
+  }
+
+  // The last bytes (at most kReach - 1), in a block of their own with zeros
+  // after them (what a pair class's `has()` sees past the end); the lanes
+  // past the end go. Out of line: it runs once a scan.
+  [[gnu::noinline]] unsigned tail_mask(std::string_view rest) const {
+    char tail[32] = {};
+    std::memcpy(tail, rest.data(), rest.size());
+    return block_at(tail) & ((1u << rest.size()) - 1);
+  }
+#endif
 
   std::string_view text_;
   Class cls_;
   std::size_t base_ = 0;   // offset of the current block
-  std::size_t width_ = 0;  // its length: 16, or 1 near the end
+  std::size_t width_ = 0;  // its length: 16 (1 without SSE2)
   unsigned mask_ = 0;      // its class bytes not yet returned
 };
 

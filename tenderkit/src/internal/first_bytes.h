@@ -1,12 +1,12 @@
-// The byte classes that decide where the RFQ stages look for a keyword,
-// each derived from the words it stands for: `has()` reads a table made
-// from the words (every letter case, and under (?i) U+212A KELVIN SIGN for
-// "k" and U+017F LONG S for "s"), and the SSE2 `block()` is the same set
-// written with compares, checked against `has()` for every byte at every
-// lane (first_bytes_test.cc).
+// The byte classes that decide where the RFQ stages look for a keyword: the
+// first two bytes of the trade terms, of the normaliser's label words and of
+// its price markers (in every letter case, and under (?i) U+017F LONG S for
+// "s"). The SSE2 `block()` of each is the same set written with compares,
+// checked against `has()` for every pair at every lane, and `has()` is
+// checked to admit every word in every case (first_bytes_test.cc).
 //
-//   PriceMarkerFirsts().has('T') && PriceMarkerFirsts().has('@')
-//   TriggerFirsts().has(0xC5)   // U+017F LONG S may begin «spec»
+//   TermPairs().has('U', 'S') && TermPairs().has('P', 'a')
+//   PriceMarkerPairs().has('T', 'a') && TriggerPairs().has(0xC5, 0xBF)  // «ſp»
 #ifndef BIDSIFT_TENDERKIT_INTERNAL_FIRST_BYTES_H_
 #define BIDSIFT_TENDERKIT_INTERNAL_FIRST_BYTES_H_
 
@@ -44,7 +44,9 @@ inline constexpr auto PRICE_MARKER_WORDS =
     prefixes_after_digits<count_alternatives(BIDSIFT_PRICE_MARKERS)>(BIDSIFT_PRICE_MARKERS);
 
 // What the normaliser's label and price steps need before their patterns
-// can match: «spec», «qty», and a price marker.
+// can match: «spec», «qty», and a price marker. The scans for them stop
+// where the first two bytes of one may stand (PriceMarkerPairs and
+// TriggerPairs, below).
 inline constexpr std::string_view LABEL_WORDS[] = {"spec", "qty"};
 
 // The keywords of the trade terms that stand in any letter case: «lead
@@ -53,52 +55,65 @@ inline constexpr std::string_view LABEL_WORDS[] = {"spec", "qty"};
 inline constexpr std::string_view TERM_KEYWORDS[] = {"lead", "payment", "thanh",      "to",
                                                      "for",  "deliver", "destination"};
 
-// The first bytes of the price markers.
-struct PriceMarkerFirsts {
-  static constexpr ByteSet SET = caseless_first_bytes(PRICE_MARKER_WORDS);
-  bool has(unsigned char c) const { return SET[c]; }
 #if BIDSIFT_BYTE_BLOCKS
-  unsigned block(__m128i v) const {
-    return block_letter(v, 't') | block_letter(v, 'g') | block_equal(v, '@');
+// Bit i set where byte i of `v` is ASCII letter `lower` in either case and
+// byte i of `next` is ASCII letter `lower_next` in either case.
+inline unsigned block_letter_pair(__m128i v, __m128i next, char lower, char lower_next) {
+  return block_letter(v, lower) & block_letter(next, lower_next);
+}
+#endif
+
+// Where a price marker may begin: «ta» («target») or «gi» («giá») in any
+// letter case, or "@".
+struct PriceMarkerPairs {
+  bool has(unsigned char c, unsigned char next) const {
+    const unsigned f = c | 0x20u;
+    const unsigned g = next | 0x20u;
+    return c == '@' || (f == 't' && g == 'a') || (f == 'g' && g == 'i');
+  }
+#if BIDSIFT_BYTE_BLOCKS
+  unsigned block(__m128i v, __m128i next) const {
+    return block_letter_pair(v, next, 't', 'a') | block_letter_pair(v, next, 'g', 'i') |
+           block_equal(v, '@');
   }
 #endif
 };
 
-// The first bytes of the label words and the price markers.
-struct TriggerFirsts {
-  static constexpr ByteSet SET =
-      caseless_first_bytes(LABEL_WORDS, caseless_first_bytes(PRICE_MARKER_WORDS));
-  bool has(unsigned char c) const { return SET[c]; }
+// Where a label word or a price marker may begin: «sp» (also with U+017F
+// LONG S, whose first two bytes are C5 BF), «qt», and the price markers'.
+struct TriggerPairs {
+  bool has(unsigned char c, unsigned char next) const {
+    const unsigned f = c | 0x20u;
+    const unsigned g = next | 0x20u;
+    return PriceMarkerPairs().has(c, next) || (f == 's' && g == 'p') || (f == 'q' && g == 't') ||
+           (c == 0xC5 && next == 0xBF);
+  }
 #if BIDSIFT_BYTE_BLOCKS
-  unsigned block(__m128i v) const {
-    const __m128i f = _mm_or_si128(v, _mm_set1_epi8(0x20));
-    const __m128i hit = _mm_or_si128(
-        _mm_or_si128(_mm_cmpeq_epi8(f, _mm_set1_epi8('s')), _mm_cmpeq_epi8(f, _mm_set1_epi8('q'))),
-        _mm_or_si128(_mm_cmpeq_epi8(f, _mm_set1_epi8('t')), _mm_cmpeq_epi8(f, _mm_set1_epi8('g'))));
-    return static_cast<unsigned>(_mm_movemask_epi8(hit)) | block_equal(v, '@') |
-           block_equal(v, '\xC5');
+  unsigned block(__m128i v, __m128i next) const {
+    return PriceMarkerPairs().block(v, next) | block_letter_pair(v, next, 's', 'p') |
+           block_letter_pair(v, next, 'q', 't') |
+           (block_equal(v, '\xC5') & block_equal(next, '\xBF'));
   }
 #endif
 };
 
-// The bytes that may begin a trade term: every ASCII capital (which begins
-// every currency and Incoterm code) and the first bytes of the keywords.
-struct TermFirsts {
-  static constexpr ByteSet SET = [] {
-    ByteSet s = caseless_first_bytes(TERM_KEYWORDS);
-    for (unsigned c = 'A'; c <= 'Z'; ++c) s[c] = true;
-    return s;
-  }();
-  bool has(unsigned char c) const { return SET[c]; }
+// Where a trade term may begin: two ASCII capitals (every currency and
+// Incoterm code is three), or the first two letters of a keyword in any
+// letter case («le», «pa», «th», «to», «fo», «de»).
+struct TermPairs {
+  bool has(unsigned char c, unsigned char next) const {
+    const auto capital = [](unsigned char b) { return b >= 'A' && b <= 'Z'; };
+    const unsigned f = c | 0x20u;
+    const unsigned g = next | 0x20u;
+    return (capital(c) && capital(next)) || (f == 'l' && g == 'e') || (f == 'p' && g == 'a') ||
+           (f == 't' && (g == 'h' || g == 'o')) || (f == 'f' && g == 'o') || (f == 'd' && g == 'e');
+  }
 #if BIDSIFT_BYTE_BLOCKS
-  unsigned block(__m128i v) const {
-    const __m128i f = _mm_or_si128(v, _mm_set1_epi8(0x20));
-    const __m128i hit = _mm_or_si128(
-        _mm_or_si128(_mm_cmpeq_epi8(f, _mm_set1_epi8('l')), _mm_cmpeq_epi8(f, _mm_set1_epi8('p'))),
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(f, _mm_set1_epi8('t')),
-                                  _mm_cmpeq_epi8(f, _mm_set1_epi8('f'))),
-                     _mm_cmpeq_epi8(f, _mm_set1_epi8('d'))));
-    return static_cast<unsigned>(_mm_movemask_epi8(hit)) | block_range(v, 'A', 'Z');
+  unsigned block(__m128i v, __m128i next) const {
+    return (block_range(v, 'A', 'Z') & block_range(next, 'A', 'Z')) |
+           block_letter_pair(v, next, 'l', 'e') | block_letter_pair(v, next, 'p', 'a') |
+           block_letter_pair(v, next, 't', 'h') | block_letter_pair(v, next, 't', 'o') |
+           block_letter_pair(v, next, 'f', 'o') | block_letter_pair(v, next, 'd', 'e');
   }
 #endif
 };

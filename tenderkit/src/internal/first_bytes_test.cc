@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -46,11 +47,65 @@ TEST(ByteClass, BlockIsHasForEveryByteAtEveryLane) {
   }
   expect_block_is_has(LetterOrByte{'s', '\xC5'}, "LetterOrByte s");
   expect_block_is_has(LetterOrByte{'k', '\xE2'}, "LetterOrByte k");
-  expect_block_is_has(PriceMarkerFirsts(), "PriceMarkerFirsts");
-  expect_block_is_has(TriggerFirsts(), "TriggerFirsts");
-  expect_block_is_has(TermFirsts(), "TermFirsts");
+}
+
+// Every pair of byte values at every lane, the other lanes filled with a
+// byte no class admits, gives the bit that `has()` gives the pair.
+template <class Class>
+void expect_pair_block_is_has(const Class& cls, const char* name) {
+  for (unsigned lane = 0; lane < 16; ++lane) {
+    for (unsigned c = 0; c < 256; ++c) {
+      for (unsigned next = 0; next < 256; ++next) {
+        std::array<unsigned char, 17> bytes;
+        bytes.fill('x');
+        bytes[lane] = static_cast<unsigned char>(c);
+        bytes[lane + 1] = static_cast<unsigned char>(next);
+        const auto* p = reinterpret_cast<const __m128i*>(bytes.data());
+        const unsigned got =
+            cls.block(_mm_loadu_si128(p),
+                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + 1)));
+        unsigned want = 0;
+        for (unsigned i = 0; i < 16; ++i) {
+          if (cls.has(bytes[i], bytes[i + 1])) want |= 1u << i;
+        }
+        ASSERT_EQ(got, want) << name << ": bytes " << c << ", " << next << " at lane " << lane;
+      }
+    }
+  }
+}
+
+TEST(ByteClass, PairBlockIsHasForEveryPairAtEveryLane) {
+  expect_pair_block_is_has(PriceMarkerPairs(), "PriceMarkerPairs");
+  expect_pair_block_is_has(TriggerPairs(), "TriggerPairs");
+  expect_pair_block_is_has(TermPairs(), "TermPairs");
 }
 #endif
+
+// The pair scan stops where a loop over the bytes would.
+TEST(ByteClass, PairScanFindsWhatALoopOverPairsFinds) {
+  uint64_t state = 99;
+  auto rnd = [&] {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<unsigned>(state >> 33);
+  };
+  const std::string_view alphabet = "aAtTgGiIpPsSqQ@x \xC5\xBF\x80";
+  for (int round = 0; round < 2000; ++round) {
+    std::string text;
+    const unsigned length = rnd() % 70;
+    for (unsigned i = 0; i < length; ++i) text += alphabet[rnd() % alphabet.size()];
+    const std::size_t from = text.empty() ? 0 : rnd() % (text.size() + 1);
+    std::vector<std::size_t> want, got;
+    for (std::size_t i = from; i < text.size(); ++i) {
+      const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+      if (TriggerPairs().has(static_cast<unsigned char>(text[i]), next)) want.push_back(i);
+    }
+    ByteScan<TriggerPairs> scan(text, from);
+    for (std::size_t i = scan.next(); i != ByteScan<TriggerPairs>::npos; i = scan.next()) {
+      got.push_back(i);
+    }
+    ASSERT_EQ(got, want) << text;
+  }
+}
 
 // Every form that the first character of a word takes under (?i), as text.
 std::vector<std::string> first_forms(std::string_view word) {
@@ -62,28 +117,48 @@ std::vector<std::string> first_forms(std::string_view word) {
   return forms;
 }
 
+// The first two bytes of every form of a word: the first character in every
+// form it takes under (?i), then the first byte of the second character in
+// either letter case (a word of one character: any byte after it).
 template <class Class, class Words>
-void expect_admits_every_first(const Class& cls, const Words& words) {
+void expect_admits_every_pair(const Class& cls, const Words& words) {
   for (std::string_view w : words) {
     for (const std::string& form : first_forms(w)) {
-      EXPECT_TRUE(cls.has(static_cast<unsigned char>(form[0]))) << w << " as " << form;
+      const auto c = static_cast<unsigned char>(form[0]);
+      std::vector<unsigned char> nexts;
+      if (form.size() >= 2) {
+        nexts = {static_cast<unsigned char>(form[1])};
+      } else if (w.size() >= 2) {
+        const auto second = static_cast<unsigned char>(w[1]);
+        nexts = {second};
+        if (second >= 'a' && second <= 'z') nexts.push_back(second - ('a' - 'A'));
+      } else {
+        nexts = {0, ' ', '7', 0xC3};
+      }
+      for (unsigned char next : nexts) EXPECT_TRUE(cls.has(c, next)) << w << " as " << form;
     }
   }
 }
 
-// The scalar classes admit every first character of their words in every
-// letter case, and so (through the test above) do the blocks.
+// The scalar classes admit every first character (or pair) of their words
+// in every letter case, and so (through the tests above) do the blocks.
 TEST(FirstBytes, AdmitEveryCaseOfEveryWord) {
-  expect_admits_every_first(PriceMarkerFirsts(), PRICE_MARKER_WORDS);
-  expect_admits_every_first(TriggerFirsts(), PRICE_MARKER_WORDS);
-  expect_admits_every_first(TriggerFirsts(), LABEL_WORDS);
-  expect_admits_every_first(TermFirsts(), TERM_KEYWORDS);
-  for (unsigned c = 'A'; c <= 'Z'; ++c)
-    EXPECT_TRUE(TermFirsts().has(static_cast<unsigned char>(c)));
-  // «spec» may begin with U+017F, «target» never with U+212A's lead byte.
-  EXPECT_TRUE(TriggerFirsts().has(0xC5));
-  EXPECT_FALSE(PriceMarkerFirsts().has(0xE2));
-  EXPECT_FALSE(TermFirsts().has('x'));
+  expect_admits_every_pair(PriceMarkerPairs(), PRICE_MARKER_WORDS);
+  expect_admits_every_pair(TriggerPairs(), PRICE_MARKER_WORDS);
+  expect_admits_every_pair(TriggerPairs(), LABEL_WORDS);
+  expect_admits_every_pair(TermPairs(), TERM_KEYWORDS);
+  // Every three-capital code.
+  for (unsigned c = 'A'; c <= 'Z'; ++c) {
+    for (unsigned next = 'A'; next <= 'Z'; ++next) {
+      EXPECT_TRUE(TermPairs().has(static_cast<unsigned char>(c), static_cast<unsigned char>(next)));
+    }
+  }
+  // «spec» may begin with U+017F; the pairs stop at no lone first letter.
+  EXPECT_TRUE(TriggerPairs().has(0xC5, 0xBF));
+  EXPECT_FALSE(TriggerPairs().has('s', 'x'));
+  EXPECT_FALSE(PriceMarkerPairs().has('T', 'e'));
+  EXPECT_FALSE(TermPairs().has('U', 's'));
+  EXPECT_FALSE(TermPairs().has('t', 'e'));
 }
 
 TEST(Alternatives, SplitsAtTheTopLevelAndReadsLiteralPrefixes) {

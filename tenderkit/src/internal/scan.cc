@@ -143,12 +143,15 @@ bool ascii_lower(std::string_view text, std::string* out) {
 
 std::size_t last_occurrence(std::string_view text, std::string_view needle, std::size_t lo) {
   if (needle.empty()) return text.size() >= lo ? text.size() : npos;
-  if (text.size() < needle.size()) return npos;
-  const char first = needle[0];
-  for (std::size_t q = text.size() - needle.size() + 1; q-- > lo;) {
-    if (text[q] == first && text.compare(q, needle.size(), needle) == 0) return q;
+  // Forward: the caller's needle usually occurs once after `lo`, near it,
+  // and a forward search skips to candidates with memchr.
+  std::size_t found = text.find(needle, lo);
+  if (found == npos) return npos;
+  for (std::size_t next = text.find(needle, found + 1); next != npos;
+       next = text.find(needle, next + 1)) {
+    found = next;
   }
-  return npos;
+  return found;
 }
 
 std::size_t find_byte(std::string_view text, char c, std::size_t from) {

@@ -118,6 +118,31 @@ TEST(ScanText, BackOverSpacesAndLastOccurrence) {
   EXPECT_EQ(lower, "Đ abcdefghijklmnop");
 }
 
+// The last occurrence as a loop down from the end finds it, on texts full of
+// overlapping and near copies.
+TEST(ScanText, LastOccurrenceIsWhatALoopDownFinds) {
+  uint64_t state = 4242;
+  auto rnd = [&] {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<unsigned>(state >> 33);
+  };
+  const std::string_view alphabet = "aab 5";
+  for (int round = 0; round < 20000; ++round) {
+    std::string text, needle;
+    for (unsigned i = rnd() % 24; i > 0; --i) text += alphabet[rnd() % alphabet.size()];
+    for (unsigned i = 1 + rnd() % 4; i > 0; --i) needle += alphabet[rnd() % alphabet.size()];
+    const std::size_t lo = rnd() % (text.size() + 2);
+    std::size_t want = npos;
+    for (std::size_t q = text.size() + 1; q-- > lo;) {
+      if (q + needle.size() <= text.size() && text.compare(q, needle.size(), needle) == 0) {
+        want = q;
+        break;
+      }
+    }
+    ASSERT_EQ(last_occurrence(text, needle, lo), want) << text << " | " << needle << " | " << lo;
+  }
+}
+
 // Every offset of every class byte, as a byte-at-a-time loop finds them.
 template <class Class>
 std::vector<std::size_t> naive(std::string_view text, std::size_t from, Class cls) {
@@ -134,6 +159,30 @@ std::vector<std::size_t> scanned(std::string_view text, std::size_t from, Class 
   ByteScan<Class> scan(text, from, cls);
   for (std::size_t i = scan.next(); i != npos; i = scan.next()) out.push_back(i);
   return out;
+}
+
+// The eight-bytes-at-a-time lower-casing against a byte loop, every byte
+// value at every offset of the block.
+TEST(ScanText, AsciiLowerIsWhatAByteLoopGives) {
+  uint64_t state = 777;
+  auto rnd = [&] {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<unsigned>(state >> 33);
+  };
+  for (int round = 0; round < 4000; ++round) {
+    std::string text;
+    const unsigned length = rnd() % 40;
+    for (unsigned i = 0; i < length; ++i) text += static_cast<char>(rnd() % 256);
+    std::string want = text;
+    bool ascii = true;
+    for (char& c : want) {
+      ascii &= static_cast<unsigned char>(c) < 0x80;
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
+    }
+    std::string got;
+    EXPECT_EQ(ascii_lower(text, &got), ascii);
+    EXPECT_EQ(got, want);
+  }
 }
 
 TEST(ByteScan, FindsWhatAByteLoopFinds) {

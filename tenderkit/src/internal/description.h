@@ -1,0 +1,31 @@
+// Steps 12 and 13 of the item normalizer: the description and the text
+// handed to the query pipeline. In: what the earlier steps left of the
+// working text, and the item's `qty` and `uom`. Out: the item's `text`.
+// The description is the comma-separated pieces, trimmed, the empty ones
+// dropped, joined by single spaces, without trailing colons; a comma that
+// groups thousands («1,000,000 pairs») stays in its number. The quantity
+// goes in front: a whole one as an integer (saturating), any other with
+// two decimals, ties to even.
+//
+//   describe("Cable, , red:") == "Cable red"
+//   describe("Bamboo chopsticks, 1,000,000 pairs") == "Bamboo chopsticks 1,000,000 pairs"
+//   compose(qty 2.5, uom "kg", "Rice") == "2.50 kg Rice"
+#ifndef BIDSIFT_TENDERKIT_INTERNAL_DESCRIPTION_H_
+#define BIDSIFT_TENDERKIT_INTERNAL_DESCRIPTION_H_
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tenderkit::internal {
+
+std::string describe(std::string_view w);
+
+// The rendered quantity, a space, the unit and a space when there is one,
+// then the description; the description alone without a quantity.
+std::string compose(std::optional<double> qty, const std::optional<std::string>& uom,
+                    std::string description);
+
+}  // namespace tenderkit::internal
+
+#endif  // BIDSIFT_TENDERKIT_INTERNAL_DESCRIPTION_H_

@@ -1,0 +1,230 @@
+#include "tenderkit/src/internal/dimension_sites.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "tenderkit/src/internal/byte_class.h"
+#include "tenderkit/src/internal/scan.h"
+#include "textservices/unicode.h"
+
+namespace tenderkit::internal {
+namespace {
+
+using textservices::is_ascii_space;
+
+// The units that must end a word (their literal prefixes: «inch» for
+// «inch(?:es)?»).
+constexpr auto SPEC_BOUNDED_UNITS =
+    bounded_prefixes<SPEC_UNIT_COUNT, count_bounded<SPEC_UNIT_COUNT>(BIDSIFT_SPEC_UNITS)>(
+        BIDSIFT_SPEC_UNITS);
+
+// The characters that the part of a dimension before its unit is made of,
+// as the pattern sees them; beyond ASCII a character counts as white space
+// or a digit when it may be one.
+enum class Piece { Space, Digit, Separator, Comma, Times, Other };
+
+// The kind of the character that ends at `pos` (> 0), and where it begins.
+Piece piece_before(std::string_view text, std::size_t pos, std::size_t* start) {
+  const auto c = static_cast<unsigned char>(text[pos - 1]);
+  *start = pos - 1;
+  if (c < 0x80) {
+    if (c >= '0' && c <= '9') return Piece::Digit;
+    if (c == '.') return Piece::Separator;
+    if (c == ',') return Piece::Comma;
+    if (c == 'x' || c == 'X') return Piece::Times;
+    return is_ascii_space(c) ? Piece::Space : Piece::Other;
+  }
+  *start = char_start_before(text, pos);
+  const char32_t ch = textservices::decode_at(text, *start, nullptr);
+  if (ch == U'\u00D7') return Piece::Times;
+  if (textservices::is_white_space(ch)) return Piece::Space;
+  return may_be_digit(ch) ? Piece::Digit : Piece::Other;
+}
+
+std::size_t back_over_white(std::string_view text, std::size_t pos, WhiteRun* memo) {
+  std::size_t q = pos;
+  while (q > 0) {
+    if (memo != nullptr && q == memo->end && memo->begin < memo->end) {
+      q = memo->begin;
+      break;
+    }
+    std::size_t start = 0;
+    if (piece_before(text, q, &start) != Piece::Space) break;
+    q = start;
+  }
+  if (memo != nullptr && q < pos) *memo = WhiteRun{q, pos};
+  return q;
+}
+
+// The start of the digits and separators of a number that ends at `pos`:
+// read from the right, a run of digits (possibly none after a last
+// separator), then separators each with a run of digits before it, where
+// every run but the leftmost has exactly three digits («1,000,000», «1.5»,
+// «12,500.», «7,»). Any number of the pattern ends so; the walk takes no
+// more than such a number can hold.
+std::size_t back_over_number(std::string_view text, std::size_t pos) {
+  std::size_t start = 0;
+  std::size_t q = pos;
+  const auto digits_back = [&](std::size_t from, std::size_t* count) {
+    std::size_t r = from;
+    *count = 0;
+    while (r > 0 && piece_before(text, r, &start) == Piece::Digit) {
+      r = start;
+      ++*count;
+    }
+    return r;
+  };
+  std::size_t count = 0;
+  q = digits_back(q, &count);
+  bool first = true;
+  while (q > 0) {
+    const Piece sep = piece_before(text, q, &start);
+    if (sep != Piece::Separator && sep != Piece::Comma) break;
+    const std::size_t sep_at = start;
+    std::size_t run = 0;
+    const std::size_t r = digits_back(sep_at, &run);
+    if (run == 0) break;
+    // The run to the right of this separator is an inner group unless it
+    // is the first one read (any length there); inner groups hold three.
+    if (!first && count != 3) break;
+    q = r;
+    count = run;
+    first = false;
+  }
+  return q;
+}
+
+// How far back from `pos` a match of the dimension pattern, or a copy
+// of one, can begin when the text `before` has just been joined to the text
+// `after` at `pos` (the end of `before`). A match that begins before `pos`
+// and was none before the join covers `pos`; its part before `pos` is the
+// start of a match: ",?\s*", a number, more numbers each after "x", "X" or
+// "×" between white space, white space, then at most the first six
+// characters of its unit. So the walk goes back over up to seven characters
+// for the unit (and the character a site looks at after it), and from each
+// of those ends over that structure only, not over every digit and blank:
+// a run of numbers and blanks without "x" between them («7 7 7 … 7») holds
+// no match that reaches `pos` but through its last number. White space
+// alone before `pos` matters only when `after` goes on with white space and
+}  // namespace
+
+// a digit, since ",?" can stand only before all of it.
+std::size_t join_reach(std::string_view before, std::string_view after, WhiteRun* memo) {
+  // Whether a digit ends at `q`.
+  const auto digit_before = [&](std::size_t q) {
+    std::size_t start = 0;
+    return q > 0 && piece_before(before, q, &start) == Piece::Digit;
+  };
+  // The start of ",?\s*" + numbers joined by links, ending at `end`, and
+  // whether it holds a number.
+  // What `after` begins with past ASCII blanks (0 at its end): a match that
+  // reaches the join across blanks goes on there with a link or a unit
+  // after a number, or with a number after a link.
+  std::size_t k = 0;
+  while (k < after.size() && is_ascii_space(static_cast<unsigned char>(after[k]))) ++k;
+  const auto next = k < after.size() ? static_cast<unsigned char>(after[k]) : 0u;
+  const bool next_may_go_on = next >= 0x80 || std::isalpha(next);
+  const bool next_may_be_number = next >= 0x80 || (next >= '0' && next <= '9');
+  const auto walk = [&](std::size_t end, WhiteRun* white, bool* digits) {
+    std::size_t start = 0;
+    std::size_t q = back_over_white(before, end, white);
+    // Blanks right before the join: what stands before them reaches past
+    // the join only if `after` goes on as the pattern needs. A run of
+    // numbers that each cut leaves behind («7», blanks, the join, «, 7 x
+    // 7 m») is then not walked again.
+    const bool blanks_at_join = end == before.size() && q < end;
+    // A link waiting for its number: «7 x», then the join.
+    if (q > 0 && piece_before(before, q, &start) == Piece::Times) {
+      if (blanks_at_join && !next_may_be_number) return q;
+      const std::size_t lead = back_over_white(before, start, nullptr);
+      if (digit_before(lead)) q = lead;
+    } else if (blanks_at_join && !next_may_go_on) {
+      // Only ",?\s*" can stand before the join: with its comma, if any.
+      return q > 0 && piece_before(before, q, &start) == Piece::Comma ? start : q;
+    }
+    while (q > 0) {
+      const Piece p = piece_before(before, q, &start);
+      const bool number_ends = p == Piece::Digit || ((p == Piece::Separator || p == Piece::Comma) &&
+                                                     digit_before(start));
+      if (!number_ends) break;
+      q = back_over_white(before, back_over_number(before, q), nullptr);
+      *digits = true;
+      if (q == 0 || piece_before(before, q, &start) != Piece::Times) break;
+      const std::size_t lead = back_over_white(before, start, nullptr);
+      if (!digit_before(lead)) break;
+      q = lead;
+    }
+    if (q > 0 && piece_before(before, q, &start) == Piece::Comma) q = start;
+    return q;
+  };
+
+  const std::size_t pos = before.size();
+  std::size_t reach = pos;
+  std::size_t end = pos;
+  for (int i = 0; i < 8; ++i) {
+    bool digits = false;
+    const std::size_t q = walk(end, i == 0 ? memo : nullptr, &digits);
+    if (digits) {
+      reach = std::min(reach, q);
+    } else if (i == 0) {
+      // Only ",?\s*" before the join: a match needs white space and then a
+      // digit after it.
+      if (next_may_be_number) reach = std::min(reach, q);
+    }
+    // The characters between a later end and `pos` stand for a unit's
+    // first letters and the word character a site looks at after it: past
+    // any other character no more ends are tried.
+    if (end == 0) break;
+    std::size_t start = 0;
+    const Piece p = piece_before(before, end, &start);
+    const auto c = static_cast<unsigned char>(before[start]);
+    if (p == Piece::Space || (c < 0x80 && !(std::isalnum(c) || c == '_'))) {
+      break;
+    }
+    end = start;
+  }
+  return reach;
+}
+
+// A site: a digit whose run (as DigitLed skips it) is followed by
+// a unit that must end a word, and then by a word character. Only at a site
+// can a copy of a match text stand without being a match itself: such a
+// copy fails the pattern only through the boundary after its unit.
+// A copy stands before the match it copies (two occurrences of one match
+// text cannot overlap), so a run whose unit would begin at or after
+// `unit_limit`, the match's start, holds no copy of it: such a run (the
+// match's own digits and blanks, however long) is no site.
+bool is_site(std::string_view text, std::size_t digit, std::size_t unit_limit) {
+  if (static_cast<unsigned char>(text[digit]) >= 0x80) return true;
+  std::size_t end = digit_run_end(text, digit, true);
+  if (end >= text.size() || end >= unit_limit) return false;
+  if (static_cast<unsigned char>(text[end]) >= 0x80) return true;
+  for (std::string_view u : SPEC_BOUNDED_UNITS) {
+    std::size_t e = caseless_word_end(text, end, u);
+    if (e != npos && may_be_word_at(text, e)) return true;
+  }
+  return false;
+}
+
+// The first site in `text` at or after `from` and before `to` whose unit
+// begins before `unit_limit`, or npos.
+std::size_t first_site(std::string_view text, std::size_t from, std::size_t to,
+                       std::size_t unit_limit) {
+  to = std::min(to, text.size());
+  std::size_t run_end = 0;
+  ByteScan<DigitsOrNonAscii> scan(text, from);
+  for (std::size_t i = scan.next(); i < to; i = scan.next()) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x80 &&
+        ((c & 0xC0) == 0x80 || !may_be_digit(textservices::decode_at(text, i, nullptr)))) {
+      continue;
+    }
+    // Digits of one run share its verdict.
+    if (i < run_end && c < 0x80) continue;
+    if (is_site(text, i, unit_limit)) return i;
+    run_end = digit_run_end(text, i, true);
+  }
+  return npos;
+}
+
+}  // namespace tenderkit::internal

@@ -1,0 +1,51 @@
+#include "tenderkit/src/internal/dimension_sites.h"
+
+#include <gtest/gtest.h>
+
+#include <string_view>
+
+#include "tenderkit/src/internal/scan.h"
+
+namespace tenderkit::internal {
+namespace {
+
+// How far back a match can reach over a join: over a number and the blank
+// before it, over a chain «5 x» waiting for its number; not over text that
+// no match can hold, nor over a number that what follows cannot continue.
+TEST(DimensionSites, JoinReachGoesBackOverWhatAMatchCanHold) {
+  struct Case {
+    std::string_view before, after;
+    std::size_t reach;
+  };
+  const Case cases[] = {
+      {"Plate 1", ",000 mm", 5},  // «1,000 mm» joined; ",?\s*" takes the blank
+      {"Tile 5 x", " 4 mm", 4},   // «5 x 4 mm» joined
+      {"Bolt 5 ", ", 4 mm", 7},   // «5» and its blanks cannot reach «4 mm»
+      {"Cap", " 4 mm", 3},       {"Box", "", 3},
+      {"Bolt 3 m", "x", 4},  // «3 m» is a site again once «x» follows
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(join_reach(c.before, c.after, nullptr), c.reach) << c.before << "|" << c.after;
+  }
+}
+
+// A site is a digit run with a unit that a word character follows; the
+// unit must begin before the limit.
+TEST(DimensionSites, SitesAreRunsWhoseUnitAWordCharacterFollows) {
+  struct Case {
+    std::string_view text;
+    std::size_t to, unit_limit, site;
+  };
+  const Case cases[] = {
+      {"x 5mx 5m", 8, 8, 2},     {"x 5mx 5m", 8, 3, npos},  // the unit «m» begins at 3
+      {"x 5m 5m", 7, 7, npos},                              // each «m» ends a word
+      {"Tube 10cm2", 10, 10, 5}, {"a 5 inchesmm", 12, 12, 2},
+      {"Cap \u0663mm", 9, 9, 4},  // a digit beyond ASCII may be a site
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(first_site(c.text, 0, c.to, c.unit_limit), c.site) << c.text;
+  }
+}
+
+}  // namespace
+}  // namespace tenderkit::internal

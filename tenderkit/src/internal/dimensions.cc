@@ -1,0 +1,197 @@
+#include "tenderkit/src/internal/dimensions.h"
+
+#include <optional>
+#include <utility>
+
+#include "tenderkit/src/internal/dimension_sites.h"
+#include "tenderkit/src/internal/gap_text.h"
+#include "tenderkit/src/internal/scan.h"
+#include "textservices/numbers.h"
+#include "textservices/regex.h"
+#include "textservices/unicode.h"
+
+namespace tenderkit::internal {
+namespace {
+
+using textservices::LazyRegex;
+using textservices::Match;
+
+// Group 1 one or more numbers joined by "x" or "×", with a unit. The chain
+// is possessive, so that it needs no engine stack however long: a chain
+// given back ends before "x" or "×", or inside a number, and no unit
+// begins with either.
+#define INLINE_SPEC_PATTERN                                                         \
+  R"((?i),?\s*()" BIDSIFT_NUMBER_PATTERN R"((?:\s*[xX×]\s*)" BIDSIFT_NUMBER_PATTERN \
+  R"()*+\s*(?:)" BIDSIFT_SPEC_UNITS R"()))"
+constinit LazyRegex RE_INLINE_SPEC{INLINE_SPEC_PATTERN};
+// Tried only where a match can begin (see DigitLed in scan.h).
+constinit LazyRegex RE_INLINE_SPEC_AT{BIDSIFT_AT_OFFSET(INLINE_SPEC_PATTERN)};
+
+// What each unit alternative begins with, for the scan that decides where
+// the pattern is tried.
+constexpr auto SPEC_UNIT_STARTS = prefixes_after_digits<SPEC_UNIT_COUNT>(BIDSIFT_SPEC_UNITS);
+constexpr WordList SPEC_UNIT_LIST{SPEC_UNIT_STARTS};
+
+bool spec_unit_may_start(std::string_view text, std::size_t pos) {
+  return some_word_at(text, pos, SPEC_UNIT_LIST);
+}
+
+constexpr DigitLed INLINE_SPEC{&RE_INLINE_SPEC_AT, true, spec_unit_may_start};
+
+// W and L while their offsets coincide, each a gap text: a cut takes the
+// same span from both, so they stay in step; the point that searches move
+// is L's (W's follows at the next cut).
+class GapPair {
+ public:
+  GapPair(std::string w, std::string l) : w_(std::move(w)), l_(std::move(l)) {}
+  void move_point(std::size_t pos) { l_.move_point(pos); }
+  std::string_view before() const { return l_.before(); }
+  std::string_view after() const { return l_.after(); }
+  void erase(std::size_t pos, std::size_t n) {
+    l_.erase(pos, n);
+    w_.erase(pos, n);
+  }
+  std::string take_w() && { return std::move(w_).take(); }
+
+ private:
+  GapText w_;
+  GapText l_;
+};
+
+// Takes out every inline dimension or rating, leftmost first, while W and L
+// are cut at the same offsets, from `restart` on (no match begins before
+// it). Each pass cuts the match text where it first occurs and searches
+// again only from where the joined text can hold a new match (join_reach):
+// the text after the cut is unchanged, and no match began before the one
+// just taken. A copy of the match text before the match can only stand at
+// a site; when such a copy is cut instead, the match itself is still the
+// next one unless the joined text holds one before it.
+std::string take_dims_direct(std::string w, std::string l, std::size_t restart,
+                             NormalizedItem* item) {
+  struct Found {
+    std::size_t begin, end;  // in L
+    std::string phrase, dim;
+  };
+  GapPair lt(std::move(w), std::move(l));
+  std::size_t clean = 0;         // no site in L before it
+  WhiteRun white;                // the last run of white space before a join
+  std::optional<Found> pending;  // the next match, unless one begins before `pending_limit`
+  std::size_t pending_limit = 0;
+  for (;;) {
+    lt.move_point(restart);
+    std::string_view rest = lt.after();
+    std::optional<Found> next;
+    const std::size_t limit = pending ? pending_limit - restart : npos;
+    if (auto m = find_digit_led(INLINE_SPEC, rest, 0, limit)) {
+      next = Found{restart + m->whole().begin, restart + m->whole().end, std::string(m->str(rest)),
+                   std::string(textservices::trim(m->str(rest, 1)))};
+    } else {
+      next = std::exchange(pending, std::nullopt);
+    }
+    pending.reset();
+    if (!next) break;
+    item->dims.push_back(next->dim);  // kept: the match may come again
+    const std::size_t len = next->end - next->begin;
+    std::size_t p = next->begin;
+    // Every unit ends a word, so a copy of the match text before the match
+    // can stand only at a site.
+    lt.move_point(clean);
+    const std::size_t site = first_site(lt.after(), 0, next->end - clean, next->begin - clean);
+    if (site == npos) {
+      clean = next->end;
+    } else {
+      clean += site;
+      // The copy's first digit lies in the site's run, within `len` of its start.
+      const std::size_t lo = clean > len ? clean - len : 0;
+      lt.move_point(lo);
+      p = lo + lt.after().find(next->phrase);
+    }
+    lt.erase(p, len);
+    if (p < white.end) white = WhiteRun{};
+    restart = join_reach(lt.before(), lt.after(), &white);
+    clean = std::min(clean, restart);
+    if (p + len <= next->begin) {
+      next->begin -= len;
+      next->end -= len;
+      pending = std::move(next);
+      pending_limit = p;
+    }
+  }
+  return std::move(lt).take_w();
+}
+
+// Cuts the leftmost match that `find(l)` gives, if any, where its text first
+// occurs; returns whether there was one.
+template <class Find>
+bool cut_leftmost(ItemText* t, NormalizedItem* item, Find find) {
+  const std::string& l = t->l();
+  std::optional<Match> m = find(l);
+  if (!m) return false;
+  item->dims.emplace_back(textservices::trim(m->str(l, 1)));
+  const std::string phrase(m->str(l));
+  const std::size_t p = l.find(phrase);
+  t->cut(p, p + phrase.size());
+  return true;
+}
+
+std::optional<Match> find_scanned(std::string_view l) { return find_digit_led(INLINE_SPEC, l, 0); }
+
+std::optional<Match> find_plain(std::string_view l) {
+  static const textservices::Regex& spec = RE_INLINE_SPEC.get();
+  return spec.find(l);
+}
+
+// An item rarely holds more dimensions than this; up to here the plain loop
+// is cheaper than the one-pass bookkeeping.
+constexpr int PLAIN_PASSES = 4;
+
+}  // namespace
+
+// While L and W differ in offsets, L is made afresh after each cut and the
+// search goes on from where the joined text can hold a new match.
+std::string take_dims_one_pass(ItemText* t, NormalizedItem* item) {
+  // Of the characters whose lower case has another length (İ, Ω, ẞ, the
+  // Kelvin sign …), only the Kelvin sign's «k» can be part of a dimension:
+  // the others lower-case to letters and marks that no unit holds. Without
+  // a Kelvin sign each of them stands as "_" in L, as many as its bytes in
+  // W: a word character like its lower case, in no unit, so every match
+  // and boundary is the same, and L keeps W's offsets for the one-pass cut.
+  if (!t->same_offsets() && t->w().find("\xE2\x84\xAA") == std::string::npos) {
+    std::string l = t->l_with_w_lengths();
+    return take_dims_direct(t->take_w(), std::move(l), 0, item);
+  }
+  std::size_t restart = 0;
+  while (!t->same_offsets()) {
+    const std::string& l = t->l();
+    auto m = find_digit_led(INLINE_SPEC, l, restart);
+    if (!m) return t->take_w();
+    item->dims.emplace_back(textservices::trim(m->str(l, 1)));
+    const std::string phrase(m->str(l));
+    const std::size_t p = l.find(phrase);
+    // The text after the cut will join L where the first cut character's
+    // lower case began; L before that stays as it was.
+    const std::size_t joined = t->lower_start(p);
+    t->cut(p, p + phrase.size());
+    const std::string_view joined_l = t->l();
+    restart = join_reach(joined_l.substr(0, joined), joined_l.substr(joined), nullptr);
+  }
+  std::string w;
+  std::string l;
+  t->take_both(&w, &l);
+  return take_dims_direct(std::move(w), std::move(l), restart, item);
+}
+
+std::string take_dims(ItemText* t, NormalizedItem* item) {
+  for (int pass = 0; pass < PLAIN_PASSES; ++pass) {
+    if (!cut_leftmost(t, item, find_scanned)) return t->take_w();
+  }
+  return take_dims_one_pass(t, item);
+}
+
+std::string take_dims_plain(ItemText* t, NormalizedItem* item) {
+  while (cut_leftmost(t, item, find_plain)) {
+  }
+  return t->take_w();
+}
+
+}  // namespace tenderkit::internal

@@ -1,0 +1,38 @@
+// Step 11 of the item normalizer: inline dimensions and ratings. In: the
+// working text after the origin step and step 10. Out: `dims` of the item,
+// each a number or several numbers joined by «x», «X» or «×», then a unit
+// (mm, cm, m, oz, kg, ml, l, kw, mw, kva, v, ah, w, khz, hz, mhz, rpm, psi,
+// mpa, bar, inch, inches) that ends a word, lower-case and trimmed, in the
+// order taken; and the text left. Repeat: take the leftmost match in the
+// lower-cased text, keep its group 1, cut its text where it first occurs.
+//
+//   "Motor 5.5kW, 380V, 50Hz"   -> "Motor", dims "5.5kw", "380v", "50hz"
+//   "Plate 1, 5mm,000 mm"       -> "Plate", dims "5mm", "1,000 mm"
+//   "x 5mx 5m"                  -> "xx", dims "5m", "5m"
+//
+// The plain loop searches the whole text again after every cut, which is
+// quadratic in the number of dimensions. take_dims runs it for the first
+// few dimensions only (where it is the cheaper one) and then goes on in
+// one pass: after each cut the search resumes from where the joined text
+// can hold a new match (dimension_sites.h). Both give the plain loop's
+// result.
+#ifndef BIDSIFT_TENDERKIT_INTERNAL_DIMENSIONS_H_
+#define BIDSIFT_TENDERKIT_INTERNAL_DIMENSIONS_H_
+
+#include <string>
+
+#include "tenderkit/src/internal/item_text.h"
+#include "tenderkit/src/item_normalizer.h"
+
+namespace tenderkit::internal {
+
+// Takes out every dimension into `item`; returns what is left of W.
+std::string take_dims(ItemText* t, NormalizedItem* item);
+// The same in one pass from the start, and by the plain loop with the
+// unanchored pattern; for comparison.
+std::string take_dims_one_pass(ItemText* t, NormalizedItem* item);
+std::string take_dims_plain(ItemText* t, NormalizedItem* item);
+
+}  // namespace tenderkit::internal
+
+#endif  // BIDSIFT_TENDERKIT_INTERNAL_DIMENSIONS_H_

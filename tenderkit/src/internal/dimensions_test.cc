@@ -1,0 +1,152 @@
+#include "tenderkit/src/internal/dimensions.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tenderkit/src/internal/normalize_testing.h"
+
+namespace tenderkit::internal {
+namespace {
+
+using testing_support::expect_normalized;
+using testing_support::Want;
+
+TEST(Normalize, TakesDimensionsInTextOrder) {
+  expect_normalized({
+      {"Motor 5.5kW, 380V, 50Hz", {.text = "Motor", .dims = {"5.5kw", "380v", "50hz"}}},
+      {"Box 30 x 20 × 10 cm, red", {.text = "Box red", .dims = {"30 x 20 × 10 cm"}}},
+      {"Cable 1,000 m, 2.5 MM", {.text = "Cable", .dims = {"1,000 m", "2.5 mm"}}},
+      {"Battery 12V 100Ah", {.text = "Battery", .dims = {"12v", "100ah"}}},
+      {"Pipe 2 inches", {.text = "Pipe", .dims = {"2 inches"}}},
+      {"Pipe 2 mx", {.text = "Pipe 2 mx"}},  // "m" must end a word
+  });
+}
+
+// After a cut the search goes on from where the text before the cut, joined
+// to the text after it, can hold a new match: these cases fail if it goes
+// on from the cut itself or from the end of the match.
+TEST(Normalize, ACutCanJoinTextIntoANewDimension) {
+  expect_normalized({
+      // «1,» and «000 mm» make one grouped number once «, 5mm» is cut.
+      {"Plate 1, 5mm,000 mm", {.text = "Plate", .dims = {"5mm", "1,000 mm"}}},
+      // «5 x» and «4 mm» make one chain of numbers; a chain that reaches
+      // further back than any unit word is long.
+      {"Tile 5 x, 3cm 4 mm", {.text = "Tile", .dims = {"3cm", "5 x 4 mm"}}},
+      {"Box 1x2x3x4x5, 6cm mm", {.text = "Box", .dims = {"6cm", "1x2x3x4x5 mm"}}},
+      {"Box 1 x 2 x 3 x 4, 6cm mm", {.text = "Box", .dims = {"6cm", "1 x 2 x 3 x 4 mm"}}},
+      // Blanks before the join: a number before them joins a unit or a
+      // link after them, a link joins a number; nothing else reaches over.
+      {"Bolt 5 , 3v mm", {.text = "Bolt", .dims = {"3v", "5  mm"}}},
+      {"Bolt 5 , 3v x 2 mm", {.text = "Bolt", .dims = {"3v", "5  x 2 mm"}}},
+      {"Bolt 5 x , 3v 4 mm", {.text = "Bolt", .dims = {"3v", "5 x  4 mm"}}},
+      {"Bolt 5 , 3v , 4 mm", {.text = "Bolt 5", .dims = {"3v", "4 mm"}}},
+      // «m» ends a word once what followed it is gone.
+      {"Bolt 3 m5mm", {.text = "Bolt", .dims = {"5mm", "3 m"}}},
+      {"Wire 2x3mm 4kw", {.text = "Wire", .dims = {"2x3mm", "4kw"}}},
+      // Characters whose lower case has another length, next to the cuts.
+      {"Cable 5mm\u0130 5mm", {.text = "Cable\u0130", .dims = {"5mm", "5mm"}}},
+      {"Strap \u212A5mm 3\u212Aw", {.text = "Strap \u212A", .dims = {"5mm", "3kw"}}},
+      {"Ohm 10\u2126 5mm, 3v", {.text = "Ohm 10\u2126", .dims = {"5mm", "3v"}}},
+      {"\u0130 Plate 1, 5mm,000 mm", {.text = "\u0130 Plate", .dims = {"5mm", "1,000 mm"}}},
+  });
+}
+
+// Every unit ends a word: a dimension is never cut out of a longer token.
+TEST(Normalize, AUnitEndsAWord) {
+  expect_normalized({
+      {"DC solar cable 6mm2, 100 meters",
+       {.text = "100 meters DC solar cable 6mm2", .qty = 100, .uom = "meters"}},
+      {"Tube 10cm2", {.text = "Tube 10cm2"}},
+      {"Sheet 5m5mmm", {.text = "Sheet 5m5mmm"}},
+      {"Bolt 5mmx, 7mm", {.text = "Bolt 5mmx", .dims = {"7mm"}}},
+      {"Hose 3ozx 4oz", {.text = "Hose 3ozx", .dims = {"4oz"}}},
+  });
+}
+
+// The match text is cut where it first occurs, which may be before the
+// match: there it was no match only because a letter followed its unit.
+TEST(Normalize, ADimensionIsCutWhereItsTextFirstOccurs) {
+  expect_normalized({
+      {"x 5mx 5m", {.text = "xx", .dims = {"5m", "5m"}}},
+      {"Item 5 inchesmm 5 inch", {.text = "Itemesmm", .dims = {"5 inch", "5 inch"}}},
+      {"Rope 5mx, 7m.", {.text = "Rope 5mx", .dims = {"7m"}}},
+  });
+}
+
+TEST(Normalize, ManyDimensionsInOneItem) {
+  std::string text = "Sheet";
+  std::vector<std::string> dims;
+  for (int i = 0; i < 2000; ++i) {
+    text += i % 2 == 0 ? " 5mm" : ", 12 kw";
+    dims.emplace_back(i % 2 == 0 ? "5mm" : "12 kw");
+  }
+  EXPECT_EQ(normalize(text), (Want{.text = "Sheet", .dims = dims}.item()));
+}
+
+// A chain of thousands of numbers, or a number of thousands of groups, is
+// one dimension or quantity: the patterns' chains need no engine stack.
+TEST(Dimensions, ChainsOfAnyLengthAreRead) {
+  std::string dims = "x ";
+  while (dims.size() < (std::size_t{8} << 20)) dims += "1x";
+  dims += "1mm";
+  const NormalizedItem a = normalize(dims);
+  ASSERT_EQ(a.dims.size(), 1u);
+  EXPECT_EQ(a.dims[0].size(), dims.size() - 2);
+  EXPECT_EQ(a.text, "x");
+}
+
+// The step, and its one-pass part from the start, against the plain loop,
+// each on its own copy.
+void expect_same_dims(const std::string& text) {
+  ItemText plain_text(text);
+  NormalizedItem plain;
+  const std::string plain_rest = take_dims_plain(&plain_text, &plain);
+  for (auto take : {take_dims, take_dims_one_pass}) {
+    ItemText fast_text(text);
+    NormalizedItem fast;
+    const std::string fast_rest = take(&fast_text, &fast);
+    EXPECT_EQ(fast_rest, plain_rest) << "text: " << text;
+    EXPECT_EQ(fast.dims, plain.dims) << "text: " << text;
+  }
+}
+
+// The cases where a cut joins text into a new match, where a copy of the
+// match text stands before it, and where lower-casing changes lengths.
+TEST(Dimensions, OnePassGivesWhatThePlainLoopGives) {
+  const std::string cases[] = {
+      "Motor 5.5kW, 380V, 50Hz",
+      "Plate 1, 5mm,000 mm",
+      "Tile 5 x, 3cm 4 mm",
+      "Box 1x2x3x4x5, 6cm mm",
+      "Bolt 5 , 3v x 2 mm",
+      "Bolt 5 x , 3v 4 mm",
+      "Bolt 5 , 3v , 4 mm",
+      "Bolt 3 m5mm",
+      "x 5mx 5m",
+      "Item 5 inchesmm 5 inch",
+      "7 7 7 7 7 7 , 5mm, 5mm x 3 m",
+      "Cable 5mm\u0130 5mm",
+      "Strap \u212A5mm 3\u212Aw",
+      "\u0130 Plate 1, 5mm,000 mm",
+      "\u0391\u03A3 5mm\u0392 3 m",
+  };
+  for (const std::string& text : cases) expect_same_dims(text);
+}
+
+TEST(Dimensions, OnePassGivesWhatThePlainLoopGivesOnRandomTexts) {
+  // Whole dimensions and their parts, so that copies of a match text, and
+  // texts that a cut joins, come up often.
+  constexpr std::string_view pieces[] = {
+      " 7m", "7m",     " 7mm",  "7 x 3",  " 7\u00A0m", "7\u00A0mm", " x ",    "\u00D7",
+      "m",   "mm",     " inch", "inches", "es",        ",",         ", ",     " ",
+      "1,",  "000 mm", "7",     ".5",     "kw",        "\u00E9",    "a",      "_",
+      "\n",  "(",      ")",     "\u212A", "\u0130",    "\u03A3",    "\u0663", "\u00A0",
+  };
+  testing_support::for_random_texts(pieces, 24, expect_same_dims);
+}
+
+}  // namespace
+}  // namespace tenderkit::internal

@@ -1,0 +1,122 @@
+#include "tenderkit/src/internal/labels.h"
+
+#include <utility>
+#include <vector>
+
+#include "tenderkit/src/internal/byte_class.h"
+#include "tenderkit/src/internal/first_bytes.h"
+#include "tenderkit/src/internal/scan.h"
+#include "textservices/regex.h"
+#include "textservices/unicode.h"
+
+namespace tenderkit::internal {
+namespace {
+
+using textservices::LazyRegex;
+using textservices::Match;
+
+// Text between runs of one to three asterisks: markdown bold and italics.
+constinit LazyRegex RE_MARKDOWN_BOLD{R"(\*{1,3}([^*]+)\*{1,3})"};
+constinit LazyRegex RE_PRODUCT_MARKER{R"((?i)^\s*product\s*:\s*)"};
+constinit LazyRegex RE_SPEC_MARKER{R"((?i),?\s*spec\s*:\s*)"};
+constinit LazyRegex RE_QTY_NA{R"((?i),?\s*qty\s*:\s*(?:n/a|nil|tbd|na)(?:\s+\w+)?)"};
+// «(», then white space and commas only, then «)»; or a parenthesised colon.
+// The run is one possessive class: white space followed by white space and
+// commas is the same language, and a "(" before a long run without its ")"
+// then fails in one pass instead of trying every split of the run.
+constinit LazyRegex RE_EMPTY_PAREN{R"(\([,\s]*+\)|\(\s*:\s*\))"};
+
+std::string_view remove_trailing(std::string_view text, char c) {
+  while (!text.empty() && text.back() == c) text.remove_suffix(1);
+  return text;
+}
+
+// `w` with every match of RE_MARKDOWN_BOLD replaced by its group 1.
+std::string unbold(std::string_view w) {
+  std::string out;
+  out.reserve(w.size());
+  std::size_t copied = 0;
+  static const textservices::Regex& bold = RE_MARKDOWN_BOLD.get();
+  bold.for_each(w, [&](const Match& m) {
+    out.append(w.substr(copied, m.whole().begin - copied)).append(m.str(w, 1));
+    copied = m.whole().end;
+  });
+  out.append(w.substr(copied));
+  return out;
+}
+
+// What steps need at least before their patterns can match: «spec» (whose
+// "s" may also be U+017F LONG S), «qty», and a price marker («target»,
+// «giá», "@"). Their second letters have no other form under (?i).
+struct Triggers {
+  bool spec = false;
+  bool qty = false;
+  bool price = false;
+};
+
+Triggers find_triggers(std::string_view w) {
+  Triggers t;
+  const std::size_t n = w.size();
+  ByteScan<TriggerPairs> scan(w, 0);
+  for (std::size_t i = scan.next(); i != npos; i = scan.next()) {
+    const auto c = static_cast<unsigned char>(w[i]);
+    const unsigned next = i + 1 < n ? (static_cast<unsigned char>(w[i + 1]) | 0x20u) : 0u;
+    if (c == '@') {
+      t.price = true;
+    } else if (c == 0xC5) {
+      t.spec |= next == (0xBF | 0x20) && i + 2 < n &&
+                (static_cast<unsigned char>(w[i + 2]) | 0x20) == 'p';  // «ſp»
+    } else if ((c | 0x20) == 's') {
+      t.spec |= next == 'p';
+    } else if ((c | 0x20) == 'q') {
+      t.qty |= next == 't';
+    } else {
+      t.price |= next == ((c | 0x20) == 't' ? 'a' : 'i');
+    }
+  }
+  return t;
+}
+
+}  // namespace
+
+Labelled strip_labels(std::string_view item_text) {
+  std::string w(textservices::trim(item_text));
+  // Each pattern runs only when the text holds what every match needs.
+  if (std::size_t star = w.find('*');
+      star != std::string::npos && w.find('*', star + 1) != std::string::npos) {
+    w = unbold(w);
+  }
+  w.resize(remove_trailing(w, '.').size());
+  if (caseless_word_end(w, textservices::skip_white_space(w, 0), "product") != npos) {
+    w = RE_PRODUCT_MARKER->replace(w, "", 1);
+  }
+  Triggers triggers = find_triggers(w);
+  if (triggers.spec) {
+    w = RE_SPEC_MARKER->replace(w, ", ");
+    triggers = find_triggers(w);
+  }
+  if (triggers.qty) {
+    w = RE_QTY_NA->replace(w, "");
+    triggers = find_triggers(w);
+  }
+  return Labelled{std::move(w), triggers.price};
+}
+
+std::string strip_labels_plain(std::string_view item_text) {
+  std::string w = unbold(textservices::trim(item_text));
+  w.resize(remove_trailing(w, '.').size());
+  w = RE_PRODUCT_MARKER->replace(w, "", 1);
+  w = RE_SPEC_MARKER->replace(w, ", ");
+  return RE_QTY_NA->replace(w, "");
+}
+
+void drop_empty_parens(ItemText* t) {
+  const std::string& w = t->w();
+  std::size_t open = w.find('(');
+  if (open == std::string::npos || w.find(')', open) == std::string::npos) return;
+  std::vector<textservices::Span> spans;
+  RE_EMPTY_PAREN->for_each(w, [&](const Match& m) { spans.push_back(m.whole()); });
+  if (!spans.empty()) t->remove_source_spans(spans);
+}
+
+}  // namespace tenderkit::internal

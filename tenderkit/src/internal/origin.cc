@@ -1,0 +1,327 @@
+#include "tenderkit/src/internal/origin.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "tenderkit/src/internal/scan.h"
+#include "tenderkit/src/item_normalizer.h"
+#include "textservices/regex.h"
+#include "textservices/unicode.h"
+
+namespace tenderkit::internal {
+namespace {
+
+using textservices::LazyRegex;
+using textservices::skip_white_space;
+
+// Applied to lower-cased text only. Group 1 the place name.
+constinit LazyRegex RE_VI_ORIGIN{R"(xuất\s+xứ\s+([^\s,;:.()0-9][^,;:.()0-9]*))"};
+
+struct Translation {
+  std::string_view from;
+  std::string_view to;
+};
+
+// Vietnamese country name (lower-case) to English, searched in this order.
+// clang-format off
+constexpr Translation VI_ORIGINS[] = {
+    {"đức", "Germany"},
+    {"trung quốc", "China"},
+    {"tq", "China"},
+    {"hàn quốc", "South Korea"},
+    {"nhật bản", "Japan"},
+    {"ấn độ", "India"},
+    {"việt nam", "Vietnam"},
+    {"vn", "Vietnam"},
+    {"campuchia", "Cambodia"},
+    {"thái lan", "Thailand"},
+    {"đài loan", "Taiwan"},
+    {"indonesia", "Indonesia"},
+    {"malaysia", "Malaysia"},
+    {"philippines", "Philippines"},
+    {"myanmar", "Myanmar"},
+    {"thổ nhĩ kỳ", "Turkey"},
+    {"úc", "Australia"},
+    {"mỹ", "USA"},
+};
+// clang-format on
+
+// English country names (lower-case), searched in this order.
+// clang-format off
+constexpr std::string_view EN_ORIGINS[] = {
+    "china",
+    "vietnam",
+    "indonesia",
+    "india",
+    "malaysia",
+    "thailand",
+    "south korea",
+    "korea",
+    "japan",
+    "bangladesh",
+    "cambodia",
+    "philippines",
+    "brazil",
+    "germany",
+    "turkey",
+    "spain",
+    "peru",
+    "australia",
+    "sri lanka",
+    "myanmar",
+    "pakistan",
+    "taiwan",
+};
+// clang-format on
+
+bool is_letter_or_digit(char32_t c) {
+  return textservices::is_alphabetic(c) || textservices::is_numeric(c);
+}
+
+bool letter_or_digit_at(std::string_view text, std::size_t pos) {
+  return pos < text.size() && is_letter_or_digit(textservices::decode_at(text, pos, nullptr));
+}
+
+bool letter_or_digit_before(std::string_view text, std::size_t pos) {
+  if (pos == 0) return false;
+  std::size_t start = pos - 1;
+  while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+  return letter_or_digit_at(text, start);
+}
+
+// Whether `key` occurs in `name` with no letter or digit right before or
+// right after it.
+bool contains_word(std::string_view name, std::string_view key) {
+  for (std::size_t p = name.find(key); p != std::string_view::npos; p = name.find(key, p + 1)) {
+    if (!letter_or_digit_before(name, p) && !letter_or_digit_at(name, p + key.size())) return true;
+  }
+  return false;
+}
+
+// «xuất xứ <place>»: a Vietnamese country name standing as a word of the
+// place gives its English name; any other place is kept, capitalised.
+bool take_vi_origin(ItemText* t, NormalizedItem* item) {
+  const std::string& l = t->l();
+  // Every match begins with the first word.
+  std::size_t first = l.find("xu\xE1\xBA\xA5t");  // «xuất»
+  if (first == std::string::npos) return false;
+  auto m = RE_VI_ORIGIN->find(l, first);
+  if (!m) return false;
+  // The place name ends with its line: in the last item of a document the
+  // next line is a closing line («Thanh toán: L/C»), not part of the name.
+  std::string_view place = m->str(l, 1);
+  std::string_view phrase = m->str(l);
+  if (const std::size_t nl = place.find('\n'); nl != std::string_view::npos) {
+    place = place.substr(0, nl);
+    phrase = phrase.substr(0, static_cast<std::size_t>(place.data() - phrase.data()) + nl);
+  }
+  std::string_view raw = textservices::trim(place);
+  item->origin = capitalize(raw);
+  for (const auto& row : VI_ORIGINS) {
+    if (contains_word(raw, row.from)) {
+      item->origin = std::string(row.to);
+      break;
+    }
+  }
+  std::size_t p = l.find(phrase, first);
+  t->cut(p, p + phrase.size());
+  return true;
+}
+
+// The keys of a table by first byte: bit i of `[b]` set when key i begins
+// with byte b.
+template <std::size_t N, class KeyOf>
+constexpr std::array<std::uint32_t, 256> keys_by_first_byte(KeyOf key_of) {
+  static_assert(N <= 32);
+  std::array<std::uint32_t, 256> out{};
+  for (std::size_t i = 0; i < N; ++i) out[static_cast<unsigned char>(key_of(i)[0])] |= 1u << i;
+  return out;
+}
+
+constexpr auto VI_ORIGIN_FIRST =
+    keys_by_first_byte<std::size(VI_ORIGINS)>([](std::size_t i) { return VI_ORIGINS[i].from; });
+constexpr auto EN_ORIGIN_FIRST =
+    keys_by_first_byte<std::size(EN_ORIGINS)>([](std::size_t i) { return EN_ORIGINS[i]; });
+
+// Whether `key` stands in `l` at `pos`.
+bool key_at(std::string_view l, std::size_t pos, std::string_view key) {
+  return l.size() - pos >= key.size() && l[pos] == key[0] && l.compare(pos, key.size(), key) == 0;
+}
+
+// `a`, `b` and `c` joined in `buf`, which must hold them.
+template <std::size_t N>
+std::string_view join_in(char (&buf)[N], std::string_view a, std::string_view b,
+                         std::string_view c) {
+  if (a.size() + b.size() + c.size() > N) throw std::logic_error("join_in: buffer too small");
+  char* out = std::copy(a.begin(), a.end(), buf);
+  out = std::copy(b.begin(), b.end(), out);
+  out = std::copy(c.begin(), c.end(), out);
+  return std::string_view(buf, static_cast<std::size_t>(out - buf));
+}
+
+std::string concat(std::string_view a, std::string_view b, std::string_view c) {
+  std::string out;
+  out.reserve(a.size() + b.size() + c.size());
+  out.append(a).append(b).append(c);
+  return out;
+}
+
+}  // namespace
+
+// Rows are tried in table order, «(key,» before «(key)», each at its first
+// occurrence; one pass over the parentheses finds all those occurrences.
+std::optional<OriginHit> find_vi_paren_origin(std::string_view l) {
+  constexpr std::size_t rows = std::size(VI_ORIGINS);
+  std::array<std::size_t, rows> with_comma, closed;
+  with_comma.fill(npos);
+  closed.fill(npos);
+  bool any = false;
+  for (std::size_t p = find_byte(l, '(', 0); p != npos; p = find_byte(l, '(', p + 1)) {
+    const std::size_t k = p + 1;
+    if (k >= l.size()) continue;
+    for (std::uint32_t m = VI_ORIGIN_FIRST[static_cast<unsigned char>(l[k])]; m != 0; m &= m - 1) {
+      const auto r = static_cast<std::size_t>(std::countr_zero(m));
+      std::string_view key = VI_ORIGINS[r].from;
+      if (!key_at(l, k, key) || k + key.size() >= l.size()) continue;
+      const char after = l[k + key.size()];
+      if (after == ',' && with_comma[r] == npos) with_comma[r] = p;
+      if (after == ')' && closed[r] == npos) closed[r] = p;
+      any = true;
+    }
+  }
+  if (!any) return std::nullopt;
+  for (std::size_t r = 0; r < rows; ++r) {
+    if (with_comma[r] != npos) return OriginHit{r, 0, with_comma[r]};
+    if (closed[r] != npos) return OriginHit{r, 1, closed[r]};
+  }
+  return std::nullopt;
+}
+
+std::optional<OriginHit> find_vi_paren_origin_plain(std::string_view l) {
+  for (std::size_t r = 0; r < std::size(VI_ORIGINS); ++r) {
+    for (std::size_t form = 0; form < 2; ++form) {
+      char buf[32];
+      const std::string_view needle = join_in(buf, "(", VI_ORIGINS[r].from, form == 0 ? "," : ")");
+      if (std::size_t p = l.find(needle); p != npos) return OriginHit{r, form, p};
+    }
+  }
+  return std::nullopt;
+}
+
+namespace {
+
+// A Vietnamese country name opening a parenthesis: «(đức, …)» or «(đức)».
+bool take_vi_paren_origin(ItemText* t, NormalizedItem* item) {
+  const std::optional<OriginHit> hit = find_vi_paren_origin(t->l());
+  if (!hit) return false;
+  const auto& row = VI_ORIGINS[hit->entry];
+  const std::size_t p = hit->at;
+  item->origin = std::string(row.to);
+  if (hit->form == 1) {
+    t->cut(p, p + row.from.size() + 2);
+    return true;
+  }
+  const std::string& w = t->w();
+  std::size_t from = t->source_begin(p);
+  std::size_t after = t->source_end(p + row.from.size() + 2);
+  std::size_t close = w.find(')', after);
+  if (close == std::string::npos) {
+    t->erase_source(from, after);
+    return true;
+  }
+  std::string_view inner = textservices::trim(std::string_view(w).substr(after, close - after));
+  std::string rest;
+  if (!inner.empty() && inner != ",") {
+    // The country leaves the parenthesis; the rest of it stays.
+    while (!inner.empty() && inner.front() == ',') inner.remove_prefix(1);
+    rest = concat("(", textservices::trim(inner), ")");
+  }
+  t->replace_source(from, close + 1, rest);
+  return true;
+}
+
+constexpr std::string_view LEADS[] = {", ", "("};
+
+}  // namespace
+
+// Only the first occurrence of each form is considered; one pass over the
+// leads finds the first occurrence of every form.
+std::optional<OriginHit> find_en_origin(std::string_view l) {
+  constexpr std::size_t names = std::size(EN_ORIGINS);
+  std::array<std::array<std::size_t, 2>, names> first;
+  for (auto& f : first) f.fill(npos);
+  std::size_t comma = find_byte(l, ',', 0);
+  std::size_t paren = find_byte(l, '(', 0);
+  while (comma != npos || paren != npos) {
+    const std::size_t p = std::min(comma, paren);
+    const std::size_t form = p == paren ? 1 : 0;
+    if (form == 1) {
+      paren = find_byte(l, '(', p + 1);
+    } else {
+      comma = find_byte(l, ',', p + 1);
+      if (p + 1 >= l.size() || l[p + 1] != ' ') continue;
+    }
+    const std::size_t k = p + LEADS[form].size();
+    if (k >= l.size()) continue;
+    for (std::uint32_t m = EN_ORIGIN_FIRST[static_cast<unsigned char>(l[k])]; m != 0; m &= m - 1) {
+      const auto c = static_cast<std::size_t>(std::countr_zero(m));
+      if (first[c][form] == npos && key_at(l, k, EN_ORIGINS[c])) first[c][form] = p;
+    }
+  }
+  for (std::size_t c = 0; c < names; ++c) {
+    for (std::size_t form = 0; form < 2; ++form) {
+      const std::size_t p = first[c][form];
+      const std::size_t form_size = LEADS[form].size() + EN_ORIGINS[c].size();
+      if (p != npos && !letter_or_digit_at(l, p + form_size)) return OriginHit{c, form, p};
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<OriginHit> find_en_origin_plain(std::string_view l) {
+  for (std::size_t c = 0; c < std::size(EN_ORIGINS); ++c) {
+    for (std::size_t form = 0; form < 2; ++form) {
+      char buf[32];
+      const std::string_view needle = join_in(buf, LEADS[form], EN_ORIGINS[c], "");
+      const std::size_t p = l.find(needle);
+      if (p != npos && !letter_or_digit_at(l, p + needle.size())) return OriginHit{c, form, p};
+    }
+  }
+  return std::nullopt;
+}
+
+namespace {
+
+// An English country name after ", " or "(", ending a word.
+bool take_en_origin(ItemText* t, NormalizedItem* item) {
+  const std::optional<OriginHit> hit = find_en_origin(t->l());
+  if (!hit) return false;
+  std::string_view country = EN_ORIGINS[hit->entry];
+  const std::size_t p = hit->at;
+  item->origin = capitalize(country);
+  const std::string& w = t->w();
+  std::size_t from = t->source_begin(p);
+  std::size_t to = t->source_end(p + LEADS[hit->form].size() + country.size());
+  if (hit->form == 1) {
+    // «(China)»: the closing parenthesis goes with the name; white space
+    // before it stays, so «pipe(China )blue» keeps its two words apart.
+    std::size_t q = skip_white_space(w, to);
+    if (q < w.size() && w[q] == ')') t->erase_source(q, q + 1);
+  }
+  t->erase_source(from, to);
+  return true;
+}
+
+}  // namespace
+
+void take_origin(ItemText* t, NormalizedItem* item) {
+  if (!take_vi_origin(t, item) && !take_vi_paren_origin(t, item)) take_en_origin(t, item);
+}
+
+}  // namespace tenderkit::internal

@@ -1,0 +1,34 @@
+// Step 7 of the item normalizer: the target price. In: the working text
+// after the labels step. Out: `price` and `currency` of the item, and the
+// text without the price phrase: an optional "," or "(" before the marker
+// («target» with an optional ":" or "=", «giá mục tiêu», "@"), the amount,
+// a currency code of seven, a per-unit suffix such as «/pc» and a closing
+// point or parenthesis. The white space that ends the phrase stays.
+// Dots group thousands in dong amounts only.
+//
+//   "Steel pipe, target 1,250 USD/pc" -> "Steel pipe", price 1250, "USD"
+//   "Cap (target: 3 usd)"             -> "Cap ", price 3, "USD"
+//   "giá mục tiêu 50.000 VND"         -> "", price 50000, "VND"
+#ifndef BIDSIFT_TENDERKIT_INTERNAL_PRICE_H_
+#define BIDSIFT_TENDERKIT_INTERNAL_PRICE_H_
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "tenderkit/src/item_normalizer.h"
+#include "textservices/regex.h"
+
+namespace tenderkit::internal {
+
+// Takes the leftmost price phrase of `*w`, if any, into `item`.
+void take_price(std::string* w, NormalizedItem* item);
+
+// The leftmost price phrase: group 1 the amount, group 2 the currency code.
+std::optional<textservices::Match> find_price(std::string_view w);
+// The same by the unanchored pattern's own search, for comparison.
+std::optional<textservices::Match> find_price_plain(std::string_view w);
+
+}  // namespace tenderkit::internal
+
+#endif  // BIDSIFT_TENDERKIT_INTERNAL_PRICE_H_

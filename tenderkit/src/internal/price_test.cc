@@ -1,0 +1,121 @@
+#include "tenderkit/src/internal/price.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "tenderkit/src/internal/normalize_testing.h"
+#include "textservices/regex.h"
+
+namespace tenderkit::internal {
+namespace {
+
+using testing_support::expect_normalized;
+using testing_support::Want;
+
+// The examples of price.h: the phrase leaves the text, its amount and code
+// go into the item.
+TEST(Price, TakesThePhraseOut) {
+  struct Case {
+    const char* in;
+    const char* out;
+    std::optional<double> price;
+    std::optional<std::string> currency;
+  };
+  const Case cases[] = {
+      {"Steel pipe, target 1,250 USD/pc", "Steel pipe", 1250, "USD"},
+      {"Cap (target: 3 usd)", "Cap ", 3, "USD"},
+      {"giá mục tiêu 50.000 VND", "", 50000, "VND"},
+      {"Cap, 5 pcs", "Cap, 5 pcs", std::nullopt, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    std::string w = c.in;
+    NormalizedItem item;
+    take_price(&w, &item);
+    EXPECT_EQ(w, c.out) << c.in;
+    EXPECT_EQ(item.price, c.price) << c.in;
+    EXPECT_EQ(item.currency, c.currency) << c.in;
+  }
+}
+
+TEST(Normalize, TakesTheTargetPrice) {
+  expect_normalized({
+      {"Steel pipe, target 1,250 USD/pc", {.text = "Steel pipe", .price = 1250, .currency = "USD"}},
+      {"Product: **Cotton T-shirt**, white, 500 pcs, target 3 USD",
+       {.text = "500 pcs Cotton T-shirt white",
+        .qty = 500,
+        .uom = "pcs",
+        .price = 3,
+        .currency = "USD"}},
+      {"Cap (target: 3 usd)", {.text = "Cap", .price = 3, .currency = "USD"}},
+      {"Cap @ 2.5 EUR/pc.", {.text = "Cap", .price = 2.5, .currency = "EUR"}},
+      {"Cap target=4", {.text = "Cap", .price = 4}},
+      {"target 1,250.50 USD", {.price = 1250.5, .currency = "USD"}},
+      {"target 1.250,50 EUR", {.price = 1250.5, .currency = "EUR"}},
+      {"giá mục tiêu 7,5 USD", {.price = 7.5, .currency = "USD"}},
+      // Dots group thousands only in dong amounts.
+      {"giá mục tiêu 50.000 VND", {.price = 50000, .currency = "VND"}},
+      {"target 1.200 VND", {.price = 1200, .currency = "VND"}},
+      {"Rice, target 50.000", {.text = "Rice", .price = 50}},
+      {"Rice, target 50.000 USD", {.text = "Rice", .price = 50, .currency = "USD"}},
+      // Digits other than ASCII read as nothing; the phrase goes all the same.
+      {"Cap target \u0663 USD", {.text = "Cap", .currency = "USD"}},
+      // The white space after the phrase stays: the words around it, and a
+      // quantity before a closing line, keep apart.
+      {"Cap target 3 USD white", {.text = "Cap white", .price = 3, .currency = "USD"}},
+      {"Cap, 200 pcs, target 3 USD\nPayment terms: T/T",
+       {.text = "200 pcs Cap\nPayment terms: T/T",
+        .qty = 200,
+        .uom = "pcs",
+        .price = 3,
+        .currency = "USD"}},
+      {"Tea, 5 tấn, giá mục tiêu 50.000 VND \nThanks",
+       {.text = "5 tonnes Tea \nThanks",
+        .qty = 5,
+        .uom = "tonnes",
+        .price = 50000,
+        .currency = "VND"}},
+  });
+}
+
+// The marker scan against the unanchored pattern's search.
+void expect_same_price(std::string_view w) {
+  const std::optional<textservices::Match> fast = find_price(w);
+  const std::optional<textservices::Match> plain = find_price_plain(w);
+  ASSERT_EQ(fast.has_value(), plain.has_value()) << "text: " << w;
+  if (!fast) return;
+  for (std::size_t g = 0; g <= 2; ++g) {
+    EXPECT_EQ(fast->group(g), plain->group(g)) << "group " << g << " of text: " << w;
+  }
+}
+
+TEST(Price, ScanGivesWhatThePatternGives) {
+  const std::string_view cases[] = {
+      "Steel pipe, target 1,250 USD/pc",
+      "Cap (target: 3 usd)",
+      "giá mục tiêu 50.000 VND",
+      "Cap @ 2.5 EUR/pc.",
+      "targets 5",
+      "Cap , (target 5",
+      "GIÁ MỤC TIÊU 7",
+      "target\u00A0=4",
+      "tar get 5, @ 6",
+      "Cap target 3 U\u017FD",
+  };
+  for (std::string_view w : cases) expect_same_price(w);
+}
+
+TEST(Price, ScanGivesWhatThePatternGivesOnRandomTexts) {
+  constexpr std::string_view pieces[] = {
+      "target", "TARGET", "tar",    "giá",  "Giá", " mục",   " tiêu", "gi",
+      "@",      ":",      "=",      " ",    "  ",  ",",      "(",     ")",
+      "7",      "1,250",  ".5",     ".000", "usd", "VND",    "/pc",   "/",
+      ".",      "\u00A0", "\u017F", "a",    "\n",  "\u00E1", "t",
+  };
+  testing_support::for_random_texts(pieces, 14, expect_same_price);
+}
+
+}  // namespace
+}  // namespace tenderkit::internal

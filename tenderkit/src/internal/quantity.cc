@@ -1,0 +1,160 @@
+#include "tenderkit/src/internal/quantity.h"
+
+#include <algorithm>
+#include <array>
+#include <iterator>
+#include <string>
+
+#include "tenderkit/src/internal/alternatives.h"
+#include "tenderkit/src/internal/scan.h"
+#include "textservices/numbers.h"
+#include "textservices/unicode.h"
+
+namespace tenderkit::internal {
+namespace {
+
+using textservices::DotGroups;
+using textservices::LazyRegex;
+using textservices::Match;
+
+// The unit words of the quantity patterns, as the alternatives of their
+// unit groups. The scans that decide where each pattern is tried read their
+// first words from the same text (see alternatives.h).
+#define QTY_UNITS                                                                           \
+  R"(tons?|kg|kilograms?|pcs|pieces?|sets?|cartons?|drums?|reels?|pallets?|meters?|yards?)" \
+  R"(|liters?|litres?|box|boxes|hundreds?|thousands?|rolls?|sheets?|20ft\s*fcl|fcl)"
+// Lower-case; each word has its English name in VI_UNITS.
+#define VI_QTY_UNITS R"(cái|chiếc|bộ|đôi|tấn|thùng|bó|hộp|tấm|cuộn|kiện|lít)"
+
+#define QTY_PATTERN R"((?i),?\s*()" BIDSIFT_NUMBER_PATTERN R"()\s*()" QTY_UNITS R"()\b\.?)"
+// Applied to lower-cased text only. The unit word must end a word, so
+// «3 bóng» is no quantity of «bó».
+#define QTY_VI_PATTERN R"(,?\s*()" BIDSIFT_NUMBER_PATTERN R"()\s*()" VI_QTY_UNITS R"()\b)"
+
+// Group 1 the amount, group 2 the unit word. The anchored forms are tried
+// only where a match can begin (see DigitLed in scan.h).
+constinit LazyRegex RE_QTY{QTY_PATTERN};
+constinit LazyRegex RE_QTY_AT{BIDSIFT_AT_OFFSET(QTY_PATTERN)};
+constinit LazyRegex RE_QTY_VI{QTY_VI_PATTERN};
+constinit LazyRegex RE_QTY_VI_AT{BIDSIFT_AT_OFFSET(QTY_VI_PATTERN)};
+
+// What each unit alternative begins with. A unit that begins with digits
+// («20ft fcl») begins, once the scan has skipped them, with what follows.
+constexpr std::size_t QTY_UNIT_COUNT = count_alternatives(QTY_UNITS);
+constexpr std::size_t VI_UNIT_COUNT = count_alternatives(VI_QTY_UNITS);
+constexpr auto QTY_UNIT_STARTS = prefixes_after_digits<QTY_UNIT_COUNT>(QTY_UNITS);
+constexpr auto VI_UNIT_WORDS = split_alternation<VI_UNIT_COUNT>(VI_QTY_UNITS);
+constexpr WordList QTY_UNIT_LIST{QTY_UNIT_STARTS};
+
+// The first bytes of the Vietnamese unit words.
+constexpr std::array<bool, 256> VI_UNIT_FIRST = [] {
+  std::array<bool, 256> out{};
+  for (std::string_view u : VI_UNIT_WORDS) out[static_cast<unsigned char>(u[0])] = true;
+  return out;
+}();
+
+bool qty_unit_may_start(std::string_view text, std::size_t pos) {
+  return some_word_at(text, pos, QTY_UNIT_LIST);
+}
+// The pattern runs on lower-cased text, so the words compare as they are.
+bool vi_unit_may_start(std::string_view text, std::size_t pos) {
+  if (pos >= text.size() || !VI_UNIT_FIRST[static_cast<unsigned char>(text[pos])]) return false;
+  const std::string_view rest = text.substr(pos);
+  return std::any_of(VI_UNIT_WORDS.begin(), VI_UNIT_WORDS.end(),
+                     [&](std::string_view u) { return rest.starts_with(u); });
+}
+
+constexpr DigitLed QTY{&RE_QTY_AT, false, qty_unit_may_start};
+constexpr DigitLed QTY_VI{&RE_QTY_VI_AT, false, vi_unit_may_start};
+
+struct Translation {
+  std::string_view from;
+  std::string_view to;
+};
+
+// Vietnamese unit word to English unit name: the words of VI_QTY_UNITS, in
+// its order. Every name reads back as a unit in the query pipeline.
+// clang-format off
+constexpr Translation VI_UNITS[] = {
+    {"cái", "pcs"},
+    {"chiếc", "pcs"},
+    {"bộ", "sets"},
+    {"đôi", "pairs"},
+    {"tấn", "tonnes"},
+    {"thùng", "cartons"},
+    {"bó", "bundles"},
+    {"hộp", "boxes"},
+    {"tấm", "sheets"},
+    {"cuộn", "rolls"},
+    {"kiện", "bales"},
+    {"lít", "liters"},
+};
+// clang-format on
+
+static_assert(
+    [] {
+      if (std::size(VI_UNITS) != VI_UNIT_WORDS.size()) return false;
+      for (std::size_t i = 0; i < VI_UNIT_WORDS.size(); ++i) {
+        if (VI_UNITS[i].from != VI_UNIT_WORDS[i]) return false;
+      }
+      return true;
+    }(),
+    "VI_UNITS names the words of VI_QTY_UNITS, in order");
+
+std::optional<std::string_view> vi_unit_name(std::string_view word) {
+  for (const auto& u : VI_UNITS) {
+    if (u.from == word) return u.to;
+  }
+  return std::nullopt;
+}
+
+std::optional<Match> last_digit_led(const DigitLed& pattern, std::string_view l) {
+  std::optional<Match> last;
+  for_each_digit_led(pattern, l, [&](const Match& m) { last = m; });
+  return last;
+}
+
+std::optional<Match> last_of(const textservices::Regex& pattern, std::string_view l) {
+  std::optional<Match> last;
+  pattern.for_each(l, [&](const Match& m) { last = m; });
+  return last;
+}
+
+}  // namespace
+
+std::optional<Match> last_english_quantity(std::string_view l) { return last_digit_led(QTY, l); }
+std::optional<Match> last_vietnamese_quantity(std::string_view l) {
+  return last_digit_led(QTY_VI, l);
+}
+std::optional<Match> last_english_quantity_plain(std::string_view l) {
+  return last_of(RE_QTY.get(), l);
+}
+std::optional<Match> last_vietnamese_quantity_plain(std::string_view l) {
+  return last_of(RE_QTY_VI.get(), l);
+}
+
+void take_quantity(ItemText* t, NormalizedItem* item) {
+  const std::string& l = t->l();
+  std::optional<Match> last = last_digit_led(QTY, l);
+  const bool english = last.has_value();
+  if (!english) last = last_digit_led(QTY_VI, l);
+  if (!last) return;
+
+  std::string_view unit = textservices::trim(last->str(l, 2));
+  if (english) {
+    item->qty = textservices::read_number(last->str(l, 1), DotGroups::Decimal);
+    // A container is written as the query pipeline reads it, with one space
+    // («20ftfcl», «20ft  fcl»); every other unit word as written.
+    item->uom = unit.starts_with("20ft") ? std::string("20ft fcl") : std::string(unit);
+  } else {
+    // Vietnamese writes thousands with dots: «3.000 thùng».
+    item->qty = textservices::read_number(last->str(l, 1), DotGroups::Thousands);
+    if (auto name = vi_unit_name(unit)) item->uom = std::string(*name);
+  }
+  // The last occurrence of the match text is at the match or after it.
+  std::string_view phrase = last->str(l);
+  std::size_t p = last_occurrence(l, phrase, last->whole().begin);
+  t->cut(p, p + phrase.size());
+}
+
+}  // namespace tenderkit::internal

@@ -308,7 +308,7 @@ bool GroupBuilder::take(const TagView& tag) {
   const std::size_t i = count_++;
   at(i) = tag;
   if (i > 0) step(i - 1, &at(i));
-  if (joins_chunks_) join_settled_chunks();
+  if (joins_chunks_ && group_.chunks.size() > 2) join_settled_chunks();
   return !stopped_;
 }
 
@@ -421,7 +421,7 @@ void GroupBuilder::close() {
   }
   head_ = Head::Done;
   flush(group_, pending_, ConnectorKind::NoConnector);
-  if (joins_chunks_) join_settled_chunks();
+  if (joins_chunks_ && group_.chunks.size() > 2) join_settled_chunks();
   if (group_.qty || !group_.chunks.empty()) {
     if (!sink_.take(std::move(group_))) stopped_ = true;
   }

@@ -6,6 +6,18 @@
 //
 //   normalize("Product: **Cotton T-shirt**, white, 500 pcs.") gives
 //   text "500 pcs Cotton T-shirt white", qty 500, uom "pcs".
+//
+// The steps, in their order, each in its own file under internal/ (whose
+// header gives the step's rule and examples):
+//   labels.h          markdown bold, product and spec labels, «N/A»
+//                     quantities; later the empty parentheses
+//   price.h           «target 5 USD», «giá mục tiêu 50.000 VND», «@ 2.5»
+//   quantity.h        «500 pcs», «2.000 cái»: the last quantity with a unit
+//   origin.h          «(Vietnam)», «xuất xứ: Việt Nam», «, China»
+//   dimensions.h      «30x40cm», «220V», «5 kw»; dimension_sites.h holds
+//                     the bookkeeping that keeps many of them linear
+//   description.h     the rest as the description, and the re-composed text
+//   item_text.h       the working text and its lower-cased copy, in step
 #ifndef BIDSIFT_TENDERKIT_ITEM_NORMALIZER_H_
 #define BIDSIFT_TENDERKIT_ITEM_NORMALIZER_H_
 

@@ -379,7 +379,11 @@ inline void Lexer::emit(const TagView& tag, std::size_t consumed) {
   token_end_ = pos_;
 }
 
-std::string& Lexer::keep(std::string text) { return store_.emplace_front(std::move(text)); }
+std::string& Lexer::keep(std::string text) {
+  std::string& slot = kept_[kept_count_++ % kKept];
+  slot = std::move(text);
+  return slot;
+}
 
 void Lexer::emit_word(std::string_view word, std::size_t consumed) {
   // Merging here, as each word arrives, gives the same list as a separate

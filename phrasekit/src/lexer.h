@@ -33,7 +33,7 @@
 #define BIDSIFT_PHRASEKIT_LEXER_H_
 
 #include <cstddef>
-#include <forward_list>
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -155,9 +155,13 @@ class Lexer {
   // it; the range hyphen also reads it.
   std::optional<TagView> held_;
   // Texts that are no stretch of `text_`: standards (upper-cased) and words
-  // merged across more than one space. A list, so that a kept text never
-  // moves; it stays empty for most queries.
-  std::forward_list<std::string> store_;
+  // merged across more than one space, one per token, in a ring: a kept
+  // text stays in place until kKept more have been kept, that is until the
+  // sink has taken more tokens than it may hold views of (see TokenSink),
+  // so memory does not grow with the number of such tokens.
+  static constexpr std::size_t kKept = 16;
+  std::array<std::string, kKept> kept_{};
+  std::size_t kept_count_ = 0;
   // The stored text that the held word is being built in, if any.
   std::string* building_ = nullptr;
   TokenSink* sink_ = nullptr;

@@ -390,6 +390,22 @@ std::vector<std::string> corpus_queries() {
   return out;
 }
 
+// Standards and words merged across several spaces are texts the lexer
+// keeps for a while only; the group builder must read each while it still
+// stands, however many come before and after it.
+TEST(GroupBuilder, KeptTextsReadRightInLongRuns) {
+  std::vector<std::string> texts;
+  for (const char* unit : {"iso 9001 ", "en 71  ", "cap  red  hat   ", "bs 1234, 5 pcs ",
+                           "astm a36 or  din 975  steel  pipe "}) {
+    std::string text;
+    for (int i = 0; i < 60; ++i) text += unit + std::to_string(i % 7) + " ";
+    texts.push_back(std::move(text));
+  }
+  for (const std::string& q : texts) {
+    ASSERT_EQ(parse_query(q).groups, plain::groups(tokenize(q))) << "query: " << q;
+  }
+}
+
 TEST(GroupBuilder, StreamingGivesThePlainReadingsGroups) {
   std::vector<std::string> texts = corpus_queries();
   EXPECT_GT(texts.size(), 1000u);

@@ -181,10 +181,11 @@ inline TagView Tag::view() const {
 class TokenSink {
  public:
   virtual ~TokenSink() = default;
-  // Takes the next token. Its text stays valid until the producer is gone
-  // (for the lexer: until the `Lexer` is destroyed), so a sink may keep
-  // views of it for the run. Returns false when no further token is
-  // wanted: the producer may then stop early.
+  // Takes the next token. Its text stays valid while the sink takes the
+  // next eight tokens at least, and never beyond the producer's life (for
+  // the lexer: the `Lexer`'s); a sink that holds a token longer copies it
+  // (TagView::to_tag). Returns false when no further token is wanted: the
+  // producer may then stop early.
   virtual bool take(const TagView& tag) = 0;
 };
 

@@ -112,6 +112,13 @@ def flags(stages, parse, scale):
         for m in scale["memory"]:
             if "peak_ratio" not in m:
                 out.append(f"memory, {m['family']}: the measurement failed ({m.get('error')})")
+            elif "parse_ratio" in m and "items_bytes_each" in m:
+                if m["parse_ratio"] > scaling.PARSE_MEMORY_TARGET:
+                    out.append(f"memory, {m['family']}: the parse added {m['parse_ratio']:.1f}× "
+                               f"the input (target ≤ {scaling.PARSE_MEMORY_TARGET:g}×)")
+                if m["items_bytes_each"] > scaling.ITEM_BYTES_TARGET:
+                    out.append(f"memory, {m['family']}: `.items` {m['items_bytes_each']:.0f} B "
+                               f"per item (target ≤ {scaling.ITEM_BYTES_TARGET} B)")
             elif m["peak_ratio"] > scaling.MEMORY_TARGET:
                 out.append(f"memory, {m['family']}: peak RSS {m['peak_ratio']:.0f}× the input "
                            f"(target ≤ {scaling.MEMORY_TARGET:g}×)")

@@ -32,8 +32,8 @@
 #ifndef BIDSIFT_PHRASEKIT_LEXER_H_
 #define BIDSIFT_PHRASEKIT_LEXER_H_
 
-#include <cstddef>
 #include <array>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>

@@ -1,7 +1,10 @@
 #include "tenderkit/src/internal/dimensions.h"
 
+#include <cstddef>
 #include <optional>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "tenderkit/src/internal/dimension_sites.h"
 #include "tenderkit/src/internal/gap_text.h"
@@ -51,7 +54,11 @@ class GapPair {
     l_.erase(pos, n);
     w_.erase(pos, n);
   }
-  std::string take_w() && { return std::move(w_).take(); }
+  // W as it now stands; L is let go with it.
+  std::string take_w() && {
+    l_ = GapText(std::string());
+    return std::move(w_).take();
+  }
 
  private:
   GapText w_;
@@ -73,6 +80,11 @@ std::string take_dims_direct(std::string w, std::string l, std::size_t restart,
     std::string phrase, dim;
   };
   GapPair lt(std::move(w), std::move(l));
+  // The dimensions taken, in one buffer with their ends, made into strings
+  // once at the end: an item of millions of them then never grows a vector
+  // of strings, whose last doubling alone would hold three times the list.
+  std::string dim_texts;
+  std::vector<std::size_t> dim_ends;
   std::size_t clean = 0;         // no site in L before it
   WhiteRun white;                // the last run of white space before a join
   std::optional<Found> pending;  // the next match, unless one begins before `pending_limit`
@@ -90,7 +102,8 @@ std::string take_dims_direct(std::string w, std::string l, std::size_t restart,
     }
     pending.reset();
     if (!next) break;
-    item->dims.push_back(next->dim);  // kept: the match may come again
+    dim_texts += next->dim;  // kept: the match may come again
+    dim_ends.push_back(dim_texts.size());
     const std::size_t len = next->end - next->begin;
     std::size_t p = next->begin;
     // Every unit ends a word, so a copy of the match text before the match
@@ -117,7 +130,15 @@ std::string take_dims_direct(std::string w, std::string l, std::size_t restart,
       pending_limit = p;
     }
   }
-  return std::move(lt).take_w();
+  // L goes before the strings are made.
+  std::string rest = std::move(lt).take_w();
+  item->dims.reserve(item->dims.size() + dim_ends.size());
+  std::size_t begin = 0;
+  for (std::size_t end : dim_ends) {
+    item->dims.emplace_back(dim_texts, begin, end - begin);
+    begin = end;
+  }
+  return rest;
 }
 
 // Cuts the leftmost match that `find(l)` gives, if any, where its text first

@@ -41,6 +41,30 @@ bool spec_unit_may_start(std::string_view text, std::size_t pos) {
 
 constexpr DigitLed INLINE_SPEC{&RE_INLINE_SPEC_AT, true, spec_unit_may_start};
 
+// Appends `text` to `out` after its length, seven bits to a byte, low bits
+// first, the high bit set on every byte but the last.
+void append_sized(std::string_view text, std::string* out) {
+  std::size_t n = text.size();
+  for (; n >= 0x80; n >>= 7) out->push_back(static_cast<char>(0x80 | (n & 0x7F)));
+  out->push_back(static_cast<char>(n));
+  out->append(text);
+}
+
+// Reads the text that append_sized wrote at the front of `*in`, and moves
+// `*in` past it.
+std::string_view take_sized(std::string_view* in) {
+  std::size_t n = 0;
+  for (int shift = 0;; shift += 7) {
+    const auto byte = static_cast<unsigned char>(in->front());
+    in->remove_prefix(1);
+    n |= static_cast<std::size_t>(byte & 0x7F) << shift;
+    if (byte < 0x80) break;
+  }
+  const std::string_view text = in->substr(0, n);
+  in->remove_prefix(n);
+  return text;
+}
+
 // W and L while their offsets coincide, each a gap text: a cut takes the
 // same span from both, so they stay in step; the point that searches move
 // is L's (W's follows at the next cut).
@@ -54,9 +78,10 @@ class GapPair {
     l_.erase(pos, n);
     w_.erase(pos, n);
   }
-  // W as it now stands; L is let go with it.
+  // W as it now stands; L's buffer is freed first. (Assigning an empty text
+  // would not free it: a string keeps its buffer when it takes a short one.)
   std::string take_w() && {
-    l_ = GapText(std::string());
+    { const GapText gone = std::move(l_); }
     return std::move(w_).take();
   }
 
@@ -80,11 +105,12 @@ std::string take_dims_direct(std::string w, std::string l, std::size_t restart,
     std::string phrase, dim;
   };
   GapPair lt(std::move(w), std::move(l));
-  // The dimensions taken, in one buffer with their ends, made into strings
-  // once at the end: an item of millions of them then never grows a vector
-  // of strings, whose last doubling alone would hold three times the list.
+  // The dimensions taken, each after its length, in one buffer, made into
+  // strings once at the end: an item of millions of them then never grows a
+  // vector of strings (whose last doubling alone would hold three times the
+  // list) nor a vector of ends (eight bytes per dimension).
   std::string dim_texts;
-  std::vector<std::size_t> dim_ends;
+  std::size_t dim_count = 0;
   std::size_t clean = 0;         // no site in L before it
   WhiteRun white;                // the last run of white space before a join
   std::optional<Found> pending;  // the next match, unless one begins before `pending_limit`
@@ -102,8 +128,8 @@ std::string take_dims_direct(std::string w, std::string l, std::size_t restart,
     }
     pending.reset();
     if (!next) break;
-    dim_texts += next->dim;  // kept: the match may come again
-    dim_ends.push_back(dim_texts.size());
+    append_sized(next->dim, &dim_texts);  // kept: the match may come again
+    ++dim_count;
     const std::size_t len = next->end - next->begin;
     std::size_t p = next->begin;
     // Every unit ends a word, so a copy of the match text before the match
@@ -132,11 +158,9 @@ std::string take_dims_direct(std::string w, std::string l, std::size_t restart,
   }
   // L goes before the strings are made.
   std::string rest = std::move(lt).take_w();
-  item->dims.reserve(item->dims.size() + dim_ends.size());
-  std::size_t begin = 0;
-  for (std::size_t end : dim_ends) {
-    item->dims.emplace_back(dim_texts, begin, end - begin);
-    begin = end;
+  item->dims.reserve(item->dims.size() + dim_count);
+  for (std::string_view sized = dim_texts; !sized.empty();) {
+    item->dims.emplace_back(take_sized(&sized));
   }
   return rest;
 }

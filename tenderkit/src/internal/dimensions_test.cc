@@ -136,6 +136,24 @@ TEST(Dimensions, OnePassGivesWhatThePlainLoopGives) {
   for (const std::string& text : cases) expect_same_dims(text);
 }
 
+// Dimensions whose texts need one, two and three bytes for their length in
+// the one pass's buffer, around each boundary.
+TEST(Dimensions, OnePassKeepsLongDimensionsWhole) {
+  for (std::size_t length : {126, 127, 128, 129, 16383, 16384, 16385}) {
+    // «1x1x…1mm» or «1x1x…10mm», exactly `length` bytes long.
+    std::string chain;
+    while (chain.size() + 2 < length - 2) chain += "1x";
+    chain += length % 2 == 0 ? "10mm" : "1mm";
+    ASSERT_EQ(chain.size(), length);
+    const std::string text = "Box 5mm, " + chain + ", 3 m, " + chain + " 2kg";
+    expect_same_dims(text);
+    ItemText item_text(text);
+    NormalizedItem item;
+    take_dims_one_pass(&item_text, &item);
+    EXPECT_EQ(item.dims, (std::vector<std::string>{"5mm", chain, "3 m", chain, "2kg"}));
+  }
+}
+
 TEST(Dimensions, OnePassGivesWhatThePlainLoopGivesOnRandomTexts) {
   // Whole dimensions and their parts, so that copies of a match text, and
   // texts that a cut joins, come up often.

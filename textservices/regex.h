@@ -130,6 +130,7 @@ class Regex {
 
   std::string pattern_;
   void* code_ = nullptr;  // pcre2_code_8*
+  bool jit_ = false;      // compiled to machine code: matched by the JIT entry
   std::size_t group_count_ = 0;
   // For a pattern that is an alternation at its top level, each alternative
   // compiled on its own. A match test over the alternatives one by one gives

@@ -409,8 +409,8 @@ bool Regex::match_at(std::string_view text, std::size_t start, Match* m) const {
   const auto subject = reinterpret_cast<PCRE2_SPTR>(text.data());
   int rc = jit_ ? pcre2_jit_match(as_code(code_), subject, text.size(), start, 0, tm.data(),
                                   tm.context())
-               : pcre2_match(as_code(code_), subject, text.size(), start, PCRE2_NO_UTF_CHECK,
-                             tm.data(), tm.context());
+                : pcre2_match(as_code(code_), subject, text.size(), start, PCRE2_NO_UTF_CHECK,
+                              tm.data(), tm.context());
   if (rc == PCRE2_ERROR_NOMATCH) return false;
   if (rc < 0) throw RegexError(error_text(rc) + " (pattern " + pattern_ + ")");
   const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(tm.data());

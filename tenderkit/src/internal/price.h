@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "tenderkit/src/internal/scan.h"
 #include "tenderkit/src/item_normalizer.h"
 #include "textservices/regex.h"
 
@@ -28,6 +29,12 @@ void take_price(std::string* w, NormalizedItem* item);
 std::optional<textservices::Match> find_price(std::string_view w);
 // The same by the unanchored pattern's own search, for comparison.
 std::optional<textservices::Match> find_price_plain(std::string_view w);
+
+// The pattern anchored at `start`: by the hand matcher that find_price
+// uses, which may say that only the pattern can tell (digit_match.h), and
+// by the anchored pattern; for comparison.
+Verdict price_phrase_at(std::string_view w, std::size_t start, textservices::Match* m);
+std::optional<textservices::Match> price_phrase_at_plain(std::string_view w, std::size_t start);
 
 }  // namespace tenderkit::internal
 

@@ -256,7 +256,6 @@ std::size_t after_failed_attempt(std::string_view text, std::size_t i, bool x_ch
 std::optional<textservices::Match> find_digit_led(const DigitLed& pattern, std::string_view text,
                                                   std::size_t from, std::size_t limit) {
   const std::size_t n = text.size();
-  const textservices::Regex& at = pattern.at->get();
   // The verdict for every digit before `run_end`: they share one run.
   std::size_t run_end = 0;
   bool run_may = false;
@@ -281,7 +280,19 @@ std::optional<textservices::Match> find_digit_led(const DigitLed& pattern, std::
     std::size_t start = back_over_spaces(text, i, from);
     if (start > from && text[start - 1] == ',') --start;
     if (start >= limit) return std::nullopt;
-    std::optional<textservices::Match> m = at.find(text, start);
+    if (pattern.hand != nullptr) {
+      textservices::Match hand;
+      const Verdict verdict = pattern.hand(text, start, &hand);
+      if (verdict == Verdict::kMatch) return hand;
+      if (verdict == Verdict::kNoMatch) {
+        if (c < 0x80) {
+          const std::size_t next = after_failed_attempt(text, i, pattern.x_chain);
+          if (next > i + 1) scan.skip_to(next);
+        }
+        continue;
+      }
+    }
+    std::optional<textservices::Match> m = pattern.at->get().find(text, start);
     if (m && m->whole().begin == start) return m;
     if (c < 0x80) {
       const std::size_t next = after_failed_attempt(text, i, pattern.x_chain);

@@ -119,10 +119,15 @@ bool some_word_at(std::string_view text, std::size_t pos, const WordList<N>& lis
 // run that follows it is skipped (ASCII digits, ".", ",", ASCII white space,
 // and with `x_chain` also "x", "X" and "×"); `unit_may_start(text, end)`
 // must say whether the pattern's unit can begin where that run ends.
+// `hand`, if set, stands in for `at`: it gives `at`'s match at an offset
+// (kMatch), or says that there is none (kNoMatch) or that only the pattern
+// can tell (kUnsure); see digit_match.h.
+enum class Verdict { kMatch, kNoMatch, kUnsure };
 struct DigitLed {
   const textservices::LazyRegex* at;
   bool x_chain;
   bool (*unit_may_start)(std::string_view text, std::size_t run_end);
+  Verdict (*hand)(std::string_view text, std::size_t start, textservices::Match* m) = nullptr;
 };
 
 // The match that the unanchored pattern's search from `from` would give,

@@ -20,7 +20,9 @@
 #define BIDSIFT_TENDERKIT_INTERNAL_DIGIT_MATCH_H_
 
 #include <array>
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <stdexcept>
 #include <string_view>
 
@@ -177,27 +179,46 @@ constexpr UnitForm unit_form(std::string_view alternative) {
   return f;
 }
 
-// The alternatives of `alternation` as unit forms, in order.
-template <std::size_t N>
-constexpr std::array<UnitForm, N> unit_forms(std::string_view alternation) {
-  std::array<UnitForm, N> out{};
-  const auto alternatives = split_alternation<N>(alternation);
-  for (std::size_t i = 0; i < N; ++i) out[i] = unit_form(alternatives[i]);
-  return out;
-}
-
 // How a unit group compares its words: under (?i) (ASCII letters in either
 // case, U+212A for "k" and U+017F for "s"), or byte for byte.
 enum class Case { kCaseless, kExact };
 
-// The first alternative of `forms` that stands at `pos` followed by a word
-// boundary (each alternative ends in a word character), as the group
+// The alternatives of a unit group as unit forms, in order, with the forms
+// that each first byte may begin: bit i of `by_first[b]` set when form i
+// may begin with byte b.
+template <std::size_t N>
+struct UnitGroup {
+  static_assert(N <= 32);
+  std::array<UnitForm, N> forms{};
+  Case cases;
+  std::array<std::uint32_t, 256> by_first{};
+
+  constexpr UnitGroup(std::string_view alternation, Case c) : cases(c) {
+    const auto alternatives = split_alternation<N>(alternation);
+    for (std::size_t i = 0; i < N; ++i) {
+      forms[i] = unit_form(alternatives[i]);
+      const auto b = static_cast<unsigned char>(forms[i].pieces[0][0]);
+      by_first[b] |= 1u << i;
+      if (cases == Case::kCaseless && b >= 'a' && b <= 'z') {
+        by_first[b - ('a' - 'A')] |= 1u << i;
+        if (b == 'k') by_first[0xE2] |= 1u << i;  // U+212A KELVIN SIGN
+        if (b == 's') by_first[0xC5] |= 1u << i;  // U+017F LATIN SMALL LETTER LONG S
+      }
+    }
+  }
+};
+
+// The first form of `group` that stands at `pos` followed by a word
+// boundary (each form ends in a word character), as the pattern group
 // "(a|b|…)\b" matches there: its end, in `*end`.
 template <std::size_t N>
-Verdict match_unit(std::string_view text, std::size_t pos, const std::array<UnitForm, N>& forms,
-                   Case cases, std::size_t* end) {
+Verdict match_unit(std::string_view text, std::size_t pos, const UnitGroup<N>& group,
+                   std::size_t* end) {
+  if (pos >= text.size()) return Verdict::kNoMatch;
+  std::uint32_t candidates = group.by_first[static_cast<unsigned char>(text[pos])];
+  if (candidates == 0) return Verdict::kNoMatch;
   const auto word_end = [&](std::size_t at, std::string_view word) {
-    if (cases == Case::kCaseless) return caseless_word_end(text, at, word);
+    if (group.cases == Case::kCaseless) return caseless_word_end(text, at, word);
     return text.substr(at).starts_with(word) ? at + word.size() : npos;
   };
   // Whether a word ends at `at`: kYes when no word character follows.
@@ -205,7 +226,8 @@ Verdict match_unit(std::string_view text, std::size_t pos, const std::array<Unit
     const Tri t = word_at(text, at);
     return t == Tri::kMaybe ? Tri::kMaybe : t == Tri::kYes ? Tri::kNo : Tri::kYes;
   };
-  for (const UnitForm& f : forms) {
+  for (; candidates != 0; candidates &= candidates - 1) {
+    const UnitForm& f = group.forms[static_cast<std::size_t>(std::countr_zero(candidates))];
     std::size_t at = word_end(pos, f.pieces[0]);
     for (std::size_t i = 1; i < f.piece_count && at != npos; ++i) {
       at = word_end(textservices::skip_white_space(text, at), f.pieces[i]);

@@ -52,6 +52,11 @@ constexpr auto LOWER_CODES = [] {
   }
   return out;
 }();
+constexpr auto CODE_FIRST = [] {
+  std::array<std::string_view, CURRENCY_COUNT> words{};
+  for (std::size_t i = 0; i < CURRENCY_COUNT; ++i) words[i] = {LOWER_CODES[i].data(), 3};
+  return caseless_first_bytes(words);
+}();
 
 // Where a letter of «giá mục tiêu» stands at `pos` in either case: `lower`
 // is its lower-case form, `upper` its capital (a letter beyond ASCII has no
@@ -106,6 +111,7 @@ Verdict price_at(std::string_view w, std::size_t start, Match* m) {
     std::size_t at = skip_white_space(w, number_end);
     textservices::Span code;
     for (const auto& lower : LOWER_CODES) {
+      if (at >= n || !CODE_FIRST[static_cast<unsigned char>(w[at])]) break;
       const std::size_t e = caseless_word_end(w, at, std::string_view(lower.data(), 3));
       if (e != npos) {
         code = {at, e};

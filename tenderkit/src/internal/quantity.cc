@@ -66,20 +66,20 @@ bool vi_unit_may_start(std::string_view text, std::size_t pos) {
 }
 
 // The unit groups as hand matchers read them (digit_match.h).
-constexpr auto QTY_UNIT_FORMS = unit_forms<QTY_UNIT_COUNT>(QTY_UNITS);
-constexpr auto VI_UNIT_FORMS = unit_forms<VI_UNIT_COUNT>(VI_QTY_UNITS);
+constexpr UnitGroup<QTY_UNIT_COUNT> QTY_UNIT_GROUP{QTY_UNITS, Case::kCaseless};
+constexpr UnitGroup<VI_UNIT_COUNT> VI_UNIT_GROUP{VI_QTY_UNITS, Case::kExact};
 
 // A quantity pattern anchored at `start`, by hand: ",?\s*", the number,
 // "\s*", the first unit word that ends a word, and for the English pattern
 // an optional ".".
 template <std::size_t N>
-Verdict quantity_at(std::string_view text, std::size_t start, const std::array<UnitForm, N>& units,
-                    Case cases, bool point, Match* m) {
+Verdict quantity_at(std::string_view text, std::size_t start, const UnitGroup<N>& units, bool point,
+                    Match* m) {
   const std::size_t p = after_comma_and_spaces(text, start);
   return each_number_end(text, p, [&](std::size_t number_end) {
     const std::size_t unit = textservices::skip_white_space(text, number_end);
     std::size_t unit_end = 0;
-    const Verdict v = match_unit(text, unit, units, cases, &unit_end);
+    const Verdict v = match_unit(text, unit, units, &unit_end);
     if (v == Verdict::kMatch) {
       const std::size_t end =
           point && unit_end < text.size() && text[unit_end] == '.' ? unit_end + 1 : unit_end;
@@ -90,10 +90,10 @@ Verdict quantity_at(std::string_view text, std::size_t start, const std::array<U
 }
 
 Verdict qty_at(std::string_view text, std::size_t start, Match* m) {
-  return quantity_at(text, start, QTY_UNIT_FORMS, Case::kCaseless, true, m);
+  return quantity_at(text, start, QTY_UNIT_GROUP, true, m);
 }
 Verdict qty_vi_at(std::string_view text, std::size_t start, Match* m) {
-  return quantity_at(text, start, VI_UNIT_FORMS, Case::kExact, false, m);
+  return quantity_at(text, start, VI_UNIT_GROUP, false, m);
 }
 
 constexpr DigitLed QTY{&RE_QTY_AT, false, qty_unit_may_start, qty_at};

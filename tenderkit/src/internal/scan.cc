@@ -79,20 +79,6 @@ std::size_t caseless_letter_at(std::string_view text, std::size_t pos, char lett
   return 0;
 }
 
-std::size_t caseless_word_end(std::string_view text, std::size_t pos, std::string_view word) {
-  for (char w : word) {
-    if (w >= 'a' && w <= 'z') {
-      std::size_t n = caseless_letter_at(text, pos, w);
-      if (n == 0) return npos;
-      pos += n;
-    } else {
-      if (pos >= text.size() || text[pos] != w) return npos;
-      ++pos;
-    }
-  }
-  return pos;
-}
-
 namespace {
 
 constexpr std::uint64_t kOnes = 0x0101010101010101ull;

@@ -43,8 +43,30 @@ std::size_t caseless_letter_at(std::string_view text, std::size_t pos, char lett
 
 // Where `word` ends when it stands at `pos` under (?i), else npos. ASCII
 // lower-case letters of `word` compare caselessly; every other byte of it
-// must be equal.
-std::size_t caseless_word_end(std::string_view text, std::size_t pos, std::string_view word);
+// must be equal. Inline: the keyword tests call it at every candidate.
+inline std::size_t caseless_word_end(std::string_view text, std::size_t pos,
+                                     std::string_view word) {
+  const std::size_t n = text.size();
+  for (const char w : word) {
+    if (pos >= n) return npos;
+    const auto c = static_cast<unsigned char>(text[pos]);
+    if (w >= 'a' && w <= 'z') {
+      // An ASCII byte matches in either case; beyond ASCII only U+212A
+      // for "k" and U+017F for "s".
+      if ((c | 0x20u) == static_cast<unsigned char>(w)) {
+        ++pos;
+        continue;
+      }
+      const std::size_t length = c < 0x80 ? 0 : caseless_letter_at(text, pos, w);
+      if (length == 0) return npos;
+      pos += length;
+    } else {
+      if (text[pos] != w) return npos;
+      ++pos;
+    }
+  }
+  return pos;
+}
 
 // The first offset at or after `from` whose byte is an ASCII digit or lies
 // outside ASCII, or npos. Eight bytes at a time.

@@ -158,9 +158,9 @@ std::string upper_code(std::string_view code) {
 // Every match is an optional "," or "(", white space, then a marker. From
 // any of the offsets that reach one marker that way the pattern goes on
 // alike, so only the earliest of them is tried.
-std::optional<Match> find_price(std::string_view w) {
+std::optional<Match> find_price(std::string_view w, std::size_t from) {
   static const textservices::Regex& price = RE_PRICE_AT.get();
-  ByteScan<PriceMarkerPairs> scan(w, 0);
+  ByteScan<PriceMarkerPairs> scan(w, from);
   for (std::size_t m = scan.next(); m != npos; m = scan.next()) {
     if (!price_marker_at(w, m)) continue;
     std::size_t start = back_over_spaces(w, m, 0);
@@ -184,8 +184,8 @@ std::optional<Match> price_phrase_at_plain(std::string_view w, std::size_t start
   return RE_PRICE_AT->find(w, start);
 }
 
-void take_price(std::string* w, NormalizedItem* item) {
-  auto m = find_price(*w);
+void take_price(std::string* w, NormalizedItem* item, std::size_t from) {
+  auto m = find_price(*w, from);
   if (!m) return;
   if (m->has(2)) item->currency = upper_code(m->str(*w, 2));
   // Dots group thousands in dong amounts: «50.000 VND» is fifty thousand.

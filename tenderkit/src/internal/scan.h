@@ -72,9 +72,13 @@ inline std::size_t caseless_word_end(std::string_view text, std::size_t pos,
 // outside ASCII, or npos. Eight bytes at a time.
 std::size_t find_digit_or_non_ascii(std::string_view text, std::size_t from);
 
-// `out` := `text` with ASCII capitals lower-cased (other bytes as they
-// are); returns whether `text` is all ASCII.
-bool ascii_lower(std::string_view text, std::string* out);
+// `out` := the full lower case of `text`, when every character of it is
+// ASCII, in Latin-1, one of the Vietnamese letters beyond Latin-1 (Ă Đ Ĩ Ũ
+// Ơ Ư and U+1EA0..U+1EFF, either case), a combining mark (U+0300..U+036F)
+// or general punctuation (U+2000..U+207F): each then lower-cases to a form
+// of its own length, so offsets coincide. Returns false for a text with
+// any other character (`out` is then unspecified).
+bool latin_lower(std::string_view text, std::string* out);
 
 // The last offset, not before `lo`, where `needle` occurs in `text`, or
 // npos.

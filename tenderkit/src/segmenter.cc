@@ -139,7 +139,8 @@ const MarkerPattern& marker_pattern(Marker kind) {
 // The leftmost match at or after `from` of a marker pattern
 // "(?m)^\s*<marker>\s+", tried only at line starts after whose white space
 // `may_start` sees a marker. Line starts inside one stretch of white space
-// (blank lines) reach the same character, so they share one verdict.
+// (blank lines) reach the same character, so they share one verdict, and
+// a stretch of a million blank lines is crossed once.
 std::optional<Match> find_marker(const MarkerPattern& marker, std::string_view text,
                                  std::size_t from) {
   std::size_t line = from == 0 || text[from - 1] == '\n' ? from : next_line_start(text, from);
@@ -147,10 +148,8 @@ std::optional<Match> find_marker(const MarkerPattern& marker, std::string_view t
     const std::size_t first = skip_white_space(text, line);
     if (marker.may_start(text, first)) {
       if (auto m = marker_at(marker.kind, text, line)) return m;
-      line = next_line_start(text, line);
-    } else {
-      line = next_line_start(text, first);
     }
+    line = next_line_start(text, first);
   }
   return std::nullopt;
 }

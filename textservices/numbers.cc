@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <system_error>
 
@@ -33,7 +34,11 @@ std::optional<double> read_decimal(std::string_view digits) {
   return value;
 }
 
-std::optional<double> read_number(std::string_view run, DotGroups dots) {
+namespace {
+
+// The one separator of `run` that is a decimal point, or npos; see
+// read_number in the header.
+std::size_t decimal_separator(std::string_view run, DotGroups dots) {
   std::size_t commas = 0, points = 0, last_sep = std::string_view::npos;
   for (std::size_t i = 0; i < run.size(); ++i) {
     if (run[i] == ',' || run[i] == '.') {
@@ -41,19 +46,26 @@ std::optional<double> read_number(std::string_view run, DotGroups dots) {
       last_sep = i;
     }
   }
-  std::string digits;
-  digits.reserve(run.size());
   const std::size_t tail = last_sep == std::string_view::npos ? 0 : run.size() - last_sep - 1;
   const bool single = commas + points == 1;
-  // The one separator that is a decimal point, if any.
-  std::size_t decimal_at = std::string_view::npos;
-  if (commas > 0 && points > 0) {
-    decimal_at = last_sep;
-  } else if (single && commas == 1) {
-    if (tail == 1 || tail == 2) decimal_at = last_sep;
-  } else if (single && points == 1) {
-    if (!(dots == DotGroups::Thousands && tail == 3)) decimal_at = last_sep;
-  }
+  if (commas > 0 && points > 0) return last_sep;
+  if (single && commas == 1 && (tail == 1 || tail == 2)) return last_sep;
+  if (single && points == 1 && !(dots == DotGroups::Thousands && tail == 3)) return last_sep;
+  return std::string_view::npos;
+}
+
+// Powers of ten that a double holds exactly.
+constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr std::uint64_t kExactIntegers = std::uint64_t{1} << 53;
+
+}  // namespace
+
+std::optional<double> read_number_plain(std::string_view run, DotGroups dots) {
+  const std::size_t decimal_at = decimal_separator(run, dots);
+  std::string digits;
+  digits.reserve(run.size());
   for (std::size_t i = 0; i < run.size(); ++i) {
     char c = run[i];
     if (c == ',' || c == '.') {
@@ -63,6 +75,37 @@ std::optional<double> read_number(std::string_view run, DotGroups dots) {
     }
   }
   return read_decimal(digits);
+}
+
+// Without building the digits: while the digits form an integer that a
+// double holds exactly and the decimals are few enough for an exact power
+// of ten, one division is the correctly rounded value (both operands are
+// exact and the division rounds once). Anything else reads the plain way.
+std::optional<double> read_number(std::string_view run, DotGroups dots) {
+  const std::size_t decimal_at = decimal_separator(run, dots);
+  std::uint64_t mantissa = 0;
+  std::size_t digits = 0, before_point = 0;
+  bool point = false;
+  for (std::size_t i = 0; i < run.size(); ++i) {
+    const char c = run[i];
+    if (c == ',' || c == '.') {
+      if (i == decimal_at) {
+        point = true;
+        before_point = digits;
+      }
+      continue;
+    }
+    if (c < '0' || c > '9') return std::nullopt;
+    if (++digits > 19) return read_number_plain(run, dots);
+    mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  // A point needs digits on both sides.
+  if (digits == 0 || (point && (before_point == 0 || before_point == digits))) return std::nullopt;
+  const std::size_t decimals = point ? digits - before_point : 0;
+  if (mantissa > kExactIntegers || decimals >= std::size(kExactPowers)) {
+    return read_number_plain(run, dots);
+  }
+  return static_cast<double>(mantissa) / kExactPowers[decimals];
 }
 
 std::string format_fixed(double value, int decimals) {

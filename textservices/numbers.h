@@ -46,6 +46,9 @@ enum class DotGroups { Decimal, Thousands };
 //     thousands («50.000» → 50000).
 // Digits other than ASCII 0-9 make the reading fail.
 std::optional<double> read_number(std::string_view run, DotGroups dots = DotGroups::Decimal);
+// The same reading through the general decimal conversion, for comparison:
+// read_number takes a shortcut while the digits and decimals are few.
+std::optional<double> read_number_plain(std::string_view run, DotGroups dots = DotGroups::Decimal);
 
 // Fixed-point text with exactly `decimals` digits after the point, rounding
 // the double's exact value to nearest, ties to even. No exponent.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <string>
 
 namespace textservices {
@@ -74,6 +75,62 @@ TEST(ReadNumber, SeparatorsReadAsBuyersMeanThem) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(read_number(c.text, c.dots), c.value) << c.text;
+  }
+}
+
+// The shortcut gives the plain reading's value bit for bit, also where it
+// hands over to the plain reading (many digits, many decimals, a mantissa
+// past 2^53) and where the text reads as nothing.
+TEST(ReadNumber, ShortcutAgreesWithThePlainReading) {
+  const char* const edges[] = {"",
+                               ",",
+                               ".",
+                               "5.",
+                               ".5",
+                               ",5",
+                               "1.,5",
+                               "1,,5",
+                               "0.000",
+                               "0,00",
+                               "9007199254740992",
+                               "9007199254740993",
+                               "9007199254740993.5",
+                               "1234567890123456789",
+                               "12345678901234567890",
+                               "0.1234567890123456789012",
+                               "0.12345678901234567890123",
+                               "99999999999999999999.9",
+                               "1,234,567.891",
+                               "3.14159265358979323846",
+                               "1x2",
+                               "12\u0663",
+                               "1.2.3",
+                               "1,2,3.4,5",
+                               "4.8",
+                               "2.9",
+                               "6.5",
+                               "50.000",
+                               "1.000"};
+  for (const char* text : edges) {
+    for (DotGroups dots : {DotGroups::Decimal, DotGroups::Thousands}) {
+      const auto fast = read_number(text, dots);
+      const auto plain = read_number_plain(text, dots);
+      ASSERT_EQ(fast.has_value(), plain.has_value()) << text;
+      if (fast) {
+        EXPECT_EQ(std::signbit(*fast), std::signbit(*plain)) << text;
+      }
+      EXPECT_EQ(fast, plain) << text;
+    }
+  }
+  std::mt19937 rng(7);
+  const std::string alphabet = "0123456789012345678901234567890123456789.,.,x";
+  for (int i = 0; i < 200000; ++i) {
+    std::string text;
+    const int length = 1 + static_cast<int>(rng() % 24);
+    for (int k = 0; k < length; ++k) text += alphabet[rng() % alphabet.size()];
+    for (DotGroups dots : {DotGroups::Decimal, DotGroups::Thousands}) {
+      ASSERT_EQ(read_number(text, dots), read_number_plain(text, dots)) << text;
+    }
   }
 }
 

@@ -75,9 +75,17 @@ class ThreadMatcher {
   pcre2_jit_stack* jit_stack_ = nullptr;
 };
 
+// The calling thread's matcher. The pointer has a constant initial value,
+// so that the common call reads one thread-local word (one TLS look-up in a
+// shared library) and needs no guard; the matcher itself is made on the
+// thread's first match.
 ThreadMatcher& thread_matcher() {
-  thread_local ThreadMatcher matcher;
-  return matcher;
+  thread_local ThreadMatcher* matcher = nullptr;
+  if (matcher == nullptr) [[unlikely]] {
+    thread_local ThreadMatcher owned;
+    matcher = &owned;
+  }
+  return *matcher;
 }
 
 std::size_t utf8_char_length(unsigned char lead) {
@@ -378,7 +386,7 @@ Regex::Regex(std::string_view pattern) : pattern_(pattern) {
                            std::to_string(offset) + " in " + pattern_);
   }
   // Without JIT support the interpreter serves, with the same results.
-  pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);
+  jit_ = pcre2_jit_compile(code, PCRE2_JIT_COMPLETE) == 0;
   uint32_t groups = 0;
   pcre2_pattern_info(code, PCRE2_INFO_CAPTURECOUNT, &groups);
   if (groups > kMaxGroups) {
@@ -396,8 +404,13 @@ Regex::~Regex() { pcre2_code_free(as_code(code_)); }
 
 bool Regex::match_at(std::string_view text, std::size_t start, Match* m) const {
   ThreadMatcher& tm = thread_matcher();
-  int rc = pcre2_match(as_code(code_), reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(),
-                       start, PCRE2_NO_UTF_CHECK, tm.data(), tm.context());
+  // The JIT entry skips the option and subject checks of pcre2_match, none
+  // of which can fail here (texts are valid UTF-8, options fixed).
+  const auto subject = reinterpret_cast<PCRE2_SPTR>(text.data());
+  int rc = jit_ ? pcre2_jit_match(as_code(code_), subject, text.size(), start, 0, tm.data(),
+                                  tm.context())
+                : pcre2_match(as_code(code_), subject, text.size(), start, PCRE2_NO_UTF_CHECK,
+                              tm.data(), tm.context());
   if (rc == PCRE2_ERROR_NOMATCH) return false;
   if (rc < 0) throw RegexError(error_text(rc) + " (pattern " + pattern_ + ")");
   const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(tm.data());

@@ -30,6 +30,7 @@
 #include <array>
 #include <cstddef>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -70,6 +71,17 @@ inline constexpr std::size_t kMaxGroups = 9;
 // One match: span 0 is the whole match, spans 1..group_count the groups.
 class Match {
  public:
+  Match() = default;
+  // A match found without the engine (a hand matcher standing in for a
+  // pattern): the whole span and then the spans of groups 1, 2, ...; a
+  // default Span for a group that took no part.
+  Match(Span whole, std::initializer_list<Span> groups) : group_count_(groups.size()) {
+    if (groups.size() > kMaxGroups) throw std::logic_error("Match: too many groups");
+    spans_[0] = whole;
+    std::size_t g = 0;
+    for (const Span& s : groups) spans_[++g] = s;
+  }
+
   Span whole() const { return spans_[0]; }
   // Group i's span; absent for a group that did not take part, or for an i
   // beyond the pattern's groups.
@@ -130,6 +142,7 @@ class Regex {
 
   std::string pattern_;
   void* code_ = nullptr;  // pcre2_code_8*
+  bool jit_ = false;      // compiled to machine code: matched by the JIT entry
   std::size_t group_count_ = 0;
   // For a pattern that is an alternation at its top level, each alternative
   // compiled on its own. A match test over the alternatives one by one gives

@@ -26,7 +26,7 @@ std::string capitalize(std::string_view text) {
 NormalizedItem normalize(std::string_view item_text) {
   NormalizedItem item;
   internal::Labelled labelled = internal::strip_labels(item_text);
-  if (labelled.may_hold_price) internal::take_price(&labelled.text, &item);
+  if (labelled.may_hold_price) internal::take_price(&labelled.text, &item, labelled.price_from);
   internal::ItemText t(std::move(labelled.text));
   internal::take_quantity(&t, &item);
   internal::take_origin(&t, &item);

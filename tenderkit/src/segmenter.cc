@@ -1,5 +1,6 @@
 #include "tenderkit/src/segmenter.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -7,6 +8,7 @@
 #include <optional>
 
 #include "tenderkit/src/internal/alternatives.h"
+#include "tenderkit/src/internal/digit_match.h"
 #include "tenderkit/src/internal/scan.h"
 #include "textservices/unicode.h"
 
@@ -78,20 +80,19 @@ bool number_marker_may_start(std::string_view text, std::size_t pos) {
   return (text[end] == '.' || text[end] == ')') && space_may_at(text, end + 1);
 }
 
+// The length of the bullet at `pos`, or 0.
+std::size_t bullet_length(std::string_view text, std::size_t pos) {
+  const std::string_view rest = text.substr(std::min(pos, text.size()));
+  if (rest.starts_with('-') || rest.starts_with('*')) return 1;
+  if (rest.starts_with("\u2022")) return 3;
+  if (rest.starts_with("\u00B7")) return 2;
+  return 0;
+}
+
 // Whether a bullet «[-•*·]\s» may stand at `pos`.
 bool bullet_may_start(std::string_view text, std::size_t pos) {
-  std::string_view rest = text.substr(pos);
-  std::size_t n = 0;
-  if (rest.starts_with('-') || rest.starts_with('*')) {
-    n = 1;
-  } else if (rest.starts_with("\u2022")) {
-    n = 3;
-  } else if (rest.starts_with("\u00B7")) {
-    n = 2;
-  } else {
-    return false;
-  }
-  return space_may_at(text, pos + n);
+  const std::size_t n = bullet_length(text, pos);
+  return n > 0 && space_may_at(text, pos + n);
 }
 
 std::size_t next_line_start(std::string_view text, std::size_t pos) {
@@ -99,22 +100,56 @@ std::size_t next_line_start(std::string_view text, std::size_t pos) {
   return lf == std::string_view::npos ? npos : lf + 1;
 }
 
+// A marker pattern at line start `line` by hand: white space, a number
+// followed by "." or ")" (or a bullet), white space. Unsure only where a
+// digit beyond ASCII may stand.
+internal::Verdict marker_by_hand(Marker kind, std::string_view text, std::size_t line, Match* m) {
+  using internal::Verdict;
+  std::size_t pos = skip_white_space(text, line);
+  if (kind == Marker::kNumbered) {
+    const std::size_t d = internal::ascii_digits_end(text, pos);
+    if (d == npos) return Verdict::kUnsure;
+    if (d == pos || d >= text.size() || (text[d] != '.' && text[d] != ')')) {
+      return Verdict::kNoMatch;
+    }
+    pos = d + 1;
+  } else {
+    const std::size_t length = bullet_length(text, pos);
+    if (length == 0) return Verdict::kNoMatch;
+    pos += length;
+  }
+  const std::size_t end = skip_white_space(text, pos);
+  if (end == pos) return Verdict::kNoMatch;
+  *m = Match({line, end}, {});
+  return Verdict::kMatch;
+}
+
+struct MarkerPattern {
+  Marker kind;
+  const LazyRegex* at;
+  bool (*may_start)(std::string_view, std::size_t);
+};
+constexpr MarkerPattern NUMBERED{Marker::kNumbered, &RE_NUMBERED_AT, number_marker_may_start};
+constexpr MarkerPattern BULLET{Marker::kBullet, &RE_BULLET_AT, bullet_may_start};
+
+const MarkerPattern& marker_pattern(Marker kind) {
+  return kind == Marker::kNumbered ? NUMBERED : BULLET;
+}
+
 // The leftmost match at or after `from` of a marker pattern
 // "(?m)^\s*<marker>\s+", tried only at line starts after whose white space
 // `may_start` sees a marker. Line starts inside one stretch of white space
-// (blank lines) reach the same character, so they share one verdict.
-std::optional<Match> find_marker(const LazyRegex& at,
-                                 bool (*may_start)(std::string_view, std::size_t),
-                                 std::string_view text, std::size_t from) {
+// (blank lines) reach the same character, so they share one verdict, and
+// a stretch of a million blank lines is crossed once.
+std::optional<Match> find_marker(const MarkerPattern& marker, std::string_view text,
+                                 std::size_t from) {
   std::size_t line = from == 0 || text[from - 1] == '\n' ? from : next_line_start(text, from);
   while (line != npos) {
     const std::size_t first = skip_white_space(text, line);
-    if (may_start(text, first)) {
-      if (auto m = match_at(at, text, line)) return m;
-      line = next_line_start(text, line);
-    } else {
-      line = next_line_start(text, first);
+    if (marker.may_start(text, first)) {
+      if (auto m = marker_at(marker.kind, text, line)) return m;
     }
+    line = next_line_start(text, first);
   }
   return std::nullopt;
 }
@@ -125,13 +160,13 @@ std::optional<Match> find_marker(const LazyRegex& at,
 // marker and the markers themselves are dropped. `first` is the first
 // marker. Each marker is found only when the item before it ends, so no
 // list of markers is held.
-void cut_at_markers(const LazyRegex& at, bool (*may_start)(std::string_view, std::size_t),
-                    std::string_view document, Match first, const ItemTake& take) {
+void cut_at_markers(const MarkerPattern& marker, std::string_view document, Match first,
+                    const ItemTake& take) {
   std::optional<Match> m = first;
   while (m) {
     const std::size_t pos = textservices::next_search_start(document, *m);
     std::optional<Match> next;
-    if (pos <= document.size()) next = find_marker(at, may_start, document, pos);
+    if (pos <= document.size()) next = find_marker(marker, document, pos);
     const std::size_t begin = m->whole().end;
     const std::size_t end = next ? next->whole().begin : document.size();
     const std::string_view item = textservices::trim(document.substr(begin, end - begin));
@@ -226,11 +261,23 @@ bool detects_rfq(std::string_view text) {
   return false;
 }
 
+std::optional<Match> marker_at(Marker kind, std::string_view text, std::size_t line) {
+  Match m;
+  const internal::Verdict verdict = marker_by_hand(kind, text, line, &m);
+  if (verdict == internal::Verdict::kMatch) return m;
+  if (verdict == internal::Verdict::kNoMatch) return std::nullopt;
+  return match_at(*marker_pattern(kind).at, text, line);
+}
+
+std::optional<Match> marker_at_plain(Marker kind, std::string_view text, std::size_t line) {
+  return match_at(*marker_pattern(kind).at, text, line);
+}
+
 void segment(std::string_view document, const ItemTake& take) {
-  if (auto m = find_marker(RE_NUMBERED_AT, number_marker_may_start, document, 0)) {
-    cut_at_markers(RE_NUMBERED_AT, number_marker_may_start, document, *m, take);
-  } else if (auto b = find_marker(RE_BULLET_AT, bullet_may_start, document, 0)) {
-    cut_at_markers(RE_BULLET_AT, bullet_may_start, document, *b, take);
+  if (auto m = find_marker(NUMBERED, document, 0)) {
+    cut_at_markers(NUMBERED, document, *m, take);
+  } else if (auto b = find_marker(BULLET, document, 0)) {
+    cut_at_markers(BULLET, document, *b, take);
   } else {
     cut_at_lines(document, take);
   }

@@ -14,7 +14,9 @@
 #ifndef BIDSIFT_TENDERKIT_SEGMENTER_H_
 #define BIDSIFT_TENDERKIT_SEGMENTER_H_
 
+#include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +38,15 @@ inline constinit textservices::LazyRegex RE_DETECT{
 bool detects_rfq(std::string_view text);
 
 std::vector<std::string> segment(std::string_view document);
+
+// The two kinds of marker, and the match of one at line start `line` (the
+// white space before it, the marker, the white space after it): by a hand
+// matcher that leaves only a digit beyond ASCII to the pattern, and by the
+// anchored pattern alone, for comparison.
+enum class Marker { kNumbered, kBullet };
+std::optional<textservices::Match> marker_at(Marker kind, std::string_view text, std::size_t line);
+std::optional<textservices::Match> marker_at_plain(Marker kind, std::string_view text,
+                                                   std::size_t line);
 
 // The same item texts as views into `document`, handed to `take` one at a
 // time in document order as they are cut, so that a document of many items

@@ -139,4 +139,40 @@ TEST(DetectsRfq, AgreesWithThePattern) {
   }
 }
 
+// The marker matcher against the anchored marker patterns, at every line
+// start of texts assembled from what the markers are made of.
+TEST(SegmentMarkers, MatcherGivesWhatThePatternGives) {
+  const auto expect_same = [](std::string_view t) {
+    for (std::size_t line = 0; line <= t.size(); ++line) {
+      if (line > 0 && t[line - 1] != '\n') continue;
+      for (Marker kind : {Marker::kNumbered, Marker::kBullet}) {
+        const auto fast = marker_at(kind, t, line);
+        const auto plain = marker_at_plain(kind, t, line);
+        ASSERT_EQ(fast.has_value(), plain.has_value()) << "at " << line << " of: " << t;
+        if (fast) {
+          ASSERT_EQ(fast->whole(), plain->whole()) << "at " << line << " of: " << t;
+        }
+      }
+    }
+  };
+  for (std::string_view t :
+       {"1. a", "  12) b", "1.\n  2. c", "1.5 kg", "3)x", "- a", "\u2022\u3000b", "\u00B7\n",
+        "\u0663. a", "1\u0663) a", "*", "7.", "-\t\n- b"}) {
+    expect_same(t);
+  }
+  constexpr std::string_view pieces[] = {
+      "1", "12", ".",      ")",      " ",      "\n",     "-",      "*",      "\u2022",
+      "x", "\t", "\u00B7", "\u3000", "\u0663", "\u00A0", "\u2028", "\u00E9",
+  };
+  std::uint64_t state = 88172645463325252u;
+  for (int n = 0; n < 20000 && !HasFailure(); ++n) {
+    std::string t;
+    for (int k = static_cast<int>(state % 8); k >= 0; --k) {
+      state ^= state << 13, state ^= state >> 7, state ^= state << 17;
+      t += pieces[state % std::size(pieces)];
+    }
+    expect_same(t);
+  }
+}
+
 }  // namespace tenderkit

@@ -81,9 +81,12 @@ std::string ItemText::take_w() { return std::move(w_); }
 
 void ItemText::rebuild() {
   stale_ = false;
-  sigma_ = w_.find("\xCE\xA3") != std::string::npos;  // U+03A3
   mapped_.reset();
-  if (ascii_lower(w_, &l_)) return;
+  sigma_ = false;
+  // ASCII and the Vietnamese letters lower-case to forms of their own
+  // length: offsets coincide, no map.
+  if (latin_lower(w_, &l_)) return;
+  sigma_ = w_.find("\xCE\xA3") != std::string::npos;  // U+03A3
   mapped_.emplace(w_);
   if (mapped_->identity()) {
     l_ = mapped_->text();

@@ -52,6 +52,7 @@ struct Triggers {
   bool spec = false;
   bool qty = false;
   bool price = false;
+  std::size_t price_from = npos;  // where the first price marker may begin
 };
 
 Triggers find_triggers(std::string_view w) {
@@ -63,6 +64,8 @@ Triggers find_triggers(std::string_view w) {
     const unsigned next = i + 1 < n ? (static_cast<unsigned char>(w[i + 1]) | 0x20u) : 0u;
     if (c == '@') {
       t.price = true;
+    } else if ((c | 0x20) == 't' || (c | 0x20) == 'g') {
+      t.price |= next == ((c | 0x20) == 't' ? 'a' : 'i');
     } else if (c == 0xC5) {
       t.spec |= next == (0xBF | 0x20) && i + 2 < n &&
                 (static_cast<unsigned char>(w[i + 2]) | 0x20) == 'p';  // «ſp»
@@ -70,9 +73,8 @@ Triggers find_triggers(std::string_view w) {
       t.spec |= next == 'p';
     } else if ((c | 0x20) == 'q') {
       t.qty |= next == 't';
-    } else {
-      t.price |= next == ((c | 0x20) == 't' ? 'a' : 'i');
     }
+    if (t.price && t.price_from == npos) t.price_from = i;
   }
   return t;
 }
@@ -99,7 +101,7 @@ Labelled strip_labels(std::string_view item_text) {
     w = RE_QTY_NA->replace(w, "");
     triggers = find_triggers(w);
   }
-  return Labelled{std::move(w), triggers.price};
+  return Labelled{std::move(w), triggers.price, triggers.price_from};
 }
 
 std::string strip_labels_plain(std::string_view item_text) {

@@ -23,8 +23,10 @@ namespace tenderkit::internal {
 struct Labelled {
   std::string text;
   // Whether a price marker («target», «giá», "@") may stand in `text`; the
-  // price step has nothing to find otherwise.
+  // price step has nothing to find otherwise. If so, `price_from` is the
+  // first offset where one may begin, and the price step looks from there.
   bool may_hold_price = false;
+  std::size_t price_from = std::string::npos;
 };
 
 // Each pattern runs only where a byte scan finds what all its matches

@@ -90,8 +90,18 @@ TEST(Normalize, CleansFormattingAndLabels) {
 void expect_same_labels(const std::string& text) {
   const Labelled fast = strip_labels(text);
   EXPECT_EQ(fast.text, strip_labels_plain(text)) << "text: " << text;
-  if (find_price_plain(fast.text)) {
-    EXPECT_TRUE(fast.may_hold_price) << "text: " << text;
+  const auto plain = find_price_plain(fast.text);
+  if (plain) {
+    ASSERT_TRUE(fast.may_hold_price) << "text: " << text;
+  }
+  // The price step, looking from where the scan saw the first marker,
+  // finds the pattern's phrase.
+  if (fast.may_hold_price) {
+    const auto from_marker = find_price(fast.text, fast.price_from);
+    ASSERT_EQ(from_marker.has_value(), plain.has_value()) << "text: " << text;
+    if (plain) {
+      EXPECT_EQ(from_marker->whole(), plain->whole()) << "text: " << text;
+    }
   }
 }
 
@@ -115,7 +125,7 @@ TEST(Labels, ScansSkipOnlyWhatThePatternsWouldNotFindOnRandomTexts) {
       "product", "PRODUCT", "spec", "SPEC",   "\u017F", "pec", "qty", "QTY",       "tbd",
       "n/a",     "na",      "nil",  ":",      " ",      ",",   "*",   "**",        "***",
       ".",       "x",       "pcs",  "target", "@",      "giá", "Giá", " mục tiêu", "7",
-      "\u00A0",  "\n",      "t",    "g",      "s",      "q",
+      "\u00A0",  "\n",      "t",    "g",      "s",      "q",   "ta",  "Gi",        "(",
   };
   testing_support::for_random_texts(pieces, 14, expect_same_labels);
 }

@@ -16,18 +16,28 @@
 #include <string>
 #include <string_view>
 
+#include "tenderkit/src/internal/scan.h"
 #include "tenderkit/src/item_normalizer.h"
 #include "textservices/regex.h"
 
 namespace tenderkit::internal {
 
-// Takes the leftmost price phrase of `*w`, if any, into `item`.
-void take_price(std::string* w, NormalizedItem* item);
+// Takes the leftmost price phrase of `*w`, if any, into `item`. No price
+// marker may begin before `from`.
+void take_price(std::string* w, NormalizedItem* item, std::size_t from = 0);
 
 // The leftmost price phrase: group 1 the amount, group 2 the currency code.
-std::optional<textservices::Match> find_price(std::string_view w);
+// No price marker may begin before `from` (the phrase itself may: its
+// comma or parenthesis and white space stand before the marker).
+std::optional<textservices::Match> find_price(std::string_view w, std::size_t from = 0);
 // The same by the unanchored pattern's own search, for comparison.
 std::optional<textservices::Match> find_price_plain(std::string_view w);
+
+// The pattern anchored at `start`: by the hand matcher that find_price
+// uses, which may say that only the pattern can tell (digit_match.h), and
+// by the anchored pattern; for comparison.
+Verdict price_phrase_at(std::string_view w, std::size_t start, textservices::Match* m);
+std::optional<textservices::Match> price_phrase_at_plain(std::string_view w, std::size_t start);
 
 }  // namespace tenderkit::internal
 

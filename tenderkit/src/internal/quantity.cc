@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tenderkit/src/internal/alternatives.h"
+#include "tenderkit/src/internal/digit_match.h"
 #include "tenderkit/src/internal/scan.h"
 #include "textservices/numbers.h"
 #include "textservices/unicode.h"
@@ -64,8 +65,39 @@ bool vi_unit_may_start(std::string_view text, std::size_t pos) {
                      [&](std::string_view u) { return rest.starts_with(u); });
 }
 
-constexpr DigitLed QTY{&RE_QTY_AT, false, qty_unit_may_start};
-constexpr DigitLed QTY_VI{&RE_QTY_VI_AT, false, vi_unit_may_start};
+// The unit groups as hand matchers read them (digit_match.h).
+constexpr UnitGroup<QTY_UNIT_COUNT> QTY_UNIT_GROUP{QTY_UNITS, Case::kCaseless};
+constexpr UnitGroup<VI_UNIT_COUNT> VI_UNIT_GROUP{VI_QTY_UNITS, Case::kExact};
+
+// A quantity pattern anchored at `start`, by hand: ",?\s*", the number,
+// "\s*", the first unit word that ends a word, and for the English pattern
+// an optional ".".
+template <std::size_t N>
+Verdict quantity_at(std::string_view text, std::size_t start, const UnitGroup<N>& units, bool point,
+                    Match* m) {
+  const std::size_t p = after_comma_and_spaces(text, start);
+  return each_number_end(text, p, [&](std::size_t number_end) {
+    const std::size_t unit = textservices::skip_white_space(text, number_end);
+    std::size_t unit_end = 0;
+    const Verdict v = match_unit(text, unit, units, &unit_end);
+    if (v == Verdict::kMatch) {
+      const std::size_t end =
+          point && unit_end < text.size() && text[unit_end] == '.' ? unit_end + 1 : unit_end;
+      *m = Match({start, end}, {{p, number_end}, {unit, unit_end}});
+    }
+    return v;
+  });
+}
+
+Verdict qty_at(std::string_view text, std::size_t start, Match* m) {
+  return quantity_at(text, start, QTY_UNIT_GROUP, true, m);
+}
+Verdict qty_vi_at(std::string_view text, std::size_t start, Match* m) {
+  return quantity_at(text, start, VI_UNIT_GROUP, false, m);
+}
+
+constexpr DigitLed QTY{&RE_QTY_AT, false, qty_unit_may_start, qty_at};
+constexpr DigitLed QTY_VI{&RE_QTY_VI_AT, false, vi_unit_may_start, qty_vi_at};
 
 struct Translation {
   std::string_view from;
@@ -121,6 +153,19 @@ std::optional<Match> last_of(const textservices::Regex& pattern, std::string_vie
 }
 
 }  // namespace
+
+Verdict english_quantity_at(std::string_view l, std::size_t start, Match* m) {
+  return qty_at(l, start, m);
+}
+Verdict vietnamese_quantity_at(std::string_view l, std::size_t start, Match* m) {
+  return qty_vi_at(l, start, m);
+}
+std::optional<Match> english_quantity_at_plain(std::string_view l, std::size_t start) {
+  return RE_QTY_AT->find(l, start);
+}
+std::optional<Match> vietnamese_quantity_at_plain(std::string_view l, std::size_t start) {
+  return RE_QTY_VI_AT->find(l, start);
+}
 
 std::optional<Match> last_english_quantity(std::string_view l) { return last_digit_led(QTY, l); }
 std::optional<Match> last_vietnamese_quantity(std::string_view l) {

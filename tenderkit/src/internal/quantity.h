@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "tenderkit/src/internal/item_text.h"
+#include "tenderkit/src/internal/scan.h"
 #include "tenderkit/src/item_normalizer.h"
 #include "textservices/regex.h"
 
@@ -29,6 +30,15 @@ std::optional<textservices::Match> last_english_quantity(std::string_view l);
 std::optional<textservices::Match> last_vietnamese_quantity(std::string_view l);
 std::optional<textservices::Match> last_english_quantity_plain(std::string_view l);
 std::optional<textservices::Match> last_vietnamese_quantity_plain(std::string_view l);
+
+// The English and the Vietnamese pattern anchored at `start`: by the hand
+// matchers that the scans use, which may say that only the pattern can
+// tell (digit_match.h), and by the anchored patterns; for comparison.
+Verdict english_quantity_at(std::string_view l, std::size_t start, textservices::Match* m);
+Verdict vietnamese_quantity_at(std::string_view l, std::size_t start, textservices::Match* m);
+std::optional<textservices::Match> english_quantity_at_plain(std::string_view l, std::size_t start);
+std::optional<textservices::Match> vietnamese_quantity_at_plain(std::string_view l,
+                                                                std::size_t start);
 
 }  // namespace tenderkit::internal
 

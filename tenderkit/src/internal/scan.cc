@@ -79,20 +79,6 @@ std::size_t caseless_letter_at(std::string_view text, std::size_t pos, char lett
   return 0;
 }
 
-std::size_t caseless_word_end(std::string_view text, std::size_t pos, std::string_view word) {
-  for (char w : word) {
-    if (w >= 'a' && w <= 'z') {
-      std::size_t n = caseless_letter_at(text, pos, w);
-      if (n == 0) return npos;
-      pos += n;
-    } else {
-      if (pos >= text.size() || text[pos] != w) return npos;
-      ++pos;
-    }
-  }
-  return pos;
-}
-
 namespace {
 
 constexpr std::uint64_t kOnes = 0x0101010101010101ull;
@@ -119,26 +105,82 @@ std::size_t find_digit_or_non_ascii(std::string_view text, std::size_t from) {
   return ByteScan<DigitsOrNonAscii>(text, from).next();
 }
 
-bool ascii_lower(std::string_view text, std::string* out) {
-  const std::size_t n = text.size();
-  out->resize(n);
-  const char* src = text.data();
-  char* dst = out->data();
-  std::uint64_t high = 0;
+namespace {
+
+// Lower-cases in place the character beyond ASCII at `s` (`avail` bytes
+// left) when it is one that latin_lower knows; returns its length, or 0.
+std::size_t lower_latin_char(char* s, std::size_t avail) {
+  const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+  const auto bump = [&](std::size_t k) { s[k] = static_cast<char>(b(k) + 1); };
+  const unsigned char lead = b(0);
+  if (avail >= 2 && lead >= 0xC2 && lead <= 0xC6) {
+    const unsigned char next = b(1);
+    if (lead == 0xC2) return 2;  // U+0080..U+00BF have no case
+    if (lead == 0xC3) {
+      // U+00C0..U+00DE, but for ×: their lower case is 0x20 further on.
+      if (next <= 0x9E && next != 0x97) s[1] = static_cast<char>(next + 0x20);
+      return 2;
+    }
+    switch (((lead & 0x1Fu) << 6) | (next & 0x3Fu)) {
+      case 0x102:  // Ă
+      case 0x110:  // Đ
+      case 0x128:  // Ĩ
+      case 0x168:  // Ũ
+      case 0x1A0:  // Ơ
+      case 0x1AF:  // Ư
+        bump(1);
+        return 2;
+      case 0x103:
+      case 0x111:
+      case 0x129:
+      case 0x169:
+      case 0x1A1:
+      case 0x1B0:
+        return 2;
+      default:
+        return 0;
+    }
+  }
+  // U+0300..U+036F, the combining marks, have no case.
+  if (avail >= 2 && (lead == 0xCC || (lead == 0xCD && b(1) <= 0xAF))) return 2;
+  if (avail >= 3 && lead == 0xE1 && (b(1) == 0xBB || (b(1) == 0xBA && b(2) >= 0xA0))) {
+    // U+1EA0..U+1EFF, the Vietnamese letters: capitals at even code points.
+    if ((b(2) & 1) == 0) bump(2);
+    return 3;
+  }
+  // U+2000..U+207F, general punctuation, have no case.
+  if (avail >= 3 && lead == 0xE2 && (b(1) == 0x80 || b(1) == 0x81)) return 3;
+  return 0;
+}
+
+}  // namespace
+
+bool latin_lower(std::string_view text, std::string* out) {
+  out->assign(text.data(), text.size());
+  char* p = out->data();
+  const std::size_t n = out->size();
   std::size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    const std::uint64_t v = load8(src + i);
-    high |= v;
-    // A capital gains bit 5 (0x20): bit 7 of its flag shifted right twice.
-    const std::uint64_t lowered = v | (bytes_in_range(v, 'A', 'Z') >> 2);
-    std::memcpy(dst + i, &lowered, sizeof lowered);
+  while (i < n) {
+    if (i + 8 <= n) {
+      std::uint64_t v = load8(p + i);
+      if ((v & kHigh) == 0) {
+        v |= bytes_in_range(v, 'A', 'Z') >> 2;
+        std::memcpy(p + i, &v, sizeof v);
+        i += 8;
+        continue;
+      }
+    }
+    const auto c = static_cast<unsigned char>(p[i]);
+    if (c < 0x80) {
+      if (c >= 'A' && c <= 'Z') p[i] = static_cast<char>(c + ('a' - 'A'));
+      ++i;
+      continue;
+    }
+    const std::size_t length = lower_latin_char(p + i, n - i);
+    if (length == 0) return false;
+    i += length;
   }
-  for (; i < n; ++i) {
-    const char c = src[i];
-    high |= static_cast<unsigned char>(c);
-    dst[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
-  }
-  return (high & kHigh) == 0;
+  return true;
 }
 
 std::size_t last_occurrence(std::string_view text, std::string_view needle, std::size_t lo) {
@@ -256,7 +298,6 @@ std::size_t after_failed_attempt(std::string_view text, std::size_t i, bool x_ch
 std::optional<textservices::Match> find_digit_led(const DigitLed& pattern, std::string_view text,
                                                   std::size_t from, std::size_t limit) {
   const std::size_t n = text.size();
-  const textservices::Regex& at = pattern.at->get();
   // The verdict for every digit before `run_end`: they share one run.
   std::size_t run_end = 0;
   bool run_may = false;
@@ -281,7 +322,19 @@ std::optional<textservices::Match> find_digit_led(const DigitLed& pattern, std::
     std::size_t start = back_over_spaces(text, i, from);
     if (start > from && text[start - 1] == ',') --start;
     if (start >= limit) return std::nullopt;
-    std::optional<textservices::Match> m = at.find(text, start);
+    if (pattern.hand != nullptr) {
+      textservices::Match hand;
+      const Verdict verdict = pattern.hand(text, start, &hand);
+      if (verdict == Verdict::kMatch) return hand;
+      if (verdict == Verdict::kNoMatch) {
+        if (c < 0x80) {
+          const std::size_t next = after_failed_attempt(text, i, pattern.x_chain);
+          if (next > i + 1) scan.skip_to(next);
+        }
+        continue;
+      }
+    }
+    std::optional<textservices::Match> m = pattern.at->get().find(text, start);
     if (m && m->whole().begin == start) return m;
     if (c < 0x80) {
       const std::size_t next = after_failed_attempt(text, i, pattern.x_chain);

@@ -43,16 +43,42 @@ std::size_t caseless_letter_at(std::string_view text, std::size_t pos, char lett
 
 // Where `word` ends when it stands at `pos` under (?i), else npos. ASCII
 // lower-case letters of `word` compare caselessly; every other byte of it
-// must be equal.
-std::size_t caseless_word_end(std::string_view text, std::size_t pos, std::string_view word);
+// must be equal. Inline: the keyword tests call it at every candidate.
+inline std::size_t caseless_word_end(std::string_view text, std::size_t pos,
+                                     std::string_view word) {
+  const std::size_t n = text.size();
+  for (const char w : word) {
+    if (pos >= n) return npos;
+    const auto c = static_cast<unsigned char>(text[pos]);
+    if (w >= 'a' && w <= 'z') {
+      // An ASCII byte matches in either case; beyond ASCII only U+212A
+      // for "k" and U+017F for "s".
+      if ((c | 0x20u) == static_cast<unsigned char>(w)) {
+        ++pos;
+        continue;
+      }
+      const std::size_t length = c < 0x80 ? 0 : caseless_letter_at(text, pos, w);
+      if (length == 0) return npos;
+      pos += length;
+    } else {
+      if (text[pos] != w) return npos;
+      ++pos;
+    }
+  }
+  return pos;
+}
 
 // The first offset at or after `from` whose byte is an ASCII digit or lies
 // outside ASCII, or npos. Eight bytes at a time.
 std::size_t find_digit_or_non_ascii(std::string_view text, std::size_t from);
 
-// `out` := `text` with ASCII capitals lower-cased (other bytes as they
-// are); returns whether `text` is all ASCII.
-bool ascii_lower(std::string_view text, std::string* out);
+// `out` := the full lower case of `text`, when every character of it is
+// ASCII, in Latin-1, one of the Vietnamese letters beyond Latin-1 (Ă Đ Ĩ Ũ
+// Ơ Ư and U+1EA0..U+1EFF, either case), a combining mark (U+0300..U+036F)
+// or general punctuation (U+2000..U+207F): each then lower-cases to a form
+// of its own length, so offsets coincide. Returns false for a text with
+// any other character (`out` is then unspecified).
+bool latin_lower(std::string_view text, std::string* out);
 
 // The last offset, not before `lo`, where `needle` occurs in `text`, or
 // npos.
@@ -119,10 +145,15 @@ bool some_word_at(std::string_view text, std::size_t pos, const WordList<N>& lis
 // run that follows it is skipped (ASCII digits, ".", ",", ASCII white space,
 // and with `x_chain` also "x", "X" and "×"); `unit_may_start(text, end)`
 // must say whether the pattern's unit can begin where that run ends.
+// `hand`, if set, stands in for `at`: it gives `at`'s match at an offset
+// (kMatch), or says that there is none (kNoMatch) or that only the pattern
+// can tell (kUnsure); see digit_match.h.
+enum class Verdict { kMatch, kNoMatch, kUnsure };
 struct DigitLed {
   const textservices::LazyRegex* at;
   bool x_chain;
   bool (*unit_may_start)(std::string_view text, std::size_t run_end);
+  Verdict (*hand)(std::string_view text, std::size_t start, textservices::Match* m) = nullptr;
 };
 
 // The match that the unanchored pattern's search from `from` would give,

@@ -112,10 +112,10 @@ TEST(ScanText, BackOverSpacesAndLastOccurrence) {
   EXPECT_EQ(last_occurrence("5 pcs, 5 pcs", "5 pcs", 8), npos);
   EXPECT_EQ(last_occurrence("abc", "abcd", 0), npos);
   std::string lower;
-  EXPECT_TRUE(ascii_lower("ABC xyz [@`Z]", &lower));
+  EXPECT_TRUE(latin_lower("ABC xyz [@`Z]", &lower));
   EXPECT_EQ(lower, "abc xyz [@`z]");
-  EXPECT_FALSE(ascii_lower("Đ ABCDEFGHIJKLMNOP", &lower));
-  EXPECT_EQ(lower, "Đ abcdefghijklmnop");
+  EXPECT_TRUE(latin_lower("Đ ABCDEFGHIJKLMNOP", &lower));
+  EXPECT_EQ(lower, "đ abcdefghijklmnop");
 }
 
 // The last occurrence as a loop down from the end finds it, on texts full of
@@ -161,9 +161,10 @@ std::vector<std::size_t> scanned(std::string_view text, std::size_t from, Class 
   return out;
 }
 
-// The eight-bytes-at-a-time lower-casing against a byte loop, every byte
-// value at every offset of the block.
-TEST(ScanText, AsciiLowerIsWhatAByteLoopGives) {
+// The eight-bytes-at-a-time lower-casing against a byte loop, every ASCII
+// byte value at every offset of the block, and a character beyond ASCII
+// that it does not know anywhere in the text.
+TEST(ScanText, LatinLowerOfAsciiIsWhatAByteLoopGives) {
   uint64_t state = 777;
   auto rnd = [&] {
     state = state * 6364136223846793005ull + 1442695040888963407ull;
@@ -172,16 +173,50 @@ TEST(ScanText, AsciiLowerIsWhatAByteLoopGives) {
   for (int round = 0; round < 4000; ++round) {
     std::string text;
     const unsigned length = rnd() % 40;
-    for (unsigned i = 0; i < length; ++i) text += static_cast<char>(rnd() % 256);
+    for (unsigned i = 0; i < length; ++i) text += static_cast<char>(rnd() % 128);
     std::string want = text;
-    bool ascii = true;
     for (char& c : want) {
-      ascii &= static_cast<unsigned char>(c) < 0x80;
       if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
     }
     std::string got;
-    EXPECT_EQ(ascii_lower(text, &got), ascii);
+    EXPECT_TRUE(latin_lower(text, &got));
     EXPECT_EQ(got, want);
+    text.insert(rnd() % (text.size() + 1), "\u0130");
+    EXPECT_FALSE(latin_lower(text, &got)) << text;
+  }
+}
+
+// Every character that the Latin lower-casing accepts lower-cases as the
+// full mapping has it, to a form of its own length; the Vietnamese letters
+// are all accepted, and texts of them lower-case as a whole.
+TEST(ScanText, LatinLowerIsTheFullMapping) {
+  std::string got;
+  for (char32_t c = 0x80; c < 0x3000; ++c) {
+    if (c >= 0xD800 && c <= 0xDFFF) continue;
+    const std::string s = textservices::encode_utf8(c);
+    if (!latin_lower(s, &got)) continue;
+    ASSERT_EQ(got, textservices::to_lower(s)) << std::hex << static_cast<unsigned>(c);
+    ASSERT_EQ(got.size(), s.size()) << std::hex << static_cast<unsigned>(c);
+  }
+  const std::string_view vietnamese =
+      "AĂÂBCDĐEÊGHIKLMNOÔƠPQRSTUƯVXY ÀÁẢÃẠẰẮẲẴẶẦẤẨẪẬÈÉẺẼẸỀẾỂỄỆÌÍỈĨỊÒÓỎÕỌỒỐỔỖỘỜỚỞỠỢ"
+      "ÙÚỦŨỤỪỨỬỮỰỲÝỶỸỴ \u2022\u2013\u00A0\u0301";
+  ASSERT_TRUE(latin_lower(vietnamese, &got));
+  EXPECT_EQ(got, textservices::to_lower(vietnamese));
+  for (std::string_view other : {"\u0130", "\u212A", "\u03A3", "\u0100", "\u1E9E", "\u4E00"}) {
+    EXPECT_FALSE(latin_lower(other, &got)) << other;
+  }
+  uint64_t state = 99;
+  const std::string_view pieces[] = {"A", "z", " ",      "Đ", "ư",     "Ỹ",
+                                     "ỹ", "É", "\u00D7", "1", "\u2022"};
+  for (int round = 0; round < 4000; ++round) {
+    std::string text;
+    for (int k = static_cast<int>(state % 30); k >= 0; --k) {
+      state = state * 6364136223846793005ull + 1442695040888963407ull;
+      text += pieces[(state >> 33) % std::size(pieces)];
+    }
+    ASSERT_TRUE(latin_lower(text, &got)) << text;
+    ASSERT_EQ(got, textservices::to_lower(text)) << text;
   }
 }
 

@@ -1,0 +1,52 @@
+#include "tenderkit/src/internal/digit_match.h"
+
+namespace tenderkit::internal {
+namespace {
+
+bool is_ascii_word(unsigned char c) {
+  return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') || c == '_';
+}
+
+// Characters beyond ASCII that are surely no word character: the Latin-1
+// controls and signs (but for ª, µ and º, which are letters), × and ÷, and
+// the general punctuation up to U+203E (U+203F is connector punctuation).
+bool surely_not_word(char32_t c) {
+  if (textservices::is_white_space(c)) return true;
+  if (c >= 0x80 && c <= 0xBF) return c != 0xAA && c != 0xB5 && c != 0xBA;
+  if (c == 0xD7 || c == 0xF7) return true;
+  return (c >= 0x2010 && c <= 0x2027) || (c >= 0x2030 && c <= 0x203E);
+}
+
+// Latin letters with diacritics and the combining marks (every code point
+// of these blocks is a letter or a mark), and the Kelvin sign, which the
+// patterns read as a "k".
+bool surely_word(char32_t c) {
+  return (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7) || (c >= 0x300 && c <= 0x36F) ||
+         (c >= 0x1E00 && c <= 0x1EFF) || c == 0x212A;
+}
+
+}  // namespace
+
+Tri digit_at(std::string_view text, std::size_t pos) {
+  if (pos >= text.size()) return Tri::kNo;
+  const auto c = static_cast<unsigned char>(text[pos]);
+  if (c < 0x80) return c >= '0' && c <= '9' ? Tri::kYes : Tri::kNo;
+  return may_be_digit(textservices::decode_at(text, pos, nullptr)) ? Tri::kMaybe : Tri::kNo;
+}
+
+Tri word_at(std::string_view text, std::size_t pos) {
+  if (pos >= text.size()) return Tri::kNo;
+  const auto c = static_cast<unsigned char>(text[pos]);
+  if (c < 0x80) return is_ascii_word(c) ? Tri::kYes : Tri::kNo;
+  const char32_t u = textservices::decode_at(text, pos, nullptr);
+  if (surely_word(u)) return Tri::kYes;
+  return surely_not_word(u) ? Tri::kNo : Tri::kMaybe;
+}
+
+std::size_t ascii_digits_end(std::string_view text, std::size_t pos) {
+  const std::size_t n = text.size();
+  while (pos < n && text[pos] >= '0' && text[pos] <= '9') ++pos;
+  return digit_at(text, pos) == Tri::kMaybe ? npos : pos;
+}
+
+}  // namespace tenderkit::internal

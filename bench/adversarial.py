@@ -296,6 +296,9 @@ def shapes():
         miss = _near_miss(text)
         add(rule, f"{name} near-miss", "", miss + " ", "")
         add(rule, f"{name} near-miss item", *_in_context("item", "", miss + " ", ""))
+        # One near-miss after a long stretch of blank lines: every line
+        # start of the stretch reaches the same character.
+        add(rule, f"{name} near-miss after blank lines", "1. x 5 pcs\n", "\n", miss)
         # The first byte that a pre-filter admits, over and over.
         add(rule, f"{name} first-char item", *_in_context("item", "", text[0], " " + text))
         # Half the item a run of the trigger's first letter or digit and

@@ -10,6 +10,9 @@ and import cancel out:
 - parse of the typical RFQ (bench/corpus/typical_rfq.txt);
 - reading every attribute of every item of the typical RFQ's result, per item.
 
+The loops run inside a function, as a caller's would; at module level each
+turn would add about 500 instructions of name look-ups in the module's dict.
+
     python bench/instructions.py            # markdown table on stdout
     python bench/instructions.py --json F   # also write the figures to F
 """
@@ -31,26 +34,35 @@ GOALS = {"typical query": 5_500, "typical RFQ": 90_000, "read every attribute, p
 CHILD = r"""
 import operator, sys
 import bidsift
-query = open(sys.argv[1], encoding="utf-8").read()
-rfq = open(sys.argv[2], encoding="utf-8").read()
-what, n = sys.argv[3], int(sys.argv[4])
-item_attrs = operator.attrgetter(
-    "chunks", "index", "qty", "qty_max", "uom", "colors", "sizes", "materials", "genders",
-    "specs", "standards", "ambiguous", "price", "currency", "origin", "dims")
-bidsift.parse(query); bidsift.parse(rfq)  # build the patterns and tables
-result = bidsift.parse(rfq)
-items = result.items
-if what == "query":
-    for _ in range(n):
-        bidsift.parse(query)
-elif what == "rfq":
-    for _ in range(n):
-        bidsift.parse(rfq)
-else:
-    for _ in range(n):
-        for item in items:
-            item_attrs(item)
-print(len(items))
+
+
+def main():
+    # The loops run in a function: at module level every turn would also pay
+    # for storing the loop variable in the module's dict and looking names
+    # up in it, which is the harness's cost, not the call's.
+    query = open(sys.argv[1], encoding="utf-8").read()
+    rfq = open(sys.argv[2], encoding="utf-8").read()
+    what, n = sys.argv[3], int(sys.argv[4])
+    item_attrs = operator.attrgetter(
+        "chunks", "index", "qty", "qty_max", "uom", "colors", "sizes", "materials", "genders",
+        "specs", "standards", "ambiguous", "price", "currency", "origin", "dims")
+    bidsift.parse(query); bidsift.parse(rfq)  # build the patterns and tables
+    result = bidsift.parse(rfq)
+    items = result.items
+    if what == "query":
+        for _ in range(n):
+            bidsift.parse(query)
+    elif what == "rfq":
+        for _ in range(n):
+            bidsift.parse(rfq)
+    else:
+        for _ in range(n):
+            for item in items:
+                item_attrs(item)
+    print(len(items))
+
+
+main()
 """
 
 

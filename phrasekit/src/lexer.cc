@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -20,12 +21,6 @@ using textservices::decode_at;
 constexpr char32_t kVietnameseLetters[] = {
     U'à', U'á', U'â', U'ã', U'è', U'é', U'ê', U'ì', U'í', U'ò', U'ó',
     U'ô', U'õ', U'ù', U'ú', U'ý', U'ă', U'đ', U'ĩ', U'ũ', U'ơ', U'ư',
-};
-
-// Unit keys after which «1.500» groups thousands (Vietnamese writes a dot
-// there): «1.500 cái» is fifteen hundred, «2.500 kg» two and a half.
-constexpr std::string_view kDotThousandsUnitKeys[] = {
-    "đôi", "cái", "chiếc", "bộ", "cuộn", "tấm", "tấn", "lít",
 };
 
 // The characters that end a word without being part of it (besides white
@@ -54,16 +49,33 @@ bool holds_vietnamese_letter(std::string_view text) {
   return false;
 }
 
+// Whether `text` (valid UTF-8) holds a numeric character beyond ASCII, one
+// that may be a digit of a number (see number_length).
+bool holds_numeric_beyond_ascii(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    if (static_cast<unsigned char>(text[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    std::size_t n = 0;
+    if (textservices::is_numeric(decode_at(text, i, &n))) return true;
+    i += n;
+  }
+  return false;
+}
+
 // The lower-case forms of the characters beyond ASCII that `lower_plain`
 // reads (U+0080..U+02FF and U+1E00..U+1EFF), each with whether it holds a
-// Vietnamese letter; a form of size 0 is one the common lower-case table
-// does not keep. Built once, on first use, from that table.
+// Vietnamese letter and whether it holds a numeric character; a form of
+// size 0 is one the common lower-case table does not keep. Built once, on
+// first use, from that table.
 class PlainForms {
  public:
   struct Form {
     std::uint8_t size = 0;
     bool vietnamese = false;
-    char bytes[7] = {};
+    bool numeric = false;
+    char bytes[8] = {};  // the form, at most seven bytes, then zeros
   };
   static const PlainForms& get() {
     static const PlainForms forms;
@@ -80,64 +92,114 @@ class PlainForms {
   static Form form_of(char32_t c) {
     Form f;
     const std::optional<std::string_view> form = textservices::common_lower_form(c);
-    if (!form || form->empty() || form->size() > sizeof f.bytes) return f;
+    if (!form || form->empty() || form->size() >= sizeof f.bytes) return f;
     f.size = static_cast<std::uint8_t>(form->size());
     std::memcpy(f.bytes, form->data(), form->size());
     f.vietnamese = holds_vietnamese_letter(*form);
+    f.numeric = holds_numeric_beyond_ascii(*form);
     return f;
   }
   std::array<Form, 0x300 - 0x80> below_combining_;
   std::array<Form, 0x100> extended_;
 };
 
-// The text that the lexer reads, in one pass: `query` trimmed and lower-cased,
-// with whether it holds a Vietnamese letter. This is the plain reading
-// (canonical form, trim, full lower-case mapping, then a look for Vietnamese
-// letters) for the texts that queries mostly are: well-formed, every
-// character below U+0300 or in Latin Extended Additional (so the text is in
-// NFC as it stands, see textservices::canonical_text), no white space beyond
-// ASCII at either end, and every character beyond ASCII one that the common
-// lower-case table maps. Runs of eight ASCII bytes go as one word. Returns
-// false for any other text, `out` then unspecified.
-bool lower_plain(std::string_view query, std::string& out, bool* vietnamese) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101;
-  constexpr std::uint64_t kHigh = kOnes * 0x80;
-  std::string_view text = query;
-  while (!text.empty() && is_ascii_white_space(text.front())) text.remove_prefix(1);
-  while (!text.empty() && is_ascii_white_space(text.back())) text.remove_suffix(1);
-  *vietnamese = false;
-  out.clear();
-  if (text.empty()) return true;
-  std::size_t last = text.size() - 1;
-  while (last > 0 && (static_cast<unsigned char>(text[last]) & 0xC0) == 0x80) --last;
-  if (white_space_length(text) != 0 || white_space_length(text.substr(last)) != 0) return false;
+// What `lower_plain` learns of the text besides its bytes.
+struct PlainText {
+  std::size_t length = 0;       // of the lower-cased text, at the start of the buffer
+  bool vietnamese = false;      // it holds a Vietnamese letter
+  bool numeric_beyond = false;  // it holds a numeric character beyond ASCII
+};
 
-  const std::size_t n = text.size();
-  const char* src = text.data();
+// Makes `buffer` hold at least `size` bytes, keeping the ones it holds.
+inline char* grow(std::string& buffer, std::size_t size) {
+  if (buffer.size() < size) buffer.resize(std::max(size, 2 * buffer.size()));
+  return buffer.data();
+}
+
+constexpr std::uint64_t kOnes = 0x0101010101010101;
+constexpr std::uint64_t kHigh = kOnes * 0x80;
+
+// 0x20 in each byte of `x` (eight ASCII bytes) that is an upper-case
+// letter: adding 0x80 - 'A' sets the top bit of such a byte and adding
+// 0x80 - 'Z' - 1 does not (ASCII bytes never carry).
+constexpr std::uint64_t upper_case_bits(std::uint64_t x) {
+  return (((x + kOnes * (0x80 - 'A')) ^ (x + kOnes * (0x80 - 'Z' - 1))) & kHigh) >> 2;
+}
+
+// `x`, eight ASCII bytes, with its upper-case letters lower-cased.
+constexpr std::uint64_t lower_ascii_word(std::uint64_t x) { return x | upper_case_bits(x); }
+
+// The same for eight bytes of which some are beyond ASCII (top bit set):
+// those are left as they are.
+constexpr std::uint64_t lower_ascii_bytes(std::uint64_t x) {
+  return x | (upper_case_bits(x & ~kHigh) & ~((x & kHigh) >> 2));
+}
+
+// The text that the lexer reads, in one pass: `query` trimmed and
+// lower-cased into the start of `buffer` (which only grows, so that a
+// buffer kept from one text to the next is not written twice), with what
+// `PlainText` says of it. This is the plain reading (canonical form, trim,
+// full lower-case mapping, then a look for Vietnamese letters) for the texts
+// that queries mostly are: well-formed, every character below U+0300 or in
+// Latin Extended Additional (so the text is in NFC as it stands, see
+// textservices::canonical_text), no white space beyond ASCII at either end,
+// and every character beyond ASCII one that the common lower-case table
+// maps. ASCII goes eight bytes at a time. Returns nothing for any other
+// text, `buffer` then unspecified.
+std::optional<PlainText> lower_plain(std::string_view query, std::string& buffer) {
+  PlainText out;
+  const char* src = query.data();
+  std::size_t n = query.size();
+  while (n > 0 && is_ascii_white_space(src[n - 1])) --n;
+  while (n > 0 && is_ascii_white_space(*src)) ++src, --n;
+  if (n == 0) return out;
   const auto byte = [src](std::size_t k) { return static_cast<unsigned char>(src[k]); };
+  if (byte(0) >= 0x80 && non_ascii_white_space_length({src, n}) != 0) return std::nullopt;
+  if (byte(n - 1) >= 0x80) {
+    std::size_t last = n - 1;
+    while (last > 0 && (byte(last) & 0xC0) == 0x80) --last;
+    if (non_ascii_white_space_length({src + last, n - last}) != 0) return std::nullopt;
+  }
   const auto continuation = [&](std::size_t k) { return (byte(k) & 0xC0) == 0x80; };
   const PlainForms* forms = nullptr;
-  // Forms are mostly as long as their characters; `out` grows when not.
-  out.resize(n);
-  char* dst = out.data();
+  // Every store writes eight bytes, so the buffer keeps eight to spare past
+  // the text. Forms are mostly as long as their characters; it grows when
+  // they are not.
+  char* dst = grow(buffer, n + 8);
   std::size_t i = 0, j = 0;
-  while (i < n) {
+  for (;;) {
     std::uint64_t x;
-    if (i + 8 <= n && (std::memcpy(&x, src + i, 8), (x & kHigh) == 0)) {
-      // A byte is upper-case if adding 0x80 - 'A' sets its top bit and
-      // adding 0x80 - 'Z' - 1 does not; ASCII bytes never carry.
-      x |= ((x + kOnes * (0x80 - 'A')) & ~(x + kOnes * (0x80 - 'Z' - 1)) & kHigh) >> 2;
+    // Runs of eight ASCII bytes.
+    while (i + 8 <= n) {
+      std::memcpy(&x, src + i, 8);
+      if ((x & kHigh) != 0) break;
+      x = lower_ascii_word(x);
       std::memcpy(dst + j, &x, 8);
       i += 8;
       j += 8;
+    }
+    if (i == n) break;
+    // Eight bytes with one beyond ASCII, or the last few (in the low bytes
+    // of a word): the ASCII ones that lead go as one word.
+    std::size_t ascii;
+    if (i + 8 <= n) {
+      ascii = static_cast<std::size_t>(std::countr_zero(x & kHigh)) / 8;
+    } else if (n >= 8) {
+      std::memcpy(&x, src + n - 8, 8);
+      x >>= 8 * (8 - (n - i));
+      ascii = (x & kHigh) == 0 ? n - i : static_cast<std::size_t>(std::countr_zero(x & kHigh)) / 8;
+    } else {
+      x = byte(i);
+      ascii = x < 0x80 ? 1 : 0;
+    }
+    if (ascii != 0) {
+      x = lower_ascii_bytes(x);
+      std::memcpy(dst + j, &x, 8);
+      i += ascii;
+      j += ascii;
       continue;
     }
     const unsigned char c = byte(i);
-    if (c < 0x80) {
-      dst[j++] = static_cast<char>(c + (static_cast<unsigned char>(c - 'A') < 26 ? 'a' - 'A' : 0));
-      ++i;
-      continue;
-    }
     if (forms == nullptr) forms = &PlainForms::get();
     const PlainForms::Form* form;
     if (c >= 0xC2 && c <= 0xCB && i + 1 < n && continuation(i + 1)) {
@@ -149,19 +211,19 @@ bool lower_plain(std::string_view query, std::string& out, bool* vietnamese) {
                                                (byte(i + 2) & 0x3Fu));
       i += 3;
     } else {
-      return false;
+      return std::nullopt;
     }
-    if (form->size == 0) return false;
-    *vietnamese = *vietnamese || form->vietnamese;
-    if (j + form->size + (n - i) > out.size()) {
-      out.resize(j + form->size + (n - i));
-      dst = out.data();
+    if (form->size == 0) return std::nullopt;
+    out.vietnamese = out.vietnamese || form->vietnamese;
+    out.numeric_beyond = out.numeric_beyond || form->numeric;
+    if (j + form->size + (n - i) + 8 > buffer.size()) {
+      dst = grow(buffer, j + form->size + (n - i) + 8);
     }
-    std::memcpy(dst + j, form->bytes, form->size);
+    std::memcpy(dst + j, form->bytes, sizeof form->bytes);
     j += form->size;
   }
-  out.resize(j);
-  return true;
+  out.length = j;
+  return out;
 }
 
 // The encoded length of the character that starts at `pos` (< size), as
@@ -181,23 +243,34 @@ std::size_t skip_white_space(std::string_view text, std::size_t pos) {
   return pos;
 }
 
-bool is_dot_thousands_unit(std::string_view key) {
-  return std::find(std::begin(kDotThousandsUnitKeys), std::end(kDotThousandsUnitKeys), key) !=
-         std::end(kDotThousandsUnitKeys);
-}
-
 bool is_alphanumeric(char32_t c) {
   return textservices::is_alphabetic(c) || textservices::is_numeric(c);
 }
 
-// The value and key length of the longest key of an indexed map at the start
-// of `rest`, as `Lexer::map_prefix` finds them.
+// The value and key length of the longest key of an indexed map (its table
+// 0) at the start of `rest`, as `Lexer::map_prefix` finds them.
 template <class Value>
 std::optional<std::pair<Value, std::size_t>> map_lookup(const Map<Value>& map,
-                                                        const PrefixIndex& index,
+                                                        const PrefixIndexSet& index,
                                                         std::string_view rest) {
-  if (auto hit = index.longest(rest)) return std::pair{map[hit->entry].value, hit->length};
+  if (auto hit = index.longest(rest)[0]) return std::pair{map[hit->entry].value, hit->length};
   return std::nullopt;
+}
+
+// The unit at the start of `rest`: the longest key of the unit map, and
+// whether dots in a number before it group thousands (the key is one of the
+// ontology's `dot_thousands_units`).
+struct UnitFound {
+  Unit unit;
+  std::size_t length;
+  bool dot_thousands;
+};
+std::optional<UnitFound> unit_at(const Ontology& o, std::string_view rest) {
+  const PrefixIndexSet::Hits hits = o.index.unit_map.longest(rest);
+  if ((hits.found() & 1) == 0) return std::nullopt;
+  const std::size_t length = hits.length(0);
+  return UnitFound{o.unit_map[hits.entry(0)].value, length,
+                   (hits.found() & 2) != 0 && hits.length(1) == length};
 }
 
 // A map's value and key length for a hit of the cascade index.
@@ -268,7 +341,7 @@ constexpr Recogniser kVocabulary[] = {
 };
 // clang-format on
 
-// A text buffer that keeps its capacity from one lexer to the next on this
+// A text buffer that keeps its bytes from one lexer to the next on this
 // thread: a lexer lower-cases into it while no other lexer on the thread
 // does, so that a typical query's text needs no allocation. A buffer that
 // grew large is let go rather than kept.
@@ -279,11 +352,12 @@ struct SpareText {
 thread_local SpareText t_spare_text;
 constexpr std::size_t kKeptTextCapacity = 4096;
 
-std::string& claim_spare_text(std::string& own) {
-  SpareText& spare = t_spare_text;
-  if (spare.taken) return own;
-  spare.taken = true;
-  return spare.text;
+std::string& claim_spare_text(std::string& own, bool* spare) {
+  SpareText& t = t_spare_text;
+  *spare = !t.taken;
+  if (t.taken) return own;
+  t.taken = true;
+  return t.text;
 }
 
 }  // namespace
@@ -306,23 +380,32 @@ std::optional<std::size_t> Lexer::list_match(std::string_view rest, const TextLi
 }
 
 Lexer::~Lexer() {
-  if (&text_ == &own_text_) return;
-  if (text_.capacity() > kKeptTextCapacity) std::string().swap(text_);
+  if (!spare_) return;
+  if (buffer_.size() > kKeptTextCapacity) std::string().swap(buffer_);
   t_spare_text.taken = false;
 }
 
 Lexer::Lexer(std::string_view query, const Ontology& ontology)
-    : ontology_(ontology), text_(claim_spare_text(own_text_)) {
-  if (lower_plain(query, text_, &vietnamese_)) return;
+    : ontology_(ontology), buffer_(claim_spare_text(own_text_, &spare_)) {
+  if (const std::optional<PlainText> plain = lower_plain(query, buffer_)) {
+    text_ = std::string_view(buffer_.data(), plain->length);
+    vietnamese_ = plain->vietnamese;
+    numeric_beyond_ascii_ = plain->numeric_beyond;
+    return;
+  }
   // Any other text: canonical form, trim, the full lower-case mapping.
   std::string storage;
   const std::string_view trimmed =
       textservices::trim(textservices::canonical_text(query, &storage));
   bool ascii = true;
-  if (!textservices::lower_common(trimmed, text_, &ascii, nullptr)) {
-    text_ = textservices::to_lower(trimmed);
+  std::string lowered;
+  if (!textservices::lower_common(trimmed, lowered, &ascii, nullptr)) {
+    lowered = textservices::to_lower(trimmed);
   }
+  buffer_.swap(lowered);
+  text_ = buffer_;
   vietnamese_ = holds_vietnamese_letter(text_);
+  numeric_beyond_ascii_ = holds_numeric_beyond_ascii(text_);
 }
 
 void Lexer::run(TokenSink& sink) {
@@ -380,7 +463,8 @@ inline void Lexer::emit(const TagView& tag, std::size_t consumed) {
 }
 
 std::string& Lexer::keep(std::string text) {
-  std::string& slot = kept_[kept_count_++ % kKept];
+  if (kept_ == nullptr) kept_ = std::make_unique<std::array<std::string, kKept>>();
+  std::string& slot = (*kept_)[kept_count_++ % kKept];
   slot = std::move(text);
   return slot;
 }
@@ -411,16 +495,15 @@ void Lexer::emit_word(std::string_view word, std::size_t consumed) {
 std::optional<Lexer::Quantity> Lexer::read_quantity(std::string_view rest) const {
   std::optional<std::size_t> number = number_length(rest, &number_memo_);
   if (!number) return std::nullopt;
-  const std::size_t unit_at = skip_white_space(rest, *number);
-  const auto unit = map_lookup(ontology_.unit_map, ontology_.index.unit_map, rest.substr(unit_at));
-  const auto dots = unit ? (is_dot_thousands_unit(rest.substr(unit_at, unit->second))
-                                ? textservices::DotGroups::Thousands
-                                : textservices::DotGroups::Decimal)
+  const std::size_t unit_from = skip_white_space(rest, *number);
+  const std::optional<UnitFound> unit = unit_at(ontology_, rest.substr(unit_from));
+  const auto dots = unit ? (unit->dot_thousands ? textservices::DotGroups::Thousands
+                                                : textservices::DotGroups::Decimal)
                          : range_end_dots(rest.substr(*number));
   std::optional<double> value = number_value(rest.substr(0, *number), dots);
   // A number in other digits than ASCII, or zero, is no quantity.
   if (!value || *value == 0) return std::nullopt;
-  if (unit) return Quantity{*value, unit->first, unit_at + unit->second};
+  if (unit) return Quantity{*value, unit->unit, unit_from + unit->length};
   // Without a unit the number must stand alone: «3xl» and «10k» are not
   // quantities.
   if (!is_boundary(rest.substr(*number))) return std::nullopt;
@@ -441,11 +524,10 @@ textservices::DotGroups Lexer::range_end_dots(std::string_view after) const {
   const std::string_view end = after.substr(p);
   std::optional<std::size_t> number = number_length(end);
   if (!number) return textservices::DotGroups::Decimal;
-  const std::size_t unit_at = skip_white_space(end, *number);
-  const auto unit = map_lookup(ontology_.unit_map, ontology_.index.unit_map, end.substr(unit_at));
-  return unit && is_dot_thousands_unit(end.substr(unit_at, unit->second))
-             ? textservices::DotGroups::Thousands
-             : textservices::DotGroups::Decimal;
+  const std::optional<UnitFound> unit =
+      unit_at(ontology_, end.substr(skip_white_space(end, *number)));
+  return unit && unit->dot_thousands ? textservices::DotGroups::Thousands
+                                     : textservices::DotGroups::Decimal;
 }
 
 bool Lexer::range_hyphen(std::string_view rest) const {
@@ -561,17 +643,22 @@ void Lexer::step() {
   }
 
   // Numbers. In size context they are sizes or plain words, never quantities.
+  // (A text without numeric characters beyond ASCII has no number that
+  // starts beyond ASCII.)
+  const bool number_here = first < 0x80 ? may_start_number(first) : numeric_beyond_ascii_;
   if (size_context_) {
     if (auto size = map_value(o.size_map, hits[Cascade::SizeMap])) {
       emit(TagView::with_text(Kind::Size, size->first), size->second);
       return;
     }
-    if (auto n = number_length(rest, &number_memo_); n && is_boundary(rest.substr(*n))) {
-      after_word_ = true;
-      emit_word(rest.substr(0, *n), *n);
-      return;
+    if (number_here) {
+      if (auto n = number_length(rest, &number_memo_); n && is_boundary(rest.substr(*n))) {
+        after_word_ = true;
+        emit_word(rest.substr(0, *n), *n);
+        return;
+      }
     }
-  } else if (may_start_number(first)) {
+  } else if (number_here) {
     if (auto qty = read_quantity(rest)) {
       size_context_ = false;
       emit(TagView::qty(qty->value, qty->unit), qty->length);

@@ -34,6 +34,7 @@
 
 #include <array>
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -97,7 +98,7 @@ class Lexer {
   static std::optional<std::size_t> list_match(std::string_view rest, const TextList& list);
 
   // The trimmed, lower-cased text that all offsets refer to.
-  const std::string& text() const { return text_; }
+  std::string_view text() const { return text_; }
   bool vietnamese() const { return vietnamese_; }
 
  private:
@@ -140,10 +141,16 @@ class Lexer {
   std::string& keep(std::string text);
 
   const Ontology& ontology_;
-  // The lower-cased text: the thread's spare buffer (see lexer.cc) when no
-  // other lexer on this thread holds it, else `own_text_`.
+  // The buffer that holds the lower-cased text at its start: the thread's
+  // spare buffer (see lexer.cc) when no other lexer on this thread holds
+  // it, else `own_text_`.
   std::string own_text_;
-  std::string& text_;
+  bool spare_ = false;
+  std::string& buffer_;
+  std::string_view text_;
+  // Whether the text may hold a decimal digit beyond ASCII: if not, no
+  // number starts at a character beyond ASCII.
+  bool numeric_beyond_ascii_ = true;
   std::size_t pos_ = 0;
   bool vietnamese_ = false;
   bool size_context_ = false;
@@ -158,9 +165,10 @@ class Lexer {
   // merged across more than one space, one per token, in a ring: a kept
   // text stays in place until kKept more have been kept, that is until the
   // sink has taken more tokens than it may hold views of (see TokenSink),
-  // so memory does not grow with the number of such tokens.
+  // so memory does not grow with the number of such tokens. Allocated on
+  // the first text kept: most queries keep none.
   static constexpr std::size_t kKept = 16;
-  std::array<std::string, kKept> kept_{};
+  std::unique_ptr<std::array<std::string, kKept>> kept_;
   std::size_t kept_count_ = 0;
   // The stored text that the held word is being built in, if any.
   std::string* building_ = nullptr;

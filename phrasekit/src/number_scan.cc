@@ -25,6 +25,10 @@ class AsciiNumber {
   std::optional<std::size_t> length() {
     const std::size_t run = digits(0);
     if (run == 0) return std::nullopt;
+    // Every alternative goes on past the digits only with a separator:
+    // without one, what follows below would find no groups and end here.
+    const int after = at(run);
+    if (after != ',' && after != '.') return run;
     const Groups commas = groups(run, ',');
     const Groups dots = groups(run, '.');
     // \d+(?:,\d{3})+\.\d+ and \d+(?:\.\d{3})+,\d+: with fewer groups the

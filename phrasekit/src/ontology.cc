@@ -397,6 +397,17 @@ constexpr UnitEntry kUnitMap[] = {
     {"yard", Unit::Yards},
 };
 
+constexpr std::string_view kDotThousandsUnits[] = {
+    "đôi",
+    "cái",
+    "chiếc",
+    "bộ",
+    "cuộn",
+    "tấm",
+    "tấn",
+    "lít",
+};
+
 template <class T, std::size_t N>
 std::vector<T> to_vector(const T (&table)[N]) {
   return std::vector<T>(std::begin(table), std::end(table));
@@ -429,10 +440,12 @@ Ontology::Ontology()
       gender_map(to_vector(kGenderMap)),
       country_map(to_vector(kCountryMap)),
       unit_map(to_vector(kUnitMap)),
+      dot_thousands_units(to_vector(kDotThousandsUnits)),
       index{
           .standard_prefixes = PrefixIndex(standard_prefixes, PrefixIndex::Order::AsListed),
-          .size_map = PrefixIndex(keys_of(size_map), PrefixIndex::Order::LongestFirst),
-          .unit_map = PrefixIndex(keys_of(unit_map), PrefixIndex::Order::LongestFirst),
+          .size_map = PrefixIndexSet(std::vector<std::vector<std::string_view>>{keys_of(size_map)}),
+          .unit_map = PrefixIndexSet(
+              std::vector<std::vector<std::string_view>>{keys_of(unit_map), dot_thousands_units}),
           .cascade = PrefixIndexSet(std::vector<std::vector<std::string_view>>{
               skip_phrases,
               range_words,

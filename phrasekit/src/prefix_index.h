@@ -151,11 +151,14 @@ class PrefixIndex {
 
 // The keys of several tables (at most 16) in one index, so that a single
 // pass finds every table's longest key: for each table exactly what its own
-// PrefixIndex (longest first) would answer. The pass is short because keys
-// are grouped by their first two bytes, so that it compares only the keys
-// that start with the text's first two bytes and the one-byte keys equal
-// to its first byte. Immutable once built and safe for concurrent use; it
-// refers to the keys' bytes, which must outlive it.
+// PrefixIndex (longest first) would answer. The keys are held in a byte trie
+// laid out as a double array, so that the pass reads each byte of the text
+// once and follows it in one table lookup, and stops at the first byte that
+// no key continues with; at the end of each key on the way it checks the
+// boundary and notes the hit, so that a longer key found later replaces a
+// shorter one of its table. A pass is therefore as long as the longest key
+// at most. Immutable once built and safe for concurrent use; it keeps no
+// reference to the keys.
 class PrefixIndexSet {
  public:
   static constexpr std::size_t kMaxTables = 16;
@@ -184,7 +187,7 @@ class PrefixIndexSet {
   };
 
   // A set of no tables: every lookup finds nothing.
-  PrefixIndexSet() = default;
+  PrefixIndexSet();
   // Indexes the tables, numbered by their position in `tables`. Throws
   // std::invalid_argument on an empty key, on more than 16 tables, on more
   // than 65535 keys in all or on more than 65535 keys in one table.
@@ -192,45 +195,67 @@ class PrefixIndexSet {
 
   Hits longest(std::string_view rest) const {
     Hits hits;
-    if (rest.empty()) return hits;
-    const unsigned char first = static_cast<unsigned char>(rest[0]);
-    Range pairs{};
-    if (rest.size() >= 2 && second_index_[first] != 0) {
-      pairs = second_[second_index_[first] - 1][static_cast<unsigned char>(rest[1])];
+    const Cell* const cells = cells_.data();
+    const unsigned char* const begin = reinterpret_cast<const unsigned char*>(rest.data());
+    const unsigned char* const end = begin + rest.size();
+    std::uint32_t state = 0;
+    std::uint32_t base = cells[0].base;
+    for (const unsigned char* p = begin; p != end; ++p) {
+      const std::uint32_t next = base + *p;
+      if (cells[next].check != state) break;
+      state = next;
+      base = cells[next].base;
+      if ((base & kEnds) != 0) [[unlikely]] {
+        base &= ~kEnds;
+        const std::string_view after(reinterpret_cast<const char*>(p + 1),
+                                     static_cast<std::size_t>(end - p - 1));
+        if (is_boundary(after)) note(state, static_cast<std::size_t>(p + 1 - begin), hits);
+      }
     }
-    const Range singles = singles_[first];
-    if (pairs.begin != pairs.end || singles.begin != singles.end) fill(rest, pairs, singles, hits);
     return hits;
   }
 
+  // Whether some key of some table starts with `byte`.
+  bool any_starting_with(unsigned char byte) const {
+    return cells_[(cells_[0].base & ~kEnds) + byte].check == 0;
+  }
+
  private:
-  struct Key {
-    std::uint64_t head;  // as PrefixIndex::Key
-    std::uint64_t mask;
-    const char* data;
-    std::uint32_t size;
+  // One state of the trie: the text read from the root to it. The child of
+  // state s on byte c is the cell at `s.base + c` whose `check` is s; a
+  // free cell's `check` is `kFree`, which no state has.
+  struct Cell {
+    std::uint32_t check = kFree;
+    std::uint32_t base = 0;  // with `kEnds` set when keys end here
+  };
+  static constexpr std::uint32_t kFree = 0xFFFFFFFF;
+  static constexpr std::uint32_t kEnds = 0x80000000;
+  // A key that ends in a state: its table and entry.
+  struct End {
     std::uint16_t table;
     std::uint16_t entry;
   };
-  // Positions [begin, end) of `keys_`.
-  struct Range {
-    std::uint16_t begin = 0;
-    std::uint16_t end = 0;
-  };
 
-  // Longest first: the keys of `pairs`, then the shorter one-byte keys.
-  void fill(std::string_view rest, Range pairs, Range singles, Hits& hits) const;
+  // Notes the keys that end in state `state` as hits of `length` bytes.
+  void note(std::uint32_t state, std::size_t length, Hits& hits) const {
+    const std::uint32_t ends = ends_at_[state];
+    const End* e = ends_.data() + (ends >> 16);
+    for (const End* last = e + (ends & 0xFFFF); e != last; ++e) {
+      hits.found_ |= std::uint32_t{1} << e->table;
+      hits.entry_[e->table] = e->entry;
+      hits.length_[e->table] = static_cast<std::uint32_t>(length);
+    }
+  }
 
-  // Sorted by first byte, then second byte (one-byte keys apart), then
-  // longest first, keys of equal length in table and entry order.
-  std::vector<Key> keys_;
-  // By first byte: its one-byte keys.
-  std::array<Range, 256> singles_{};
-  // By first byte: 0, or 1 + the row of `second_` that holds the keys of
-  // two bytes or more that start with it, by second byte.
-  std::array<std::uint16_t, 256> second_index_{};
-  std::vector<std::array<Range, 256>> second_;
-  std::uint32_t all_tables_ = 0;
+  // Cell 0 is the root. There are at least 256 cells past the largest
+  // `base`, so that every `base + c` is a cell.
+  std::vector<Cell> cells_;
+  // By state with keys that end there: `ends_[e >> 16, (e >> 16) + (e &
+  // 0xFFFF))`.
+  std::vector<std::uint32_t> ends_at_;
+  // Per state, in table order, one key per table: a table's first entry of
+  // that text.
+  std::vector<End> ends_;
 };
 
 }  // namespace phrasekit

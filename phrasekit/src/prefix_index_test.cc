@@ -211,11 +211,12 @@ std::string describe(const std::optional<std::pair<Value, std::size_t>>& found) 
   return out.str();
 }
 
-// A list or map of the cascade, looked up through the ontology's joint index.
-Table list_table(std::string name, const TextList& list, Cascade::Table table) {
+// A list of a joint index (by default the cascade), looked up through it.
+Table list_table(std::string name, const TextList& list, std::size_t table,
+                 const PrefixIndexSet& index = ONTOLOGY->index.cascade) {
   return Table{std::move(name), list,
-               [table](std::string_view rest) {
-                 auto hit = ONTOLOGY->index.cascade.longest(rest)[table];
+               [table, &index](std::string_view rest) {
+                 auto hit = index.longest(rest)[table];
                  return describe(hit ? std::optional(hit->length) : std::nullopt);
                },
                [&list](std::string_view rest) { return describe(Lexer::list_match(rest, list)); }};
@@ -243,9 +244,9 @@ Table cascade_map(std::string name, const Map<Value>& map, Cascade::Table table)
 }
 
 template <class Value>
-Table single_map(std::string name, const Map<Value>& map, const PrefixIndex& index) {
+Table single_map(std::string name, const Map<Value>& map, const PrefixIndexSet& index) {
   return map_table(std::move(name), map,
-                   [&index](std::string_view rest) { return index.longest(rest); });
+                   [&index](std::string_view rest) { return index.longest(rest)[0]; });
 }
 
 // The standard prefixes are taken first-in-table-order, not longest: the
@@ -274,6 +275,7 @@ std::vector<Table> ontology_tables() {
       standard_table(o),
       single_map("size_map", o.size_map, o.index.size_map),
       single_map("unit_map", o.unit_map, o.index.unit_map),
+      list_table("dot_thousands_units", o.dot_thousands_units, 1, o.index.unit_map),
       list_table("skip_phrases", o.skip_phrases, Cascade::SkipPhrases),
       list_table("range_words", o.range_words, Cascade::RangeWords),
       list_table("and_words", o.and_words, Cascade::AndWords),

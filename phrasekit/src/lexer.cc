@@ -110,11 +110,32 @@ struct PlainText {
   bool numeric_beyond = false;  // it holds a numeric character beyond ASCII
 };
 
-// Makes `buffer` hold at least `size` bytes, keeping the ones it holds.
-inline char* grow(std::string& buffer, std::size_t size) {
-  if (buffer.size() < size) buffer.resize(std::max(size, 2 * buffer.size()));
-  return buffer.data();
-}
+// Where the lower-cased text is written: bytes of the lexer's own while the
+// text fits them, else a string that grows as needed.
+class TextBuffer {
+ public:
+  TextBuffer(char* bytes, std::size_t size, std::string& heap)
+      : data_(bytes), size_(size), heap_(heap) {}
+  char* data() const { return data_; }
+  // Makes the buffer hold at least `size` bytes, keeping its first `keep`.
+  char* reserve(std::size_t size, std::size_t keep) {
+    if (size <= size_) return data_;
+    if (data_ != heap_.data()) {
+      heap_.resize(std::max(size, 2 * size_));
+      std::memcpy(heap_.data(), data_, keep);
+    } else {
+      heap_.resize(std::max(size, 2 * size_));
+    }
+    data_ = heap_.data();
+    size_ = heap_.size();
+    return data_;
+  }
+
+ private:
+  char* data_;
+  std::size_t size_;
+  std::string& heap_;
+};
 
 constexpr std::uint64_t kOnes = 0x0101010101010101;
 constexpr std::uint64_t kHigh = kOnes * 0x80;
@@ -136,17 +157,14 @@ constexpr std::uint64_t lower_ascii_bytes(std::uint64_t x) {
 }
 
 // The text that the lexer reads, in one pass: `query` trimmed and
-// lower-cased into the start of `buffer` (which only grows, so that a
-// buffer kept from one text to the next is not written twice), with what
-// `PlainText` says of it. This is the plain reading (canonical form, trim,
-// full lower-case mapping, then a look for Vietnamese letters) for the texts
-// that queries mostly are: well-formed, every character below U+0300 or in
-// Latin Extended Additional (so the text is in NFC as it stands, see
-// textservices::canonical_text), no white space beyond ASCII at either end,
-// and every character beyond ASCII one that the common lower-case table
+// lower-cased into the start of `buffer`, with what `PlainText` says of it. This is the plain
+// reading (canonical form, trim, full lower-case mapping, then a look for Vietnamese letters) for
+// the texts that queries mostly are: well-formed, every character below U+0300 or in Latin Extended
+// Additional (so the text is in NFC as it stands, see textservices::canonical_text), no white space
+// beyond ASCII at either end, and every character beyond ASCII one that the common lower-case table
 // maps. ASCII goes eight bytes at a time. Returns nothing for any other
 // text, `buffer` then unspecified.
-std::optional<PlainText> lower_plain(std::string_view query, std::string& buffer) {
+std::optional<PlainText> lower_plain(std::string_view query, TextBuffer& buffer) {
   PlainText out;
   const char* src = query.data();
   std::size_t n = query.size();
@@ -165,7 +183,7 @@ std::optional<PlainText> lower_plain(std::string_view query, std::string& buffer
   // Every store writes eight bytes, so the buffer keeps eight to spare past
   // the text. Forms are mostly as long as their characters; it grows when
   // they are not.
-  char* dst = grow(buffer, n + 8);
+  char* dst = buffer.reserve(n + 8, 0);
   std::size_t i = 0, j = 0;
   for (;;) {
     std::uint64_t x;
@@ -216,9 +234,7 @@ std::optional<PlainText> lower_plain(std::string_view query, std::string& buffer
     if (form->size == 0) return std::nullopt;
     out.vietnamese = out.vietnamese || form->vietnamese;
     out.numeric_beyond = out.numeric_beyond || form->numeric;
-    if (j + form->size + (n - i) + 8 > buffer.size()) {
-      dst = grow(buffer, j + form->size + (n - i) + 8);
-    }
+    dst = buffer.reserve(j + form->size + (n - i) + 8, j);
     std::memcpy(dst + j, form->bytes, sizeof form->bytes);
     j += form->size;
   }
@@ -281,12 +297,6 @@ std::optional<std::pair<Value, std::size_t>> map_value(const Map<Value>& map,
   return std::nullopt;
 }
 
-// A list's key length for a hit of the cascade index.
-std::optional<std::size_t> list_length(std::optional<PrefixIndex::Hit> hit) {
-  if (hit) return hit->length;
-  return std::nullopt;
-}
-
 // What a recogniser does to one of the lexer's flags when it emits.
 enum class Flag : std::uint8_t { Keep, Set, Clear };
 
@@ -341,24 +351,59 @@ constexpr Recogniser kVocabulary[] = {
 };
 // clang-format on
 
-// A text buffer that keeps its bytes from one lexer to the next on this
-// thread: a lexer lower-cases into it while no other lexer on the thread
-// does, so that a typical query's text needs no allocation. A buffer that
-// grew large is let go rather than kept.
-struct SpareText {
-  std::string text;
-  bool taken = false;
-};
-thread_local SpareText t_spare_text;
-constexpr std::size_t kKeptTextCapacity = 4096;
-
-std::string& claim_spare_text(std::string& own, bool* spare) {
-  SpareText& t = t_spare_text;
-  *spare = !t.taken;
-  if (t.taken) return own;
-  t.taken = true;
-  return t.text;
+// The row of `table` in the vocabulary table.
+constexpr std::size_t row_of(std::size_t table) {
+  for (std::size_t r = 0; r < std::size(kVocabulary); ++r) {
+    if (kVocabulary[r].table == table) return r;
+  }
+  return std::size(kVocabulary);
 }
+
+// The tables of the rows by when they may match, as bits of the cascade's
+// table numbers.
+constexpr std::uint32_t tables_of_rows(auto&& pick) {
+  std::uint32_t bits = 0;
+  for (const Recogniser& row : kVocabulary) {
+    if (row.table != kStandards && pick(row)) bits |= std::uint32_t{1} << row.table;
+  }
+  return bits;
+}
+constexpr std::uint32_t kVocabularyTables = tables_of_rows([](const Recogniser&) { return true; });
+constexpr std::uint32_t kLatinTables =
+    tables_of_rows([](const Recogniser& row) { return row.when == Latin; });
+constexpr std::uint32_t kLatinOrAfterWordTables =
+    tables_of_rows([](const Recogniser& row) { return row.when == LatinOrAfterWord; });
+constexpr std::uint32_t kSkipPhrases = std::uint32_t{1} << Cascade::SkipPhrases;
+// The tables of the rows before the standards row.
+constexpr std::uint32_t kTablesBeforeStandards = [] {
+  std::uint32_t bits = 0;
+  for (const Recogniser& row : kVocabulary) {
+    if (row.table == kStandards) break;
+    bits |= std::uint32_t{1} << row.table;
+  }
+  return bits;
+}();
+// The first row with a hit is the one of the lowest table with a hit: the
+// rows take the tables in ascending order, and skip phrases are none of them.
+static_assert([] {
+  for (std::size_t r = 1; r < std::size(kVocabulary); ++r) {
+    const std::size_t before = kVocabulary[r - 1].table, table = kVocabulary[r].table;
+    if (before != kStandards && table != kStandards && before >= table) return false;
+  }
+  return (kVocabularyTables & kSkipPhrases) == 0;
+}());
+
+// The bytes at which a word may end: ASCII white space and terminators end
+// it, a ":" or ";" may, and a byte beyond ASCII may start white space.
+constexpr std::array<bool, 256> kMayEndWord = [] {
+  std::array<bool, 256> table{};
+  for (std::size_t b = 0; b < 256; ++b) {
+    const char c = static_cast<char>(b);
+    table[b] =
+        b >= 0x80 || is_word_terminator(c) || is_ascii_white_space(c) || c == ':' || c == ';';
+  }
+  return table;
+}();
 
 }  // namespace
 
@@ -379,16 +424,12 @@ std::optional<std::size_t> Lexer::list_match(std::string_view rest, const TextLi
   return best;
 }
 
-Lexer::~Lexer() {
-  if (!spare_) return;
-  if (buffer_.size() > kKeptTextCapacity) std::string().swap(buffer_);
-  t_spare_text.taken = false;
-}
+Lexer::~Lexer() = default;
 
-Lexer::Lexer(std::string_view query, const Ontology& ontology)
-    : ontology_(ontology), buffer_(claim_spare_text(own_text_, &spare_)) {
-  if (const std::optional<PlainText> plain = lower_plain(query, buffer_)) {
-    text_ = std::string_view(buffer_.data(), plain->length);
+Lexer::Lexer(std::string_view query, const Ontology& ontology) : ontology_(ontology) {
+  TextBuffer buffer(inline_text_, sizeof inline_text_, heap_text_);
+  if (const std::optional<PlainText> plain = lower_plain(query, buffer)) {
+    text_ = std::string_view(buffer.data(), plain->length);
     vietnamese_ = plain->vietnamese;
     numeric_beyond_ascii_ = plain->numeric_beyond;
     return;
@@ -398,26 +439,27 @@ Lexer::Lexer(std::string_view query, const Ontology& ontology)
   const std::string_view trimmed =
       textservices::trim(textservices::canonical_text(query, &storage));
   bool ascii = true;
-  std::string lowered;
-  if (!textservices::lower_common(trimmed, lowered, &ascii, nullptr)) {
-    lowered = textservices::to_lower(trimmed);
+  if (!textservices::lower_common(trimmed, heap_text_, &ascii, nullptr)) {
+    heap_text_ = textservices::to_lower(trimmed);
   }
-  buffer_.swap(lowered);
-  text_ = buffer_;
+  text_ = heap_text_;
   vietnamese_ = holds_vietnamese_letter(text_);
   numeric_beyond_ascii_ = holds_numeric_beyond_ascii(text_);
 }
 
 void Lexer::run(TokenSink& sink) {
   sink_ = &sink;
+  const char* const data = text_.data();
   const std::size_t n = text_.size();
-  while (pos_ < n && !stopped_) {
+  while (pos_ < n) {
     // ASCII white space between tokens is passed over here, not by a step
     // of the cascade each.
-    while (is_ascii_white_space(text_[pos_])) {
-      if (++pos_ == n) break;
+    if (is_ascii_white_space(data[pos_])) {
+      ++pos_;
+      continue;
     }
-    if (pos_ < n) step();
+    step();
+    if (stopped_) break;
   }
   hand_over();
   // The sink belongs to the caller: keep no pointer to it past the run.
@@ -448,16 +490,17 @@ Tokens Lexer::run() {
   return std::move(collector.tokens);
 }
 
-void Lexer::hand_over() {
-  if (!held_) return;
-  if (!stopped_ && !sink_->take(*held_)) stopped_ = true;
-  held_.reset();
+inline void Lexer::hand_over() {
+  if (!holding_) return;
+  holding_ = false;
   building_ = nullptr;
+  if (!stopped_ && !sink_->take(held_)) stopped_ = true;
 }
 
 inline void Lexer::emit(const TagView& tag, std::size_t consumed) {
   hand_over();
   held_ = tag;
+  holding_ = true;
   pos_ += consumed;
   token_end_ = pos_;
 }
@@ -469,11 +512,11 @@ std::string& Lexer::keep(std::string text) {
   return slot;
 }
 
-void Lexer::emit_word(std::string_view word, std::size_t consumed) {
+inline void Lexer::emit_word(std::string_view word, std::size_t consumed) {
   // Merging here, as each word arrives, gives the same list as a separate
   // pass that joins every run of adjacent words with single spaces.
-  if (held_ && held_->is(Tag::Kind::Word)) {
-    std::string_view& held = held_->text;
+  if (holding_ && held_.is(Tag::Kind::Word)) {
+    std::string_view& held = held_.text;
     if (building_ == nullptr && held.data() + held.size() + 1 == word.data() &&
         held.data()[held.size()] == ' ') {
       // One space apart in the text: the merged word is a stretch of it.
@@ -487,6 +530,7 @@ void Lexer::emit_word(std::string_view word, std::size_t consumed) {
   } else {
     hand_over();
     held_ = TagView::with_text(Tag::Kind::Word, word);
+    holding_ = true;
   }
   pos_ += consumed;
   token_end_ = pos_;
@@ -531,8 +575,8 @@ textservices::DotGroups Lexer::range_end_dots(std::string_view after) const {
 }
 
 bool Lexer::range_hyphen(std::string_view rest) const {
-  if (rest[0] != '-' || !held_) return false;
-  const TagView& before = *held_;
+  if (rest[0] != '-' || !holding_) return false;
+  const TagView& before = held_;
   if (!before.is(Tag::Kind::Qty) && !before.is(Tag::Kind::Size)) return false;
   // Only white space may lie between the token and the hyphen.
   if (!textservices::trim(std::string_view(text_).substr(token_end_, pos_ - token_end_)).empty()) {
@@ -577,35 +621,12 @@ std::optional<std::size_t> Lexer::standard_length(std::string_view rest) const {
   return std::nullopt;
 }
 
-// The walk over the rows is unrolled when compiled: each row is a constant,
-// so its test and its effects are as cheap as code written out by hand.
+// Emits the token of row `Row` of the vocabulary table, with `text` as its
+// text where it has one, and applies the row's flag effects. Each row is a
+// constant, so this is as cheap as code written out by hand.
 template <std::size_t Row>
-bool Lexer::try_row(std::string_view rest, const PrefixIndexSet::Hits& hits) {
+void Lexer::emit_row(std::string_view text, std::size_t length) {
   constexpr const Recogniser& row = kVocabulary[Row];
-  if constexpr (row.when == When::LatinOrAfterWord) {
-    if (vietnamese_ && !after_word_) return false;
-  } else if constexpr (row.when == When::Latin) {
-    if (vietnamese_) return false;
-  }
-  std::size_t length = 0;
-  std::string_view text;
-  if constexpr (row.table == kStandards) {
-    const std::optional<std::size_t> n =
-        ontology_.index.standard_prefixes.any_starting_with(static_cast<unsigned char>(rest[0]))
-            ? standard_length(rest)
-            : std::nullopt;
-    if (!n) return false;
-    length = *n;
-    text = keep(textservices::to_upper(textservices::trim(rest.substr(0, length))));
-  } else {
-    if (((hits.found() >> row.table) & 1) == 0) return false;
-    length = hits.length(row.table);
-    if constexpr (row.values != nullptr) {
-      text = (ontology_.*row.values)[hits.entry(row.table)].value;
-    } else {
-      text = rest.substr(0, length);
-    }
-  }
   if constexpr (row.size_context != Flag::Keep) size_context_ = row.size_context == Flag::Set;
   if constexpr (row.after_word != Flag::Keep) after_word_ = row.after_word == Flag::Set;
   if constexpr (row.kind == Tag::Kind::Word) {
@@ -617,12 +638,60 @@ bool Lexer::try_row(std::string_view rest, const PrefixIndexSet::Hits& hits) {
     if constexpr (row.kind >= Tag::Kind::Color) tag.text = text;
     emit(tag, length);
   }
-  return true;
 }
 
-void Lexer::step() {
+// Emits row `Row`, whose table has a hit in `hits`: its token's text is the
+// value of the key in the row's map, or with no map the key itself.
+template <std::size_t Row>
+void Lexer::emit_hit(std::string_view rest, const PrefixIndexSet::Hits& hits) {
+  constexpr const Recogniser& row = kVocabulary[Row];
+  const std::size_t length = hits.length(row.table);
+  if constexpr (row.values != nullptr) {
+    emit_row<Row>((ontology_.*row.values)[hits.entry(row.table)].value, length);
+  } else {
+    emit_row<Row>(rest.substr(0, length), length);
+  }
+}
+
+inline void Lexer::emit_table(std::size_t table, std::string_view rest,
+                              const PrefixIndexSet::Hits& hits) {
+  using enum Cascade::Table;
+  switch (static_cast<Cascade::Table>(table)) {
+    case RangeWords:
+      return emit_hit<row_of(RangeWords)>(rest, hits);
+    case AndWords:
+      return emit_hit<row_of(AndWords)>(rest, hits);
+    case OrWords:
+      return emit_hit<row_of(OrWords)>(rest, hits);
+    case SizeKeywords:
+      return emit_hit<row_of(SizeKeywords)>(rest, hits);
+    case ColorKeywords:
+      return emit_hit<row_of(ColorKeywords)>(rest, hits);
+    case MaterialKeywords:
+      return emit_hit<row_of(MaterialKeywords)>(rest, hits);
+    case ProtectedPhrases:
+      return emit_hit<row_of(ProtectedPhrases)>(rest, hits);
+    case GenderMap:
+      return emit_hit<row_of(GenderMap)>(rest, hits);
+    case ColorMap:
+      return emit_hit<row_of(ColorMap)>(rest, hits);
+    case SizeMap:
+      return emit_hit<row_of(SizeMap)>(rest, hits);
+    case MaterialMap:
+      return emit_hit<row_of(MaterialMap)>(rest, hits);
+    case CountryMap:
+      return emit_hit<row_of(CountryMap)>(rest, hits);
+    case SkipPhrases:  // no row: passed over before the vocabulary
+    case kCount:
+      break;
+  }
+}
+
+// The step is the body of the run loop: inlined there, so that a step costs
+// no call.
+[[gnu::always_inline]] inline void Lexer::step() {
   using Kind = Tag::Kind;
-  const std::string_view rest = std::string_view(text_).substr(pos_);
+  const std::string_view rest(text_.data() + pos_, text_.size() - pos_);
   const Ontology& o = ontology_;
   const unsigned char first = static_cast<unsigned char>(rest[0]);
 
@@ -637,8 +706,8 @@ void Lexer::step() {
   // Every cascade table's longest key here, found in one pass; the cascade
   // below takes them in its order.
   const PrefixIndexSet::Hits hits = o.index.cascade.longest(rest);
-  if (auto n = list_length(hits[Cascade::SkipPhrases])) {
-    pos_ += *n;
+  if ((hits.found() & kSkipPhrases) != 0) {
+    pos_ += hits.length(Cascade::SkipPhrases);
     return;
   }
 
@@ -676,13 +745,25 @@ void Lexer::step() {
     return;
   }
   // The vocabulary, row by row in the table's order: the first row that
-  // matches here emits.
-  if (hits.any() || o.index.standard_prefixes.any_starting_with(first)) {
-    const bool emitted = [&]<std::size_t... Row>(std::index_sequence<Row...>) {
-      return (try_row<Row>(rest, hits) || ...);
+  // matches here emits. Rows take the tables in their order, so the first
+  // row with a hit is the lowest table with one, among the tables whose
+  // rows may match in this text now.
+  std::uint32_t found = hits.found() & kVocabularyTables;
+  if (vietnamese_) found &= after_word_ ? ~kLatinTables : ~(kLatinTables | kLatinOrAfterWordTables);
+  if ((found & kTablesBeforeStandards) != 0) {
+    emit_table(static_cast<std::size_t>(std::countr_zero(found)), rest, hits);
+    return;
+  }
+  if (o.index.standard_prefixes.any_starting_with(first)) {
+    if (const std::optional<std::size_t> n = standard_length(rest)) {
+      emit_row<row_of(kStandards)>(
+          keep(textservices::to_upper(textservices::trim(rest.substr(0, *n)))), *n);
+      return;
     }
-    (std::make_index_sequence<std::size(kVocabulary)>{});
-    if (emitted) return;
+  }
+  if (found != 0) {
+    emit_table(static_cast<std::size_t>(std::countr_zero(found)), rest, hits);
+    return;
   }
 
   // A ":" or ";" that ends a word is punctuation and says nothing: it is
@@ -694,21 +775,22 @@ void Lexer::step() {
   }
   // A word: up to white space, a terminator or a ":" or ";" that ends it,
   // but at least one character (a terminator here becomes a word of its
-  // own). ASCII bytes are tested directly; only other characters need
-  // decoding.
+  // own). ASCII bytes are looked up in a table; only ":", ";" and other
+  // characters need a closer look.
   std::size_t end = 0;
-  while (end < rest.size()) {
+  for (;;) {
+    while (end < rest.size() && !kMayEndWord[static_cast<unsigned char>(rest[end])]) ++end;
+    if (end == rest.size()) break;
     const unsigned char c = static_cast<unsigned char>(rest[end]);
     if (c < 0x80) {
-      if (is_word_terminator(static_cast<char>(c)) || is_ascii_white_space(static_cast<char>(c)) ||
-          is_closing_colon(rest.substr(end))) {
-        break;
+      if ((c == ':' || c == ';') && !is_closing_colon(rest.substr(end))) {
+        ++end;
+        continue;
       }
-      ++end;
-    } else {
-      if (white_space_at(rest, end) != 0) break;
-      end += char_length(rest, end);
+      break;
     }
+    if (white_space_at(rest, end) != 0) break;
+    end += char_length(rest, end);
   }
   if (end == 0) end = 1;
   after_word_ = true;

@@ -123,10 +123,17 @@ class Lexer {
   // size, what follows must read as a size there: outside size context a
   // number is a quantity.
   bool range_hyphen(std::string_view rest) const;
-  // Row `Row` of the vocabulary table (lexer.cc) at `pos_`, over the table
-  // hits there: emits its token and applies its flag effects if it matches.
+  // Row `Row` of the vocabulary table (lexer.cc) matched `length` bytes at
+  // `pos_`: emits its token (with `text` where the token has a text) and
+  // applies the row's flag effects.
   template <std::size_t Row>
-  bool try_row(std::string_view rest, const PrefixIndexSet::Hits& hits);
+  void emit_row(std::string_view text, std::size_t length);
+  // Row `Row`, whose table has a hit in `hits` at `pos_` (the start of
+  // `rest`), matched there.
+  template <std::size_t Row>
+  void emit_hit(std::string_view rest, const PrefixIndexSet::Hits& hits);
+  // The same for the row of table `table`.
+  void emit_table(std::size_t table, std::string_view rest, const PrefixIndexSet::Hits& hits);
   // The byte length of a standard designation at the start of `rest`.
   std::optional<std::size_t> standard_length(std::string_view rest) const;
   // Hands the held token to the sink.
@@ -141,12 +148,11 @@ class Lexer {
   std::string& keep(std::string text);
 
   const Ontology& ontology_;
-  // The buffer that holds the lower-cased text at its start: the thread's
-  // spare buffer (see lexer.cc) when no other lexer on this thread holds
-  // it, else `own_text_`.
-  std::string own_text_;
-  bool spare_ = false;
-  std::string& buffer_;
+  // The lower-cased text: in `inline_text_` when it fits there (with the
+  // eight bytes to spare that its writing needs), else in `heap_text_`.
+  static constexpr std::size_t kInlineText = 256;
+  char inline_text_[kInlineText];
+  std::string heap_text_;
   std::string_view text_;
   // Whether the text may hold a decimal digit beyond ASCII: if not, no
   // number starts at a character beyond ASCII.
@@ -160,7 +166,8 @@ class Lexer {
   std::size_t token_end_ = 0;
   // The last token, held back until the next one shows that no word joins
   // it; the range hyphen also reads it.
-  std::optional<TagView> held_;
+  TagView held_;
+  bool holding_ = false;
   // Texts that are no stretch of `text_`: standards (upper-cased) and words
   // merged across more than one space, one per token, in a ring: a kept
   // text stays in place until kKept more have been kept, that is until the

@@ -381,6 +381,14 @@ TEST(Lexer, TextIsTheTrimmedLowerCaseQuery) {
     std::ifstream in(std::string(BIDSIFT_CORPUS_DIR) + name, std::ios::binary);
     for (std::string line; std::getline(in, line);) queries.push_back(line);
   }
+  // Texts that outgrow the lexer's own bytes, at the start or only as forms
+  // longer than their characters («İ» lowers to three bytes) are written.
+  for (std::size_t n : {240, 247, 248, 249, 256, 300}) {
+    queries.push_back(std::string(n, 'A') + "\u0130\u0130 \u00C0B");
+    std::string grows;
+    for (std::size_t i = 0; i < n / 2; ++i) grows += "\u0130";
+    queries.push_back(grows + "x");
+  }
   EXPECT_GT(queries.size(), 1000u);
   // Every character of the first planes between ASCII letters, among them
   // the ones whose form the lexer keeps and the ones it leaves to the full
@@ -417,8 +425,7 @@ TEST(Lexer, TextIsTheTrimmedLowerCaseQuery) {
   }
 }
 
-// Lexers on one thread share a spare text buffer while only one is alive;
-// two alive at once keep their own texts.
+// Each lexer keeps its own text, also while another one is alive.
 TEST(Lexer, LexersAliveTogetherKeepTheirOwnTexts) {
   const Lexer first("Polo SHIRT", ONTOLOGY.get());
   {

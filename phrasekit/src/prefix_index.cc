@@ -85,7 +85,7 @@ PrefixIndexSet::PrefixIndexSet(std::span<const std::vector<std::string_view>> ta
   // end there first.
   struct Key {
     std::string_view text;
-    End end;
+    std::uint16_t table, entry;
   };
   std::vector<Key> keys;
   for (std::size_t t = 0; t < tables.size(); ++t) {
@@ -93,13 +93,13 @@ PrefixIndexSet::PrefixIndexSet(std::span<const std::vector<std::string_view>> ta
     for (std::size_t e = 0; e < tables[t].size(); ++e) {
       if (tables[t][e].empty()) throw std::invalid_argument("PrefixIndexSet: empty key");
       keys.push_back(
-          Key{tables[t][e], End{static_cast<std::uint16_t>(t), static_cast<std::uint16_t>(e)}});
+          Key{tables[t][e], static_cast<std::uint16_t>(t), static_cast<std::uint16_t>(e)});
     }
   }
   if (keys.size() > 0xFFFF) throw std::invalid_argument("PrefixIndexSet: too many keys");
   std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
     if (a.text != b.text) return a.text < b.text;
-    return a.end.table != b.end.table ? a.end.table < b.end.table : a.end.entry < b.end.entry;
+    return a.table != b.table ? a.table < b.table : a.entry < b.entry;
   });
 
   // The free cells: `next_free[i]` leads to the first free cell from i on
@@ -131,29 +131,35 @@ PrefixIndexSet::PrefixIndexSet(std::span<const std::vector<std::string_view>> ta
     next_free[cell] = static_cast<std::uint32_t>(cell + 1);
   };
 
-  // Each state with the run of keys below it and its depth; a state places
-  // its children at the lowest base (>= 1) where all their cells are free.
+  // Each state with the run of keys below it, its depth and how many keys
+  // end on the way to it; a state places its children at the lowest base
+  // (>= 1) where all their cells are free.
   struct Pending {
     std::uint32_t state;
-    std::size_t begin, end, depth;
+    std::size_t begin, end, depth, nested;
   };
-  std::vector<Pending> pending = {{0, 0, keys.size(), 0}};
+  std::vector<Pending> pending = {{0, 0, keys.size(), 0, 0}};
   std::vector<std::pair<unsigned char, std::size_t>> children;  // byte, first key
   while (!pending.empty()) {
-    const Pending p = pending.back();
+    Pending p = pending.back();
     pending.pop_back();
     std::size_t k = p.begin;
     // The keys that end here, one per table (a key that its table holds
     // twice is found as its first entry).
-    const std::size_t first_end = ends_.size();
-    for (; k < p.end && keys[k].text.size() == p.depth; ++k) {
-      if (ends_.size() == first_end || ends_.back().table != keys[k].end.table) {
-        ends_.push_back(keys[k].end);
+    if (k < p.end && keys[k].text.size() == p.depth) {
+      if (++p.nested > kMaxNested) {
+        throw std::invalid_argument("PrefixIndexSet: too many keys are prefixes of one");
       }
-    }
-    if (ends_.size() != first_end) {
+      Ends ends;
+      for (; k < p.end && keys[k].text.size() == p.depth; ++k) {
+        const std::uint32_t bit = std::uint32_t{1} << keys[k].table;
+        if ((ends.tables & bit) != 0) continue;
+        ends.tables |= bit;
+        ends.entry[keys[k].table] = keys[k].entry;
+      }
       if (ends_at_.size() <= p.state) ends_at_.resize(p.state + 1);
-      ends_at_[p.state] = static_cast<std::uint32_t>(first_end << 16 | (ends_.size() - first_end));
+      ends_at_[p.state] = static_cast<std::uint32_t>(ends_.size());
+      ends_.push_back(ends);
       cells_[p.state].base |= kEnds;
     }
     if (k == p.end) continue;
@@ -174,7 +180,8 @@ PrefixIndexSet::PrefixIndexSet(std::span<const std::vector<std::string_view>> ta
       const std::size_t cell = base + children[i].first;
       take(cell, p.state);
       const std::size_t end = i + 1 < children.size() ? children[i + 1].second : p.end;
-      pending.push_back({static_cast<std::uint32_t>(cell), children[i].second, end, p.depth + 1});
+      pending.push_back(
+          {static_cast<std::uint32_t>(cell), children[i].second, end, p.depth + 1, p.nested});
     }
   }
 }

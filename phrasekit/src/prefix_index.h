@@ -162,35 +162,57 @@ class PrefixIndex {
 class PrefixIndexSet {
  public:
   static constexpr std::size_t kMaxTables = 16;
+  // The most keys that are prefixes of one key (itself included).
+  static constexpr std::size_t kMaxNested = 32;
 
+ private:
+  // The keys that end in one state: their tables, and per table the entry.
+  struct Ends {
+    std::uint32_t tables = 0;  // bit t: a key of table t
+    std::array<std::uint16_t, kMaxTables> entry{};
+  };
+
+ public:
   // Each table's longest key at one position of a text.
   class Hits {
    public:
     // Table `table`'s hit (`table` < kMaxTables), or nothing.
     std::optional<PrefixIndex::Hit> operator[](std::size_t table) const {
       if (((found_ >> table) & 1) == 0) return std::nullopt;
-      return PrefixIndex::Hit{entry_[table], length_[table]};
+      return PrefixIndex::Hit{entry(table), length(table)};
     }
     bool any() const { return found_ != 0; }
     // Bit t set: table t has a hit.
     std::uint32_t found() const { return found_; }
     // The entry and length of table `table`'s hit, which it must have.
-    std::size_t entry(std::size_t table) const { return entry_[table]; }
-    std::size_t length(std::size_t table) const { return length_[table]; }
+    std::size_t entry(std::size_t table) const { return last_with(table).ends->entry[table]; }
+    std::size_t length(std::size_t table) const { return last_with(table).length; }
 
    private:
     friend class PrefixIndexSet;
+    // A state passed where keys end at a boundary, and the keys' length.
+    struct Stop {
+      const Ends* ends;
+      std::size_t length;
+    };
+    // The longest stop with a key of `table`, which some stop has.
+    const Stop& last_with(std::size_t table) const {
+      std::size_t i = stops_;
+      while (((stop_[--i].ends->tables >> table) & 1) == 0) {
+      }
+      return stop_[i];
+    }
     std::uint32_t found_ = 0;  // bit t: table t has a hit
-    // Set only where `found_` has the table's bit.
-    std::array<std::uint16_t, kMaxTables> entry_;
-    std::array<std::uint32_t, kMaxTables> length_;
+    std::uint32_t stops_ = 0;
+    std::array<Stop, kMaxNested> stop_;  // the first `stops_`, shortest first
   };
 
   // A set of no tables: every lookup finds nothing.
   PrefixIndexSet();
   // Indexes the tables, numbered by their position in `tables`. Throws
   // std::invalid_argument on an empty key, on more than 16 tables, on more
-  // than 65535 keys in all or on more than 65535 keys in one table.
+  // than 65535 keys in all or in one table, or on a key with more than
+  // `kMaxNested` keys that are prefixes of it.
   explicit PrefixIndexSet(std::span<const std::vector<std::string_view>> tables);
 
   Hits longest(std::string_view rest) const {
@@ -209,7 +231,11 @@ class PrefixIndexSet {
         base &= ~kEnds;
         const std::string_view after(reinterpret_cast<const char*>(p + 1),
                                      static_cast<std::size_t>(end - p - 1));
-        if (is_boundary(after)) note(state, static_cast<std::size_t>(p + 1 - begin), hits);
+        if (is_boundary(after)) {
+          const Ends& ends = ends_[ends_at_[state]];
+          hits.found_ |= ends.tables;
+          hits.stop_[hits.stops_++] = {&ends, static_cast<std::size_t>(p + 1 - begin)};
+        }
       }
     }
     return hits;
@@ -230,32 +256,13 @@ class PrefixIndexSet {
   };
   static constexpr std::uint32_t kFree = 0xFFFFFFFF;
   static constexpr std::uint32_t kEnds = 0x80000000;
-  // A key that ends in a state: its table and entry.
-  struct End {
-    std::uint16_t table;
-    std::uint16_t entry;
-  };
-
-  // Notes the keys that end in state `state` as hits of `length` bytes.
-  void note(std::uint32_t state, std::size_t length, Hits& hits) const {
-    const std::uint32_t ends = ends_at_[state];
-    const End* e = ends_.data() + (ends >> 16);
-    for (const End* last = e + (ends & 0xFFFF); e != last; ++e) {
-      hits.found_ |= std::uint32_t{1} << e->table;
-      hits.entry_[e->table] = e->entry;
-      hits.length_[e->table] = static_cast<std::uint32_t>(length);
-    }
-  }
 
   // Cell 0 is the root. There are at least 256 cells past the largest
   // `base`, so that every `base + c` is a cell.
   std::vector<Cell> cells_;
-  // By state with keys that end there: `ends_[e >> 16, (e >> 16) + (e &
-  // 0xFFFF))`.
+  // By state where keys end: their position in `ends_`.
   std::vector<std::uint32_t> ends_at_;
-  // Per state, in table order, one key per table: a table's first entry of
-  // that text.
-  std::vector<End> ends_;
+  std::vector<Ends> ends_;
 };
 
 }  // namespace phrasekit

@@ -306,8 +306,9 @@ enum class Flag : std::uint8_t { Keep, Set, Clear };
 // letters (country names are English).
 enum class When : std::uint8_t { Always, LatinOrAfterWord, Latin };
 
-// The row of the standard designations, which have no table of keys.
-constexpr std::size_t kStandards = Cascade::kCount;
+// The row of the standard designations: the cascade's standard prefixes
+// only show where one may start; the row reads it by its own rule.
+constexpr std::size_t kStandards = Cascade::StandardPrefixes;
 
 // One recogniser of the vocabulary: the table whose longest key it takes,
 // the token it emits, where the token's text comes from (the value of the
@@ -541,10 +542,15 @@ std::optional<Lexer::Quantity> Lexer::read_quantity(std::string_view rest) const
   if (!number) return std::nullopt;
   const std::size_t unit_from = skip_white_space(rest, *number);
   const std::optional<UnitFound> unit = unit_at(ontology_, rest.substr(unit_from));
-  const auto dots = unit ? (unit->dot_thousands ? textservices::DotGroups::Thousands
-                                                : textservices::DotGroups::Decimal)
-                         : range_end_dots(rest.substr(*number));
-  std::optional<double> value = number_value(rest.substr(0, *number), dots);
+  const std::string_view digits = rest.substr(0, *number);
+  // How dots read matters only to a number with a dot in it.
+  auto dots = textservices::DotGroups::Decimal;
+  if (unit) {
+    if (unit->dot_thousands) dots = textservices::DotGroups::Thousands;
+  } else if (digits.find('.') != std::string_view::npos) {
+    dots = range_end_dots(rest.substr(*number));
+  }
+  std::optional<double> value = number_value(digits, dots);
   // A number in other digits than ASCII, or zero, is no quantity.
   if (!value || *value == 0) return std::nullopt;
   if (unit) return Quantity{*value, unit->unit, unit_from + unit->length};
@@ -681,7 +687,8 @@ inline void Lexer::emit_table(std::size_t table, std::string_view rest,
       return emit_hit<row_of(MaterialMap)>(rest, hits);
     case CountryMap:
       return emit_hit<row_of(CountryMap)>(rest, hits);
-    case SkipPhrases:  // no row: passed over before the vocabulary
+    case SkipPhrases:       // no row: passed over before the vocabulary
+    case StandardPrefixes:  // read by their own rule
     case kCount:
       break;
   }
@@ -754,7 +761,7 @@ inline void Lexer::emit_table(std::size_t table, std::string_view rest,
     emit_table(static_cast<std::size_t>(std::countr_zero(found)), rest, hits);
     return;
   }
-  if (o.index.standard_prefixes.any_starting_with(first)) {
+  if ((hits.found() & (std::uint32_t{1} << kStandards)) != 0) {
     if (const std::optional<std::size_t> n = standard_length(rest)) {
       emit_row<row_of(kStandards)>(
           keep(textservices::to_upper(textservices::trim(rest.substr(0, *n)))), *n);

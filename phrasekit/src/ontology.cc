@@ -446,21 +446,24 @@ Ontology::Ontology()
           .size_map = PrefixIndexSet(std::vector<std::vector<std::string_view>>{keys_of(size_map)}),
           .unit_map = PrefixIndexSet(
               std::vector<std::vector<std::string_view>>{keys_of(unit_map), dot_thousands_units}),
-          .cascade = PrefixIndexSet(std::vector<std::vector<std::string_view>>{
-              skip_phrases,
-              range_words,
-              and_words,
-              or_words,
-              size_keywords,
-              color_keywords,
-              material_keywords,
-              protected_phrases,
-              keys_of(gender_map),
-              keys_of(color_map),
-              keys_of(size_map),
-              keys_of(material_map),
-              keys_of(country_map),
-          }),
+          .cascade = PrefixIndexSet(
+              std::vector<std::vector<std::string_view>>{
+                  skip_phrases,
+                  range_words,
+                  and_words,
+                  or_words,
+                  size_keywords,
+                  color_keywords,
+                  material_keywords,
+                  protected_phrases,
+                  keys_of(gender_map),
+                  keys_of(color_map),
+                  keys_of(size_map),
+                  keys_of(material_map),
+                  keys_of(country_map),
+                  standard_prefixes,
+              },
+              std::uint32_t{1} << Cascade::StandardPrefixes),
       } {
   static_assert(Cascade::kCount <= PrefixIndexSet::kMaxTables);
 }

@@ -41,7 +41,9 @@ using TextMap = Map<std::string_view>;
 using UnitMap = Map<Unit>;
 
 // The tables that the lexer tries at each position, numbered as in the
-// ontology's `Indexes::cascade`.
+// ontology's `Indexes::cascade`. The standard prefixes count wherever they
+// end (the lexer applies its own rule to what follows them); every other
+// table's keys only where a boundary follows.
 struct Cascade {
   enum Table : std::size_t {
     SkipPhrases,
@@ -57,6 +59,7 @@ struct Cascade {
     SizeMap,
     MaterialMap,
     CountryMap,
+    StandardPrefixes,
     kCount,
   };
 };

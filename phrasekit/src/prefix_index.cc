@@ -78,7 +78,9 @@ std::optional<PrefixIndex::Hit> PrefixIndex::longest_in_bucket(std::string_view 
 
 PrefixIndexSet::PrefixIndexSet() : cells_(256) {}
 
-PrefixIndexSet::PrefixIndexSet(std::span<const std::vector<std::string_view>> tables) {
+PrefixIndexSet::PrefixIndexSet(std::span<const std::vector<std::string_view>> tables,
+                               std::uint32_t unbounded)
+    : unbounded_(unbounded) {
   if (tables.size() > kMaxTables) throw std::invalid_argument("PrefixIndexSet: too many tables");
   // All keys in byte order, keys of one text in table and entry order: the
   // keys below one state of the trie are then one run of them, those that

@@ -124,7 +124,6 @@ class PrefixIndex {
   bool any_starting_with(unsigned char byte) const {
     return buckets_[byte].begin != buckets_[byte].end;
   }
-
   // The first eight bytes of `text`, zero-padded, as `Key::starts` wants.
   static std::uint64_t head_of(std::string_view text) {
     std::uint64_t head = 0;
@@ -173,7 +172,8 @@ class PrefixIndexSet {
   };
 
  public:
-  // Each table's longest key at one position of a text.
+  // Each table's longest key at one position of a text (that ends at a
+  // boundary, unless the table's keys count anywhere).
   class Hits {
    public:
     // Table `table`'s hit (`table` < kMaxTables), or nothing.
@@ -190,15 +190,17 @@ class PrefixIndexSet {
 
    private:
     friend class PrefixIndexSet;
-    // A state passed where keys end at a boundary, and the keys' length.
+    // A state passed where keys end that count there, their length and
+    // their tables.
     struct Stop {
       const Ends* ends;
       std::size_t length;
+      std::uint32_t tables;
     };
     // The longest stop with a key of `table`, which some stop has.
     const Stop& last_with(std::size_t table) const {
       std::size_t i = stops_;
-      while (((stop_[--i].ends->tables >> table) & 1) == 0) {
+      while (((stop_[--i].tables >> table) & 1) == 0) {
       }
       return stop_[i];
     }
@@ -209,11 +211,13 @@ class PrefixIndexSet {
 
   // A set of no tables: every lookup finds nothing.
   PrefixIndexSet();
-  // Indexes the tables, numbered by their position in `tables`. Throws
-  // std::invalid_argument on an empty key, on more than 16 tables, on more
-  // than 65535 keys in all or in one table, or on a key with more than
-  // `kMaxNested` keys that are prefixes of it.
-  explicit PrefixIndexSet(std::span<const std::vector<std::string_view>> tables);
+  // Indexes the tables, numbered by their position in `tables`. The keys of
+  // the tables in `unbounded` (bit t: table t) count wherever they end, not
+  // only at a boundary. Throws std::invalid_argument on an empty key, on
+  // more than 16 tables, on more than 65535 keys in all or in one table, or
+  // on a key with more than `kMaxNested` keys that are prefixes of it.
+  explicit PrefixIndexSet(std::span<const std::vector<std::string_view>> tables,
+                          std::uint32_t unbounded = 0);
 
   Hits longest(std::string_view rest) const {
     Hits hits;
@@ -231,10 +235,11 @@ class PrefixIndexSet {
         base &= ~kEnds;
         const std::string_view after(reinterpret_cast<const char*>(p + 1),
                                      static_cast<std::size_t>(end - p - 1));
-        if (is_boundary(after)) {
-          const Ends& ends = ends_[ends_at_[state]];
-          hits.found_ |= ends.tables;
-          hits.stop_[hits.stops_++] = {&ends, static_cast<std::size_t>(p + 1 - begin)};
+        const Ends& ends = ends_[ends_at_[state]];
+        const std::uint32_t tables = is_boundary(after) ? ends.tables : ends.tables & unbounded_;
+        if (tables != 0) {
+          hits.found_ |= tables;
+          hits.stop_[hits.stops_++] = {&ends, static_cast<std::size_t>(p + 1 - begin), tables};
         }
       }
     }
@@ -263,6 +268,7 @@ class PrefixIndexSet {
   // By state where keys end: their position in `ends_`.
   std::vector<std::uint32_t> ends_at_;
   std::vector<Ends> ends_;
+  std::uint32_t unbounded_ = 0;
 };
 
 }  // namespace phrasekit

@@ -284,9 +284,9 @@ struct UnitFound {
 std::optional<UnitFound> unit_at(const Ontology& o, std::string_view rest) {
   const PrefixIndexSet::Hits hits = o.index.unit_map.longest(rest);
   if ((hits.found() & 1) == 0) return std::nullopt;
-  const std::size_t length = hits.length(0);
-  return UnitFound{o.unit_map[hits.entry(0)].value, length,
-                   (hits.found() & 2) != 0 && hits.length(1) == length};
+  const PrefixIndex::Hit unit = hits.at(0);
+  return UnitFound{o.unit_map[unit.entry].value, unit.length,
+                   (hits.found() & 2) != 0 && hits.length(1) == unit.length};
 }
 
 // A map's value and key length for a hit of the cascade index.
@@ -651,11 +651,11 @@ void Lexer::emit_row(std::string_view text, std::size_t length) {
 template <std::size_t Row>
 void Lexer::emit_hit(std::string_view rest, const PrefixIndexSet::Hits& hits) {
   constexpr const Recogniser& row = kVocabulary[Row];
-  const std::size_t length = hits.length(row.table);
+  const PrefixIndex::Hit hit = hits.at(row.table);
   if constexpr (row.values != nullptr) {
-    emit_row<Row>((ontology_.*row.values)[hits.entry(row.table)].value, length);
+    emit_row<Row>((ontology_.*row.values)[hit.entry].value, hit.length);
   } else {
-    emit_row<Row>(rest.substr(0, length), length);
+    emit_row<Row>(rest.substr(0, hit.length), hit.length);
   }
 }
 

@@ -121,7 +121,13 @@ PrefixIndexSet::PrefixIndexSet(std::span<const std::vector<std::string_view>> ta
     while (next_free[i] != f) i = std::exchange(next_free[i], static_cast<std::uint32_t>(f));
     return f;
   };
-  auto take = [&](std::size_t cell, std::uint32_t parent) {
+  // Each base serves one state, so that a cell's `check`, the base of its
+  // parent, names the parent.
+  std::vector<std::uint8_t> base_taken(cells_.capacity());
+  auto base_free = [&base_taken](std::size_t b) {
+    return b >= base_taken.size() || base_taken[b] == 0;
+  };
+  auto take = [&](std::size_t cell, std::uint32_t parent_base) {
     if (cell + 256 >= cells_.size()) {
       const std::size_t size = cell + 257;
       cells_.resize(size);
@@ -129,13 +135,13 @@ PrefixIndexSet::PrefixIndexSet(std::span<const std::vector<std::string_view>> ta
         next_free.push_back(static_cast<std::uint32_t>(i));
       }
     }
-    cells_[cell].check = parent;
+    cells_[cell].check = parent_base;
     next_free[cell] = static_cast<std::uint32_t>(cell + 1);
   };
 
   // Each state with the run of keys below it, its depth and how many keys
   // end on the way to it; a state places its children at the lowest base
-  // (>= 1) where all their cells are free.
+  // (>= 1) that no other state has and where all their cells are free.
   struct Pending {
     std::uint32_t state;
     std::size_t begin, end, depth, nested;
@@ -172,15 +178,18 @@ PrefixIndexSet::PrefixIndexSet(std::span<const std::vector<std::string_view>> ta
     }
     const std::size_t lowest = children.front().first;
     std::size_t base = first_free(lowest + 1) - lowest;
-    while (!std::all_of(children.begin(), children.end(), [&](const auto& child) {
-      return first_free(base + child.first) == base + child.first;
-    })) {
+    while (!base_free(base) ||
+           !std::all_of(children.begin(), children.end(), [&](const auto& child) {
+             return first_free(base + child.first) == base + child.first;
+           })) {
       base = first_free(base + lowest + 1) - lowest;
     }
+    if (base_taken.size() <= base) base_taken.resize(2 * base);
+    base_taken[base] = 1;
     cells_[p.state].base |= static_cast<std::uint32_t>(base);
     for (std::size_t i = 0; i < children.size(); ++i) {
       const std::size_t cell = base + children[i].first;
-      take(cell, p.state);
+      take(cell, static_cast<std::uint32_t>(base));
       const std::size_t end = i + 1 < children.size() ? children[i + 1].second : p.end;
       pending.push_back(
           {static_cast<std::uint32_t>(cell), children[i].second, end, p.depth + 1, p.nested});

@@ -179,14 +179,18 @@ class PrefixIndexSet {
     // Table `table`'s hit (`table` < kMaxTables), or nothing.
     std::optional<PrefixIndex::Hit> operator[](std::size_t table) const {
       if (((found_ >> table) & 1) == 0) return std::nullopt;
-      return PrefixIndex::Hit{entry(table), length(table)};
+      return at(table);
     }
     bool any() const { return found_ != 0; }
     // Bit t set: table t has a hit.
     std::uint32_t found() const { return found_; }
-    // The entry and length of table `table`'s hit, which it must have.
-    std::size_t entry(std::size_t table) const { return last_with(table).ends->entry[table]; }
-    std::size_t length(std::size_t table) const { return last_with(table).length; }
+    // Table `table`'s hit, which it must have.
+    PrefixIndex::Hit at(std::size_t table) const {
+      const Stop& stop = last_with(table);
+      return {stop.ends->entry[table], stop.length};
+    }
+    std::size_t entry(std::size_t table) const { return at(table).entry; }
+    std::size_t length(std::size_t table) const { return at(table).length; }
 
    private:
     friend class PrefixIndexSet;
@@ -224,18 +228,16 @@ class PrefixIndexSet {
     const Cell* const cells = cells_.data();
     const unsigned char* const begin = reinterpret_cast<const unsigned char*>(rest.data());
     const unsigned char* const end = begin + rest.size();
-    std::uint32_t state = 0;
     std::uint32_t base = cells[0].base;
     for (const unsigned char* p = begin; p != end; ++p) {
       const std::uint32_t next = base + *p;
-      if (cells[next].check != state) break;
-      state = next;
+      if (cells[next].check != base) break;
       base = cells[next].base;
       if ((base & kEnds) != 0) [[unlikely]] {
         base &= ~kEnds;
         const std::string_view after(reinterpret_cast<const char*>(p + 1),
                                      static_cast<std::size_t>(end - p - 1));
-        const Ends& ends = ends_[ends_at_[state]];
+        const Ends& ends = ends_[ends_at_[next]];
         const std::uint32_t tables = is_boundary(after) ? ends.tables : ends.tables & unbounded_;
         if (tables != 0) {
           hits.found_ |= tables;
@@ -248,13 +250,15 @@ class PrefixIndexSet {
 
   // Whether some key of some table starts with `byte`.
   bool any_starting_with(unsigned char byte) const {
-    return cells_[(cells_[0].base & ~kEnds) + byte].check == 0;
+    return cells_[cells_[0].base + byte].check == cells_[0].base;
   }
 
  private:
-  // One state of the trie: the text read from the root to it. The child of
-  // state s on byte c is the cell at `s.base + c` whose `check` is s; a
-  // free cell's `check` is `kFree`, which no state has.
+  // One state of the trie: the text read from the root to it. Each state
+  // with children has a base of its own; its child on byte c is the cell at
+  // `base + c` whose `check` is that base. A free cell's `check` is
+  // `kFree`, and a state without children has base 0, which no state with
+  // children has, so that no byte leads on from it.
   struct Cell {
     std::uint32_t check = kFree;
     std::uint32_t base = 0;  // with `kEnds` set when keys end here

@@ -150,6 +150,21 @@ constexpr std::uint64_t upper_case_bits(std::uint64_t x) {
 // `x`, eight ASCII bytes, with its upper-case letters lower-cased.
 constexpr std::uint64_t lower_ascii_word(std::uint64_t x) { return x | upper_case_bits(x); }
 
+// Lower-cases `src` into `dst` eight bytes at a time for as long as the
+// next eight are all ASCII (and at least eight are left of `n`); returns
+// how many bytes it wrote.
+inline std::size_t lower_ascii_words(const char* src, char* dst, std::size_t n) {
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t x;
+    std::memcpy(&x, src + i, 8);
+    if ((x & kHigh) != 0) break;
+    x = lower_ascii_word(x);
+    std::memcpy(dst + i, &x, 8);
+  }
+  return i;
+}
+
 // The same for eight bytes of which some are beyond ASCII (top bit set):
 // those are left as they are.
 constexpr std::uint64_t lower_ascii_bytes(std::uint64_t x) {
@@ -186,21 +201,17 @@ std::optional<PlainText> lower_plain(std::string_view query, TextBuffer& buffer)
   char* dst = buffer.reserve(n + 8, 0);
   std::size_t i = 0, j = 0;
   for (;;) {
-    std::uint64_t x;
     // Runs of eight ASCII bytes.
-    while (i + 8 <= n) {
-      std::memcpy(&x, src + i, 8);
-      if ((x & kHigh) != 0) break;
-      x = lower_ascii_word(x);
-      std::memcpy(dst + j, &x, 8);
-      i += 8;
-      j += 8;
-    }
+    const std::size_t run = lower_ascii_words(src + i, dst + j, n - i);
+    i += run;
+    j += run;
     if (i == n) break;
     // Eight bytes with one beyond ASCII, or the last few (in the low bytes
     // of a word): the ASCII ones that lead go as one word.
+    std::uint64_t x;
     std::size_t ascii;
     if (i + 8 <= n) {
+      std::memcpy(&x, src + i, 8);
       ascii = static_cast<std::size_t>(std::countr_zero(x & kHigh)) / 8;
     } else if (n >= 8) {
       std::memcpy(&x, src + n - 8, 8);
@@ -513,7 +524,7 @@ std::string& Lexer::keep(std::string text) {
   return slot;
 }
 
-inline void Lexer::emit_word(std::string_view word, std::size_t consumed) {
+[[gnu::always_inline]] inline void Lexer::emit_word(std::string_view word, std::size_t consumed) {
   // Merging here, as each word arrives, gives the same list as a separate
   // pass that joins every run of adjacent words with single spaces.
   if (holding_ && held_.is(Tag::Kind::Word)) {

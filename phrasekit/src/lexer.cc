@@ -473,7 +473,9 @@ void Lexer::run(TokenSink& sink) {
     step();
     if (stopped_) break;
   }
-  hand_over();
+  // The last token, unless the sink refused one before it.
+  if (holding_ && !stopped_) sink_->take(held_);
+  holding_ = false;
   // The sink belongs to the caller: keep no pointer to it past the run.
   sink_ = nullptr;
 }
@@ -502,11 +504,12 @@ Tokens Lexer::run() {
   return std::move(collector.tokens);
 }
 
+// A step hands over one token at most and the run stops after a step in
+// which the sink refused one, so no token is handed over after a refusal.
 inline void Lexer::hand_over() {
   if (!holding_) return;
-  holding_ = false;
   building_ = nullptr;
-  if (!stopped_ && !sink_->take(held_)) stopped_ = true;
+  if (!sink_->take(held_)) stopped_ = true;
 }
 
 inline void Lexer::emit(const TagView& tag, std::size_t consumed) {

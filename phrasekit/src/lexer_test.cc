@@ -292,6 +292,30 @@ TEST(Lexer, Standards) {
   });
 }
 
+// A sink that refuses a token gets no token after it: the tokens it got
+// are the first ones of the whole reading, the refused one last.
+TEST(Lexer, ARefusingSinkGetsNothingAfterTheRefusal) {
+  struct FirstTokens final : TokenSink {
+    std::size_t wanted = 0;
+    Tokens got;
+    bool take(const TagView& t) override {
+      EXPECT_LT(got.size(), wanted) << "a token after the sink refused";
+      got.push_back(t.to_tag());
+      return got.size() < wanted;
+    }
+  };
+  for (const char* q : {"500 pcs polo shirt cotton, navy or white, size M đến XL",
+                        "áo thun nam, màu: đỏ; 2.000 cái", "iso 9001 din-933 1-2 kg"}) {
+    const Tokens all = tokenize(q);
+    for (std::size_t wanted = 1; wanted <= all.size(); ++wanted) {
+      FirstTokens sink;
+      sink.wanted = wanted;
+      Lexer(q, ONTOLOGY.get()).run(sink);
+      EXPECT_EQ(sink.got, Tokens(all.begin(), all.begin() + wanted)) << q << " / " << wanted;
+    }
+  }
+}
+
 TEST(Lexer, WordsAndTheMergePass) {
   expect_tokens({
       {"t-shirt (cotton)", {word("t-shirt (cotton )")}},

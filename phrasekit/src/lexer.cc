@@ -292,7 +292,8 @@ struct UnitFound {
   std::size_t length;
   bool dot_thousands;
 };
-std::optional<UnitFound> unit_at(const Ontology& o, std::string_view rest) {
+[[gnu::always_inline]] inline std::optional<UnitFound> unit_at(const Ontology& o,
+                                                               std::string_view rest) {
   const PrefixIndexSet::Hits hits = o.index.unit_map.longest(rest);
   if ((hits.found() & 1) == 0) return std::nullopt;
   const PrefixIndex::Hit unit = hits.at(0);

@@ -35,33 +35,31 @@ inline std::size_t white_space_at(std::string_view text, std::size_t pos) {
   return white_space_length(std::string_view(text.data() + pos, text.size() - pos));
 }
 
-// Whether `text` (lower-cased, valid UTF-8) holds a Vietnamese letter.
-bool holds_vietnamese_letter(std::string_view text) {
+// Whether `text` (valid UTF-8) holds a character beyond ASCII for which
+// `pick` holds.
+template <class Pick>
+bool holds_beyond_ascii(std::string_view text, Pick pick) {
   for (std::size_t i = 0; i < text.size();) {
     if (static_cast<unsigned char>(text[i]) < 0x80) {
       ++i;
       continue;
     }
     std::size_t n = 0;
-    if (is_vietnamese_letter(decode_at(text, i, &n))) return true;
+    if (pick(decode_at(text, i, &n))) return true;
     i += n;
   }
   return false;
 }
 
+// Whether `text` (lower-cased, valid UTF-8) holds a Vietnamese letter.
+bool holds_vietnamese_letter(std::string_view text) {
+  return holds_beyond_ascii(text, is_vietnamese_letter);
+}
+
 // Whether `text` (valid UTF-8) holds a numeric character beyond ASCII, one
 // that may be a digit of a number (see number_length).
 bool holds_numeric_beyond_ascii(std::string_view text) {
-  for (std::size_t i = 0; i < text.size();) {
-    if (static_cast<unsigned char>(text[i]) < 0x80) {
-      ++i;
-      continue;
-    }
-    std::size_t n = 0;
-    if (textservices::is_numeric(decode_at(text, i, &n))) return true;
-    i += n;
-  }
-  return false;
+  return holds_beyond_ascii(text, textservices::is_numeric);
 }
 
 // The lower-case forms of the characters beyond ASCII that `lower_plain`

@@ -212,6 +212,10 @@ TEST(Lexer, Sizes) {
       {"size 40, 41", {kSizeKw, size("40"), kSep, qty(41)}},
       {"size 47", {kSizeKw, word("47")}},
       {"size 1,000", {kSizeKw, word("1,000")}},
+      // Digits of another script read as a number too: as a word of its own
+      // that leaves size context on, the hyphen joining the next word to it.
+      {"size \u0663\u0664-x", {kSizeKw, word("\u0663\u0664 -x")}},
+      {"size \u0663\u0664 \u00E1", {kSizeKw, word("\u0663\u0664 \u00E1")}},
       {"size 38 đến 40", {kSizeKw, size("38"), kTo, size("40")}},
       {"size s-xl", {kSizeKw, size("S"), kTo, size("XL")}},
       {"giày size 38-42", {word("giày"), kSizeKw, size("38"), kTo, size("42")}},

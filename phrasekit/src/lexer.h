@@ -13,9 +13,11 @@
 // The vocabulary part of the cascade (connector words, keywords, protected
 // phrases, genders, standards, colours, sizes, materials, countries) is one
 // ordered table in lexer.cc: per row the table it looks up, the token it
-// emits, its effect on the two flags and when it may match. The walk over
-// the rows is unrolled when compiled, so it costs what the same tests
-// written out by hand would.
+// emits, its effect on the two flags and when it may match. One walk of the
+// ontology's joint index finds every table's longest key at a position; the
+// rows take the tables in ascending order, so the first row that matches is
+// the one of the lowest table with a hit, and each row's code is compiled
+// from its constant row.
 //
 //   «5 kgs»                 Qty 5 Kg
 //   «1,5 kg»                Qty 1.5 Kg      «2,000 pcs»  Qty 2000 Pcs
@@ -136,7 +138,8 @@ class Lexer {
   void emit_table(std::size_t table, std::string_view rest, const PrefixIndexSet::Hits& hits);
   // The byte length of a standard designation at the start of `rest`.
   std::optional<std::size_t> standard_length(std::string_view rest) const;
-  // Hands the held token to the sink.
+  // Hands the held token, if any, to the sink; for use inside the run, which
+  // stops after the step in which the sink refused a token.
   void hand_over();
   // Appends `tag`, which is not a word, and moves past `consumed` bytes.
   void emit(const TagView& tag, std::size_t consumed);
@@ -165,7 +168,7 @@ class Lexer {
   // space or a skipped lead-in.
   std::size_t token_end_ = 0;
   // The last token, held back until the next one shows that no word joins
-  // it; the range hyphen also reads it.
+  // it; the range hyphen also reads it. `holding_` from the first token on.
   TagView held_;
   bool holding_ = false;
   // Texts that are no stretch of `text_`: standards (upper-cased) and words

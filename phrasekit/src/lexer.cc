@@ -69,11 +69,14 @@ bool holds_numeric_beyond_ascii(std::string_view text) {
 // first use, from that table.
 class PlainForms {
  public:
+  // What the form holds, as bits.
+  static constexpr std::uint8_t kVietnamese = 1;  // a Vietnamese letter
+  static constexpr std::uint8_t kNumeric = 2;     // a numeric character
   struct Form {
     std::uint8_t size = 0;
-    bool vietnamese = false;
-    bool numeric = false;
-    char bytes[8] = {};  // the form, at most seven bytes, then zeros
+    std::uint8_t holds = 0;  // kVietnamese, kNumeric
+    bool grows = false;      // longer than its character
+    char bytes[8] = {};      // the form, at most seven bytes, then zeros
   };
   static const PlainForms& get() {
     static const PlainForms forms;
@@ -93,8 +96,9 @@ class PlainForms {
     if (!form || form->empty() || form->size() >= sizeof f.bytes) return f;
     f.size = static_cast<std::uint8_t>(form->size());
     std::memcpy(f.bytes, form->data(), form->size());
-    f.vietnamese = holds_vietnamese_letter(*form);
-    f.numeric = holds_numeric_beyond_ascii(*form);
+    f.holds = static_cast<std::uint8_t>((holds_vietnamese_letter(*form) ? kVietnamese : 0) |
+                                        (holds_numeric_beyond_ascii(*form) ? kNumeric : 0));
+    f.grows = form->size() > textservices::encode_utf8(c).size();
     return f;
   }
   std::array<Form, 0x300 - 0x80> below_combining_;
@@ -193,12 +197,13 @@ std::optional<PlainText> lower_plain(std::string_view query, TextBuffer& buffer)
   }
   const auto continuation = [&](std::size_t k) { return (byte(k) & 0xC0) == 0x80; };
   const PlainForms* forms = nullptr;
+  std::uint8_t holds = 0;
   // Every store writes eight bytes, so the buffer keeps eight to spare past
-  // the text. Forms are mostly as long as their characters; it grows when
-  // they are not.
+  // the text. Forms are mostly no longer than their characters; it grows
+  // when one is.
   char* dst = buffer.reserve(n + 8, 0);
   std::size_t i = 0, j = 0;
-  for (;;) {
+  while (i < n) {
     // Runs of eight ASCII bytes.
     const std::size_t run = lower_ascii_words(src + i, dst + j, n - i);
     i += run;
@@ -224,29 +229,33 @@ std::optional<PlainText> lower_plain(std::string_view query, TextBuffer& buffer)
       std::memcpy(dst + j, &x, 8);
       i += ascii;
       j += ascii;
-      continue;
+      if (i == n) break;
     }
-    const unsigned char c = byte(i);
+    // The characters beyond ASCII that follow, one after another.
     if (forms == nullptr) forms = &PlainForms::get();
-    const PlainForms::Form* form;
-    if (c >= 0xC2 && c <= 0xCB && i + 1 < n && continuation(i + 1)) {
-      form = &forms->below_combining((char32_t{c & 0x1Fu} << 6) | (byte(i + 1) & 0x3Fu));
-      i += 2;
-    } else if (c == 0xE1 && i + 2 < n && byte(i + 1) >= 0xB8 && byte(i + 1) <= 0xBB &&
-               continuation(i + 2)) {
-      form = &forms->latin_extended_additional(0x1000 | ((byte(i + 1) & 0x3Fu) << 6) |
-                                               (byte(i + 2) & 0x3Fu));
-      i += 3;
-    } else {
-      return std::nullopt;
-    }
-    if (form->size == 0) return std::nullopt;
-    out.vietnamese = out.vietnamese || form->vietnamese;
-    out.numeric_beyond = out.numeric_beyond || form->numeric;
-    dst = buffer.reserve(j + form->size + (n - i) + 8, j);
-    std::memcpy(dst + j, form->bytes, sizeof form->bytes);
-    j += form->size;
+    do {
+      const unsigned char c = byte(i);
+      const PlainForms::Form* form;
+      if (c >= 0xC2 && c <= 0xCB && i + 1 < n && continuation(i + 1)) {
+        form = &forms->below_combining((char32_t{c & 0x1Fu} << 6) | (byte(i + 1) & 0x3Fu));
+        i += 2;
+      } else if (c == 0xE1 && i + 2 < n && byte(i + 1) >= 0xB8 && byte(i + 1) <= 0xBB &&
+                 continuation(i + 2)) {
+        form = &forms->latin_extended_additional(0x1000 | ((byte(i + 1) & 0x3Fu) << 6) |
+                                                 (byte(i + 2) & 0x3Fu));
+        i += 3;
+      } else {
+        return std::nullopt;
+      }
+      if (form->size == 0) return std::nullopt;
+      holds |= form->holds;
+      if (form->grows) dst = buffer.reserve(j + form->size + (n - i) + 8, j);
+      std::memcpy(dst + j, form->bytes, sizeof form->bytes);
+      j += form->size;
+    } while (i < n && byte(i) >= 0x80);
   }
+  out.vietnamese = (holds & PlainForms::kVietnamese) != 0;
+  out.numeric_beyond = (holds & PlainForms::kNumeric) != 0;
   out.length = j;
   return out;
 }

@@ -86,6 +86,7 @@ PrefixIndexSet::PrefixIndexSet(std::span<const std::vector<std::string_view>> ta
   // keys below one state of the trie are then one run of them, those that
   // end there first.
   struct Key {
+    std::uint64_t head;  // the first eight bytes, zero-padded, the first highest
     std::string_view text;
     std::uint16_t table, entry;
   };
@@ -93,15 +94,21 @@ PrefixIndexSet::PrefixIndexSet(std::span<const std::vector<std::string_view>> ta
   for (std::size_t t = 0; t < tables.size(); ++t) {
     if (tables[t].size() > 0xFFFF) throw std::invalid_argument("PrefixIndexSet: table too large");
     for (std::size_t e = 0; e < tables[t].size(); ++e) {
-      if (tables[t][e].empty()) throw std::invalid_argument("PrefixIndexSet: empty key");
-      keys.push_back(
-          Key{tables[t][e], static_cast<std::uint16_t>(t), static_cast<std::uint16_t>(e)});
+      const std::string_view text = tables[t][e];
+      if (text.empty()) throw std::invalid_argument("PrefixIndexSet: empty key");
+      std::uint64_t head = 0;
+      for (std::size_t b = 0; b < 8; ++b) {
+        head = head << 8 | (b < text.size() ? static_cast<unsigned char>(text[b]) : 0u);
+      }
+      keys.push_back(Key{head, text, static_cast<std::uint16_t>(t), static_cast<std::uint16_t>(e)});
     }
   }
   if (keys.size() > 0xFFFF) throw std::invalid_argument("PrefixIndexSet: too many keys");
-  std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
-    if (a.text != b.text) return a.text < b.text;
-    return a.table != b.table ? a.table < b.table : a.entry < b.entry;
+  // The heads order the keys as their texts do, but for the texts that the
+  // padding makes alike, which the texts then order. Stable: the keys were
+  // added in table and entry order.
+  std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+    return a.head != b.head ? a.head < b.head : a.text < b.text;
   });
 
   // The free cells: `next_free[i]` leads to the first free cell from i on

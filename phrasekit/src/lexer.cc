@@ -681,8 +681,8 @@ void Lexer::emit_hit(std::string_view rest, const PrefixIndexSet::Hits& hits) {
   }
 }
 
-inline void Lexer::emit_table(std::size_t table, std::string_view rest,
-                              const PrefixIndexSet::Hits& hits) {
+[[gnu::always_inline]] inline void Lexer::emit_table(std::size_t table, std::string_view rest,
+                                                     const PrefixIndexSet::Hits& hits) {
   using enum Cascade::Table;
   switch (static_cast<Cascade::Table>(table)) {
     case RangeWords:

@@ -651,9 +651,11 @@ std::optional<std::size_t> Lexer::standard_length(std::string_view rest) const {
 
 // Emits the token of row `Row` of the vocabulary table, with `text` as its
 // text where it has one, and applies the row's flag effects. Each row is a
-// constant, so this is as cheap as code written out by hand.
+// constant, so this is as cheap as code written out by hand. This and the
+// emitters below are inlined into the run loop (measured: fewer
+// instructions per token than calls).
 template <std::size_t Row>
-void Lexer::emit_row(std::string_view text, std::size_t length) {
+[[gnu::always_inline]] inline void Lexer::emit_row(std::string_view text, std::size_t length) {
   constexpr const Recogniser& row = kVocabulary[Row];
   if constexpr (row.size_context != Flag::Keep) size_context_ = row.size_context == Flag::Set;
   if constexpr (row.after_word != Flag::Keep) after_word_ = row.after_word == Flag::Set;
@@ -671,7 +673,8 @@ void Lexer::emit_row(std::string_view text, std::size_t length) {
 // Emits row `Row`, whose table has a hit in `hits`: its token's text is the
 // value of the key in the row's map, or with no map the key itself.
 template <std::size_t Row>
-void Lexer::emit_hit(std::string_view rest, const PrefixIndexSet::Hits& hits) {
+[[gnu::always_inline]] inline void Lexer::emit_hit(std::string_view rest,
+                                                   const PrefixIndexSet::Hits& hits) {
   constexpr const Recogniser& row = kVocabulary[Row];
   const PrefixIndex::Hit hit = hits.at(row.table);
   if constexpr (row.values != nullptr) {

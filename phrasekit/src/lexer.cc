@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -22,12 +23,6 @@ constexpr char32_t kVietnameseLetters[] = {
     U'ô', U'õ', U'ù', U'ú', U'ý', U'ă', U'đ', U'ĩ', U'ũ', U'ơ', U'ư',
 };
 
-// Unit keys after which «1.500» groups thousands (Vietnamese writes a dot
-// there): «1.500 cái» is fifteen hundred, «2.500 kg» two and a half.
-constexpr std::string_view kDotThousandsUnitKeys[] = {
-    "đôi", "cái", "chiếc", "bộ", "cuộn", "tấm", "tấn", "lít",
-};
-
 // The characters that end a word without being part of it (besides white
 // space): the boundary punctuation other than "-" and "/".
 constexpr bool is_word_terminator(char c) {
@@ -40,30 +35,48 @@ inline std::size_t white_space_at(std::string_view text, std::size_t pos) {
   return white_space_length(std::string_view(text.data() + pos, text.size() - pos));
 }
 
-// Whether `text` (lower-cased, valid UTF-8) holds a Vietnamese letter.
-bool holds_vietnamese_letter(std::string_view text) {
+// Whether `text` (valid UTF-8) holds a character beyond ASCII for which
+// `pick` holds.
+template <class Pick>
+bool holds_beyond_ascii(std::string_view text, Pick pick) {
   for (std::size_t i = 0; i < text.size();) {
     if (static_cast<unsigned char>(text[i]) < 0x80) {
       ++i;
       continue;
     }
     std::size_t n = 0;
-    if (is_vietnamese_letter(decode_at(text, i, &n))) return true;
+    if (pick(decode_at(text, i, &n))) return true;
     i += n;
   }
   return false;
 }
 
+// Whether `text` (lower-cased, valid UTF-8) holds a Vietnamese letter.
+bool holds_vietnamese_letter(std::string_view text) {
+  return holds_beyond_ascii(text, is_vietnamese_letter);
+}
+
+// Whether `text` (valid UTF-8) holds a numeric character beyond ASCII, one
+// that may be a digit of a number (see number_length).
+bool holds_numeric_beyond_ascii(std::string_view text) {
+  return holds_beyond_ascii(text, textservices::is_numeric);
+}
+
 // The lower-case forms of the characters beyond ASCII that `lower_plain`
 // reads (U+0080..U+02FF and U+1E00..U+1EFF), each with whether it holds a
-// Vietnamese letter; a form of size 0 is one the common lower-case table
-// does not keep. Built once, on first use, from that table.
+// Vietnamese letter and whether it holds a numeric character; a form of
+// size 0 is one the common lower-case table does not keep. Built once, on
+// first use, from that table.
 class PlainForms {
  public:
+  // What the form holds, as bits.
+  static constexpr std::uint8_t kVietnamese = 1;  // a Vietnamese letter
+  static constexpr std::uint8_t kNumeric = 2;     // a numeric character
   struct Form {
     std::uint8_t size = 0;
-    bool vietnamese = false;
-    char bytes[7] = {};
+    std::uint8_t holds = 0;  // kVietnamese, kNumeric
+    bool grows = false;      // longer than its character
+    char bytes[8] = {};      // the form, at most seven bytes, then zeros
   };
   static const PlainForms& get() {
     static const PlainForms forms;
@@ -80,88 +93,171 @@ class PlainForms {
   static Form form_of(char32_t c) {
     Form f;
     const std::optional<std::string_view> form = textservices::common_lower_form(c);
-    if (!form || form->empty() || form->size() > sizeof f.bytes) return f;
+    if (!form || form->empty() || form->size() >= sizeof f.bytes) return f;
     f.size = static_cast<std::uint8_t>(form->size());
     std::memcpy(f.bytes, form->data(), form->size());
-    f.vietnamese = holds_vietnamese_letter(*form);
+    f.holds = static_cast<std::uint8_t>((holds_vietnamese_letter(*form) ? kVietnamese : 0) |
+                                        (holds_numeric_beyond_ascii(*form) ? kNumeric : 0));
+    f.grows = form->size() > textservices::encode_utf8(c).size();
     return f;
   }
   std::array<Form, 0x300 - 0x80> below_combining_;
   std::array<Form, 0x100> extended_;
 };
 
-// The text that the lexer reads, in one pass: `query` trimmed and lower-cased,
-// with whether it holds a Vietnamese letter. This is the plain reading
-// (canonical form, trim, full lower-case mapping, then a look for Vietnamese
-// letters) for the texts that queries mostly are: well-formed, every
-// character below U+0300 or in Latin Extended Additional (so the text is in
-// NFC as it stands, see textservices::canonical_text), no white space beyond
-// ASCII at either end, and every character beyond ASCII one that the common
-// lower-case table maps. Runs of eight ASCII bytes go as one word. Returns
-// false for any other text, `out` then unspecified.
-bool lower_plain(std::string_view query, std::string& out, bool* vietnamese) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101;
-  constexpr std::uint64_t kHigh = kOnes * 0x80;
-  std::string_view text = query;
-  while (!text.empty() && is_ascii_white_space(text.front())) text.remove_prefix(1);
-  while (!text.empty() && is_ascii_white_space(text.back())) text.remove_suffix(1);
-  *vietnamese = false;
-  out.clear();
-  if (text.empty()) return true;
-  std::size_t last = text.size() - 1;
-  while (last > 0 && (static_cast<unsigned char>(text[last]) & 0xC0) == 0x80) --last;
-  if (white_space_length(text) != 0 || white_space_length(text.substr(last)) != 0) return false;
+// What `lower_plain` learns of the text besides its bytes.
+struct PlainText {
+  std::size_t length = 0;       // of the lower-cased text, at the start of the buffer
+  bool vietnamese = false;      // it holds a Vietnamese letter
+  bool numeric_beyond = false;  // it holds a numeric character beyond ASCII
+};
 
-  const std::size_t n = text.size();
-  const char* src = text.data();
+// Where the lower-cased text is written: bytes of the lexer's own while the
+// text fits them, else a string that grows as needed.
+class TextBuffer {
+ public:
+  TextBuffer(char* bytes, std::size_t size, std::string& heap)
+      : data_(bytes), size_(size), heap_(heap) {}
+  char* data() const { return data_; }
+  // Makes the buffer hold at least `size` bytes, keeping its first `keep`.
+  char* reserve(std::size_t size, std::size_t keep) {
+    if (size <= size_) return data_;
+    if (data_ != heap_.data()) {
+      heap_.resize(std::max(size, 2 * size_));
+      std::memcpy(heap_.data(), data_, keep);
+    } else {
+      heap_.resize(std::max(size, 2 * size_));
+    }
+    data_ = heap_.data();
+    size_ = heap_.size();
+    return data_;
+  }
+
+ private:
+  char* data_;
+  std::size_t size_;
+  std::string& heap_;
+};
+
+constexpr std::uint64_t kOnes = 0x0101010101010101;
+constexpr std::uint64_t kHigh = kOnes * 0x80;
+
+// 0x20 in each byte of `x` (eight ASCII bytes) that is an upper-case
+// letter: adding 0x80 - 'A' sets the top bit of such a byte and adding
+// 0x80 - 'Z' - 1 does not (ASCII bytes never carry).
+constexpr std::uint64_t upper_case_bits(std::uint64_t x) {
+  return (((x + kOnes * (0x80 - 'A')) ^ (x + kOnes * (0x80 - 'Z' - 1))) & kHigh) >> 2;
+}
+
+// `x`, eight ASCII bytes, with its upper-case letters lower-cased.
+constexpr std::uint64_t lower_ascii_word(std::uint64_t x) { return x | upper_case_bits(x); }
+
+// Lower-cases `src` into `dst` eight bytes at a time for as long as the
+// next eight are all ASCII (and at least eight are left of `n`); returns
+// how many bytes it wrote.
+inline std::size_t lower_ascii_words(const char* src, char* dst, std::size_t n) {
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t x;
+    std::memcpy(&x, src + i, 8);
+    if ((x & kHigh) != 0) break;
+    x = lower_ascii_word(x);
+    std::memcpy(dst + i, &x, 8);
+  }
+  return i;
+}
+
+// The same for eight bytes of which some are beyond ASCII (top bit set):
+// those are left as they are.
+constexpr std::uint64_t lower_ascii_bytes(std::uint64_t x) {
+  return x | (upper_case_bits(x & ~kHigh) & ~((x & kHigh) >> 2));
+}
+
+// The text that the lexer reads, in one pass: `query` trimmed and
+// lower-cased into the start of `buffer`, with what `PlainText` says of it. This is the plain
+// reading (canonical form, trim, full lower-case mapping, then a look for Vietnamese letters) for
+// the texts that queries mostly are: well-formed, every character below U+0300 or in Latin Extended
+// Additional (so the text is in NFC as it stands, see textservices::canonical_text), no white space
+// beyond ASCII at either end, and every character beyond ASCII one that the common lower-case table
+// maps. ASCII goes eight bytes at a time. Returns nothing for any other
+// text, `buffer` then unspecified.
+std::optional<PlainText> lower_plain(std::string_view query, TextBuffer& buffer) {
+  PlainText out;
+  const char* src = query.data();
+  std::size_t n = query.size();
+  while (n > 0 && is_ascii_white_space(src[n - 1])) --n;
+  while (n > 0 && is_ascii_white_space(*src)) ++src, --n;
+  if (n == 0) return out;
   const auto byte = [src](std::size_t k) { return static_cast<unsigned char>(src[k]); };
+  if (byte(0) >= 0x80 && non_ascii_white_space_length({src, n}) != 0) return std::nullopt;
+  if (byte(n - 1) >= 0x80) {
+    std::size_t last = n - 1;
+    while (last > 0 && (byte(last) & 0xC0) == 0x80) --last;
+    if (non_ascii_white_space_length({src + last, n - last}) != 0) return std::nullopt;
+  }
   const auto continuation = [&](std::size_t k) { return (byte(k) & 0xC0) == 0x80; };
   const PlainForms* forms = nullptr;
-  // Forms are mostly as long as their characters; `out` grows when not.
-  out.resize(n);
-  char* dst = out.data();
+  std::uint8_t holds = 0;
+  // Every store writes eight bytes, so the buffer keeps eight to spare past
+  // the text. Forms are mostly no longer than their characters; it grows
+  // when one is.
+  char* dst = buffer.reserve(n + 8, 0);
   std::size_t i = 0, j = 0;
   while (i < n) {
+    // Runs of eight ASCII bytes.
+    const std::size_t run = lower_ascii_words(src + i, dst + j, n - i);
+    i += run;
+    j += run;
+    if (i == n) break;
+    // Eight bytes with one beyond ASCII, or the last few (in the low bytes
+    // of a word): the ASCII ones that lead go as one word.
     std::uint64_t x;
-    if (i + 8 <= n && (std::memcpy(&x, src + i, 8), (x & kHigh) == 0)) {
-      // A byte is upper-case if adding 0x80 - 'A' sets its top bit and
-      // adding 0x80 - 'Z' - 1 does not; ASCII bytes never carry.
-      x |= ((x + kOnes * (0x80 - 'A')) & ~(x + kOnes * (0x80 - 'Z' - 1)) & kHigh) >> 2;
-      std::memcpy(dst + j, &x, 8);
-      i += 8;
-      j += 8;
-      continue;
-    }
-    const unsigned char c = byte(i);
-    if (c < 0x80) {
-      dst[j++] = static_cast<char>(c + (static_cast<unsigned char>(c - 'A') < 26 ? 'a' - 'A' : 0));
-      ++i;
-      continue;
-    }
-    if (forms == nullptr) forms = &PlainForms::get();
-    const PlainForms::Form* form;
-    if (c >= 0xC2 && c <= 0xCB && i + 1 < n && continuation(i + 1)) {
-      form = &forms->below_combining((char32_t{c & 0x1Fu} << 6) | (byte(i + 1) & 0x3Fu));
-      i += 2;
-    } else if (c == 0xE1 && i + 2 < n && byte(i + 1) >= 0xB8 && byte(i + 1) <= 0xBB &&
-               continuation(i + 2)) {
-      form = &forms->latin_extended_additional(0x1000 | ((byte(i + 1) & 0x3Fu) << 6) |
-                                               (byte(i + 2) & 0x3Fu));
-      i += 3;
+    std::size_t ascii;
+    if (i + 8 <= n) {
+      std::memcpy(&x, src + i, 8);
+      ascii = static_cast<std::size_t>(std::countr_zero(x & kHigh)) / 8;
+    } else if (n >= 8) {
+      std::memcpy(&x, src + n - 8, 8);
+      x >>= 8 * (8 - (n - i));
+      ascii = (x & kHigh) == 0 ? n - i : static_cast<std::size_t>(std::countr_zero(x & kHigh)) / 8;
     } else {
-      return false;
+      x = byte(i);
+      ascii = x < 0x80 ? 1 : 0;
     }
-    if (form->size == 0) return false;
-    *vietnamese = *vietnamese || form->vietnamese;
-    if (j + form->size + (n - i) > out.size()) {
-      out.resize(j + form->size + (n - i));
-      dst = out.data();
+    if (ascii != 0) {
+      x = lower_ascii_bytes(x);
+      std::memcpy(dst + j, &x, 8);
+      i += ascii;
+      j += ascii;
+      if (i == n) break;
     }
-    std::memcpy(dst + j, form->bytes, form->size);
-    j += form->size;
+    // The characters beyond ASCII that follow, one after another.
+    if (forms == nullptr) forms = &PlainForms::get();
+    do {
+      const unsigned char c = byte(i);
+      const PlainForms::Form* form;
+      if (c >= 0xC2 && c <= 0xCB && i + 1 < n && continuation(i + 1)) {
+        form = &forms->below_combining((char32_t{c & 0x1Fu} << 6) | (byte(i + 1) & 0x3Fu));
+        i += 2;
+      } else if (c == 0xE1 && i + 2 < n && byte(i + 1) >= 0xB8 && byte(i + 1) <= 0xBB &&
+                 continuation(i + 2)) {
+        form = &forms->latin_extended_additional(0x1000 | ((byte(i + 1) & 0x3Fu) << 6) |
+                                                 (byte(i + 2) & 0x3Fu));
+        i += 3;
+      } else {
+        return std::nullopt;
+      }
+      if (form->size == 0) return std::nullopt;
+      holds |= form->holds;
+      if (form->grows) dst = buffer.reserve(j + form->size + (n - i) + 8, j);
+      std::memcpy(dst + j, form->bytes, sizeof form->bytes);
+      j += form->size;
+    } while (i < n && byte(i) >= 0x80);
   }
-  out.resize(j);
-  return true;
+  out.vietnamese = (holds & PlainForms::kVietnamese) != 0;
+  out.numeric_beyond = (holds & PlainForms::kNumeric) != 0;
+  out.length = j;
+  return out;
 }
 
 // The encoded length of the character that starts at `pos` (< size), as
@@ -181,23 +277,35 @@ std::size_t skip_white_space(std::string_view text, std::size_t pos) {
   return pos;
 }
 
-bool is_dot_thousands_unit(std::string_view key) {
-  return std::find(std::begin(kDotThousandsUnitKeys), std::end(kDotThousandsUnitKeys), key) !=
-         std::end(kDotThousandsUnitKeys);
-}
-
 bool is_alphanumeric(char32_t c) {
   return textservices::is_alphabetic(c) || textservices::is_numeric(c);
 }
 
-// The value and key length of the longest key of an indexed map at the start
-// of `rest`, as `Lexer::map_prefix` finds them.
+// The value and key length of the longest key of an indexed map (its table
+// 0) at the start of `rest`, as `Lexer::map_prefix` finds them.
 template <class Value>
 std::optional<std::pair<Value, std::size_t>> map_lookup(const Map<Value>& map,
-                                                        const PrefixIndex& index,
+                                                        const PrefixIndexSet& index,
                                                         std::string_view rest) {
-  if (auto hit = index.longest(rest)) return std::pair{map[hit->entry].value, hit->length};
+  if (auto hit = index.longest(rest)[0]) return std::pair{map[hit->entry].value, hit->length};
   return std::nullopt;
+}
+
+// The unit at the start of `rest`: the longest key of the unit map, and
+// whether dots in a number before it group thousands (the key is one of the
+// ontology's `dot_thousands_units`).
+struct UnitFound {
+  Unit unit;
+  std::size_t length;
+  bool dot_thousands;
+};
+[[gnu::always_inline]] inline std::optional<UnitFound> unit_at(const Ontology& o,
+                                                               std::string_view rest) {
+  const PrefixIndexSet::Hits hits = o.index.unit_map.longest(rest);
+  if ((hits.found() & 1) == 0) return std::nullopt;
+  const PrefixIndex::Hit unit = hits.at(0);
+  return UnitFound{o.unit_map[unit.entry].value, unit.length,
+                   (hits.found() & 2) != 0 && hits.length(1) == unit.length};
 }
 
 // A map's value and key length for a hit of the cascade index.
@@ -205,12 +313,6 @@ template <class Value>
 std::optional<std::pair<Value, std::size_t>> map_value(const Map<Value>& map,
                                                        std::optional<PrefixIndex::Hit> hit) {
   if (hit) return std::pair{map[hit->entry].value, hit->length};
-  return std::nullopt;
-}
-
-// A list's key length for a hit of the cascade index.
-std::optional<std::size_t> list_length(std::optional<PrefixIndex::Hit> hit) {
-  if (hit) return hit->length;
   return std::nullopt;
 }
 
@@ -223,8 +325,9 @@ enum class Flag : std::uint8_t { Keep, Set, Clear };
 // letters (country names are English).
 enum class When : std::uint8_t { Always, LatinOrAfterWord, Latin };
 
-// The row of the standard designations, which have no table of keys.
-constexpr std::size_t kStandards = Cascade::kCount;
+// The row of the standard designations: the cascade's standard prefixes
+// only show where one may start; the row reads it by its own rule.
+constexpr std::size_t kStandards = Cascade::StandardPrefixes;
 
 // One recogniser of the vocabulary: the table whose longest key it takes,
 // the token it emits, where the token's text comes from (the value of the
@@ -268,23 +371,59 @@ constexpr Recogniser kVocabulary[] = {
 };
 // clang-format on
 
-// A text buffer that keeps its capacity from one lexer to the next on this
-// thread: a lexer lower-cases into it while no other lexer on the thread
-// does, so that a typical query's text needs no allocation. A buffer that
-// grew large is let go rather than kept.
-struct SpareText {
-  std::string text;
-  bool taken = false;
-};
-thread_local SpareText t_spare_text;
-constexpr std::size_t kKeptTextCapacity = 4096;
-
-std::string& claim_spare_text(std::string& own) {
-  SpareText& spare = t_spare_text;
-  if (spare.taken) return own;
-  spare.taken = true;
-  return spare.text;
+// The row of `table` in the vocabulary table.
+constexpr std::size_t row_of(std::size_t table) {
+  for (std::size_t r = 0; r < std::size(kVocabulary); ++r) {
+    if (kVocabulary[r].table == table) return r;
+  }
+  return std::size(kVocabulary);
 }
+
+// The tables of the rows by when they may match, as bits of the cascade's
+// table numbers.
+constexpr std::uint32_t tables_of_rows(auto&& pick) {
+  std::uint32_t bits = 0;
+  for (const Recogniser& row : kVocabulary) {
+    if (row.table != kStandards && pick(row)) bits |= std::uint32_t{1} << row.table;
+  }
+  return bits;
+}
+constexpr std::uint32_t kVocabularyTables = tables_of_rows([](const Recogniser&) { return true; });
+constexpr std::uint32_t kLatinTables =
+    tables_of_rows([](const Recogniser& row) { return row.when == Latin; });
+constexpr std::uint32_t kLatinOrAfterWordTables =
+    tables_of_rows([](const Recogniser& row) { return row.when == LatinOrAfterWord; });
+constexpr std::uint32_t kSkipPhrases = std::uint32_t{1} << Cascade::SkipPhrases;
+// The tables of the rows before the standards row.
+constexpr std::uint32_t kTablesBeforeStandards = [] {
+  std::uint32_t bits = 0;
+  for (const Recogniser& row : kVocabulary) {
+    if (row.table == kStandards) break;
+    bits |= std::uint32_t{1} << row.table;
+  }
+  return bits;
+}();
+// The first row with a hit is the one of the lowest table with a hit: the
+// rows take the tables in ascending order, and skip phrases are none of them.
+static_assert([] {
+  for (std::size_t r = 1; r < std::size(kVocabulary); ++r) {
+    const std::size_t before = kVocabulary[r - 1].table, table = kVocabulary[r].table;
+    if (before != kStandards && table != kStandards && before >= table) return false;
+  }
+  return (kVocabularyTables & kSkipPhrases) == 0;
+}());
+
+// The bytes at which a word may end: ASCII white space and terminators end
+// it, a ":" or ";" may, and a byte beyond ASCII may start white space.
+constexpr std::array<bool, 256> kMayEndWord = [] {
+  std::array<bool, 256> table{};
+  for (std::size_t b = 0; b < 256; ++b) {
+    const char c = static_cast<char>(b);
+    table[b] =
+        b >= 0x80 || is_word_terminator(c) || is_ascii_white_space(c) || c == ':' || c == ';';
+  }
+  return table;
+}();
 
 }  // namespace
 
@@ -305,38 +444,46 @@ std::optional<std::size_t> Lexer::list_match(std::string_view rest, const TextLi
   return best;
 }
 
-Lexer::~Lexer() {
-  if (&text_ == &own_text_) return;
-  if (text_.capacity() > kKeptTextCapacity) std::string().swap(text_);
-  t_spare_text.taken = false;
-}
+Lexer::~Lexer() = default;
 
-Lexer::Lexer(std::string_view query, const Ontology& ontology)
-    : ontology_(ontology), text_(claim_spare_text(own_text_)) {
-  if (lower_plain(query, text_, &vietnamese_)) return;
+Lexer::Lexer(std::string_view query, const Ontology& ontology) : ontology_(ontology) {
+  TextBuffer buffer(inline_text_, sizeof inline_text_, heap_text_);
+  if (const std::optional<PlainText> plain = lower_plain(query, buffer)) {
+    text_ = std::string_view(buffer.data(), plain->length);
+    vietnamese_ = plain->vietnamese;
+    numeric_beyond_ascii_ = plain->numeric_beyond;
+    return;
+  }
   // Any other text: canonical form, trim, the full lower-case mapping.
   std::string storage;
   const std::string_view trimmed =
       textservices::trim(textservices::canonical_text(query, &storage));
   bool ascii = true;
-  if (!textservices::lower_common(trimmed, text_, &ascii, nullptr)) {
-    text_ = textservices::to_lower(trimmed);
+  if (!textservices::lower_common(trimmed, heap_text_, &ascii, nullptr)) {
+    heap_text_ = textservices::to_lower(trimmed);
   }
+  text_ = heap_text_;
   vietnamese_ = holds_vietnamese_letter(text_);
+  numeric_beyond_ascii_ = holds_numeric_beyond_ascii(text_);
 }
 
 void Lexer::run(TokenSink& sink) {
   sink_ = &sink;
+  const char* const data = text_.data();
   const std::size_t n = text_.size();
-  while (pos_ < n && !stopped_) {
+  while (pos_ < n) {
     // ASCII white space between tokens is passed over here, not by a step
     // of the cascade each.
-    while (is_ascii_white_space(text_[pos_])) {
-      if (++pos_ == n) break;
+    if (is_ascii_white_space(data[pos_])) {
+      ++pos_;
+      continue;
     }
-    if (pos_ < n) step();
+    step();
+    if (stopped_) break;
   }
-  hand_over();
+  // The last token, unless the sink refused one before it.
+  if (holding_ && !stopped_) sink_->take(held_);
+  holding_ = false;
   // The sink belongs to the caller: keep no pointer to it past the run.
   sink_ = nullptr;
 }
@@ -365,31 +512,34 @@ Tokens Lexer::run() {
   return std::move(collector.tokens);
 }
 
-void Lexer::hand_over() {
-  if (!held_) return;
-  if (!stopped_ && !sink_->take(*held_)) stopped_ = true;
-  held_.reset();
+// A step hands over one token at most and the run stops after a step in
+// which the sink refused one, so no token is handed over after a refusal.
+inline void Lexer::hand_over() {
+  if (!holding_) return;
   building_ = nullptr;
+  if (!sink_->take(held_)) stopped_ = true;
 }
 
 inline void Lexer::emit(const TagView& tag, std::size_t consumed) {
   hand_over();
   held_ = tag;
+  holding_ = true;
   pos_ += consumed;
   token_end_ = pos_;
 }
 
 std::string& Lexer::keep(std::string text) {
-  std::string& slot = kept_[kept_count_++ % kKept];
+  if (kept_ == nullptr) kept_ = std::make_unique<std::array<std::string, kKept>>();
+  std::string& slot = (*kept_)[kept_count_++ % kKept];
   slot = std::move(text);
   return slot;
 }
 
-void Lexer::emit_word(std::string_view word, std::size_t consumed) {
+[[gnu::always_inline]] inline void Lexer::emit_word(std::string_view word, std::size_t consumed) {
   // Merging here, as each word arrives, gives the same list as a separate
   // pass that joins every run of adjacent words with single spaces.
-  if (held_ && held_->is(Tag::Kind::Word)) {
-    std::string_view& held = held_->text;
+  if (holding_ && held_.is(Tag::Kind::Word)) {
+    std::string_view& held = held_.text;
     if (building_ == nullptr && held.data() + held.size() + 1 == word.data() &&
         held.data()[held.size()] == ' ') {
       // One space apart in the text: the merged word is a stretch of it.
@@ -403,6 +553,7 @@ void Lexer::emit_word(std::string_view word, std::size_t consumed) {
   } else {
     hand_over();
     held_ = TagView::with_text(Tag::Kind::Word, word);
+    holding_ = true;
   }
   pos_ += consumed;
   token_end_ = pos_;
@@ -411,16 +562,20 @@ void Lexer::emit_word(std::string_view word, std::size_t consumed) {
 std::optional<Lexer::Quantity> Lexer::read_quantity(std::string_view rest) const {
   std::optional<std::size_t> number = number_length(rest, &number_memo_);
   if (!number) return std::nullopt;
-  const std::size_t unit_at = skip_white_space(rest, *number);
-  const auto unit = map_lookup(ontology_.unit_map, ontology_.index.unit_map, rest.substr(unit_at));
-  const auto dots = unit ? (is_dot_thousands_unit(rest.substr(unit_at, unit->second))
-                                ? textservices::DotGroups::Thousands
-                                : textservices::DotGroups::Decimal)
-                         : range_end_dots(rest.substr(*number));
-  std::optional<double> value = number_value(rest.substr(0, *number), dots);
+  const std::size_t unit_from = skip_white_space(rest, *number);
+  const std::optional<UnitFound> unit = unit_at(ontology_, rest.substr(unit_from));
+  const std::string_view digits = rest.substr(0, *number);
+  // How dots read matters only to a number with a dot in it.
+  auto dots = textservices::DotGroups::Decimal;
+  if (unit) {
+    if (unit->dot_thousands) dots = textservices::DotGroups::Thousands;
+  } else if (digits.find('.') != std::string_view::npos) {
+    dots = range_end_dots(rest.substr(*number));
+  }
+  std::optional<double> value = number_value(digits, dots);
   // A number in other digits than ASCII, or zero, is no quantity.
   if (!value || *value == 0) return std::nullopt;
-  if (unit) return Quantity{*value, unit->first, unit_at + unit->second};
+  if (unit) return Quantity{*value, unit->unit, unit_from + unit->length};
   // Without a unit the number must stand alone: «3xl» and «10k» are not
   // quantities.
   if (!is_boundary(rest.substr(*number))) return std::nullopt;
@@ -441,16 +596,15 @@ textservices::DotGroups Lexer::range_end_dots(std::string_view after) const {
   const std::string_view end = after.substr(p);
   std::optional<std::size_t> number = number_length(end);
   if (!number) return textservices::DotGroups::Decimal;
-  const std::size_t unit_at = skip_white_space(end, *number);
-  const auto unit = map_lookup(ontology_.unit_map, ontology_.index.unit_map, end.substr(unit_at));
-  return unit && is_dot_thousands_unit(end.substr(unit_at, unit->second))
-             ? textservices::DotGroups::Thousands
-             : textservices::DotGroups::Decimal;
+  const std::optional<UnitFound> unit =
+      unit_at(ontology_, end.substr(skip_white_space(end, *number)));
+  return unit && unit->dot_thousands ? textservices::DotGroups::Thousands
+                                     : textservices::DotGroups::Decimal;
 }
 
 bool Lexer::range_hyphen(std::string_view rest) const {
-  if (rest[0] != '-' || !held_) return false;
-  const TagView& before = *held_;
+  if (rest[0] != '-' || !holding_) return false;
+  const TagView& before = held_;
   if (!before.is(Tag::Kind::Qty) && !before.is(Tag::Kind::Size)) return false;
   // Only white space may lie between the token and the hyphen.
   if (!textservices::trim(std::string_view(text_).substr(token_end_, pos_ - token_end_)).empty()) {
@@ -495,35 +649,14 @@ std::optional<std::size_t> Lexer::standard_length(std::string_view rest) const {
   return std::nullopt;
 }
 
-// The walk over the rows is unrolled when compiled: each row is a constant,
-// so its test and its effects are as cheap as code written out by hand.
+// Emits the token of row `Row` of the vocabulary table, with `text` as its
+// text where it has one, and applies the row's flag effects. Each row is a
+// constant, so this is as cheap as code written out by hand. This and the
+// emitters below are inlined into the run loop (measured: fewer
+// instructions per token than calls).
 template <std::size_t Row>
-bool Lexer::try_row(std::string_view rest, const PrefixIndexSet::Hits& hits) {
+[[gnu::always_inline]] inline void Lexer::emit_row(std::string_view text, std::size_t length) {
   constexpr const Recogniser& row = kVocabulary[Row];
-  if constexpr (row.when == When::LatinOrAfterWord) {
-    if (vietnamese_ && !after_word_) return false;
-  } else if constexpr (row.when == When::Latin) {
-    if (vietnamese_) return false;
-  }
-  std::size_t length = 0;
-  std::string_view text;
-  if constexpr (row.table == kStandards) {
-    const std::optional<std::size_t> n =
-        ontology_.index.standard_prefixes.any_starting_with(static_cast<unsigned char>(rest[0]))
-            ? standard_length(rest)
-            : std::nullopt;
-    if (!n) return false;
-    length = *n;
-    text = keep(textservices::to_upper(textservices::trim(rest.substr(0, length))));
-  } else {
-    if (((hits.found() >> row.table) & 1) == 0) return false;
-    length = hits.length(row.table);
-    if constexpr (row.values != nullptr) {
-      text = (ontology_.*row.values)[hits.entry(row.table)].value;
-    } else {
-      text = rest.substr(0, length);
-    }
-  }
   if constexpr (row.size_context != Flag::Keep) size_context_ = row.size_context == Flag::Set;
   if constexpr (row.after_word != Flag::Keep) after_word_ = row.after_word == Flag::Set;
   if constexpr (row.kind == Tag::Kind::Word) {
@@ -535,12 +668,62 @@ bool Lexer::try_row(std::string_view rest, const PrefixIndexSet::Hits& hits) {
     if constexpr (row.kind >= Tag::Kind::Color) tag.text = text;
     emit(tag, length);
   }
-  return true;
 }
 
-void Lexer::step() {
+// Emits row `Row`, whose table has a hit in `hits`: its token's text is the
+// value of the key in the row's map, or with no map the key itself.
+template <std::size_t Row>
+[[gnu::always_inline]] inline void Lexer::emit_hit(std::string_view rest,
+                                                   const PrefixIndexSet::Hits& hits) {
+  constexpr const Recogniser& row = kVocabulary[Row];
+  const PrefixIndex::Hit hit = hits.at(row.table);
+  if constexpr (row.values != nullptr) {
+    emit_row<Row>((ontology_.*row.values)[hit.entry].value, hit.length);
+  } else {
+    emit_row<Row>(rest.substr(0, hit.length), hit.length);
+  }
+}
+
+[[gnu::always_inline]] inline void Lexer::emit_table(std::size_t table, std::string_view rest,
+                                                     const PrefixIndexSet::Hits& hits) {
+  using enum Cascade::Table;
+  switch (static_cast<Cascade::Table>(table)) {
+    case RangeWords:
+      return emit_hit<row_of(RangeWords)>(rest, hits);
+    case AndWords:
+      return emit_hit<row_of(AndWords)>(rest, hits);
+    case OrWords:
+      return emit_hit<row_of(OrWords)>(rest, hits);
+    case SizeKeywords:
+      return emit_hit<row_of(SizeKeywords)>(rest, hits);
+    case ColorKeywords:
+      return emit_hit<row_of(ColorKeywords)>(rest, hits);
+    case MaterialKeywords:
+      return emit_hit<row_of(MaterialKeywords)>(rest, hits);
+    case ProtectedPhrases:
+      return emit_hit<row_of(ProtectedPhrases)>(rest, hits);
+    case GenderMap:
+      return emit_hit<row_of(GenderMap)>(rest, hits);
+    case ColorMap:
+      return emit_hit<row_of(ColorMap)>(rest, hits);
+    case SizeMap:
+      return emit_hit<row_of(SizeMap)>(rest, hits);
+    case MaterialMap:
+      return emit_hit<row_of(MaterialMap)>(rest, hits);
+    case CountryMap:
+      return emit_hit<row_of(CountryMap)>(rest, hits);
+    case SkipPhrases:       // no row: passed over before the vocabulary
+    case StandardPrefixes:  // read by their own rule
+    case kCount:
+      break;
+  }
+}
+
+// The step is the body of the run loop: inlined there, so that a step costs
+// no call.
+[[gnu::always_inline]] inline void Lexer::step() {
   using Kind = Tag::Kind;
-  const std::string_view rest = std::string_view(text_).substr(pos_);
+  const std::string_view rest(text_.data() + pos_, text_.size() - pos_);
   const Ontology& o = ontology_;
   const unsigned char first = static_cast<unsigned char>(rest[0]);
 
@@ -555,23 +738,28 @@ void Lexer::step() {
   // Every cascade table's longest key here, found in one pass; the cascade
   // below takes them in its order.
   const PrefixIndexSet::Hits hits = o.index.cascade.longest(rest);
-  if (auto n = list_length(hits[Cascade::SkipPhrases])) {
-    pos_ += *n;
+  if ((hits.found() & kSkipPhrases) != 0) {
+    pos_ += hits.length(Cascade::SkipPhrases);
     return;
   }
 
   // Numbers. In size context they are sizes or plain words, never quantities.
+  // (A text without numeric characters beyond ASCII has no number that
+  // starts beyond ASCII.)
+  const bool number_here = first < 0x80 ? may_start_number(first) : numeric_beyond_ascii_;
   if (size_context_) {
     if (auto size = map_value(o.size_map, hits[Cascade::SizeMap])) {
       emit(TagView::with_text(Kind::Size, size->first), size->second);
       return;
     }
-    if (auto n = number_length(rest, &number_memo_); n && is_boundary(rest.substr(*n))) {
-      after_word_ = true;
-      emit_word(rest.substr(0, *n), *n);
-      return;
+    if (number_here) {
+      if (auto n = number_length(rest, &number_memo_); n && is_boundary(rest.substr(*n))) {
+        after_word_ = true;
+        emit_word(rest.substr(0, *n), *n);
+        return;
+      }
     }
-  } else if (may_start_number(first)) {
+  } else if (number_here) {
     if (auto qty = read_quantity(rest)) {
       size_context_ = false;
       emit(TagView::qty(qty->value, qty->unit), qty->length);
@@ -589,13 +777,25 @@ void Lexer::step() {
     return;
   }
   // The vocabulary, row by row in the table's order: the first row that
-  // matches here emits.
-  if (hits.any() || o.index.standard_prefixes.any_starting_with(first)) {
-    const bool emitted = [&]<std::size_t... Row>(std::index_sequence<Row...>) {
-      return (try_row<Row>(rest, hits) || ...);
+  // matches here emits. Rows take the tables in their order, so the first
+  // row with a hit is the lowest table with one, among the tables whose
+  // rows may match in this text now.
+  std::uint32_t found = hits.found() & kVocabularyTables;
+  if (vietnamese_) found &= after_word_ ? ~kLatinTables : ~(kLatinTables | kLatinOrAfterWordTables);
+  if ((found & kTablesBeforeStandards) != 0) {
+    emit_table(static_cast<std::size_t>(std::countr_zero(found)), rest, hits);
+    return;
+  }
+  if ((hits.found() & (std::uint32_t{1} << kStandards)) != 0) {
+    if (const std::optional<std::size_t> n = standard_length(rest)) {
+      emit_row<row_of(kStandards)>(
+          keep(textservices::to_upper(textservices::trim(rest.substr(0, *n)))), *n);
+      return;
     }
-    (std::make_index_sequence<std::size(kVocabulary)>{});
-    if (emitted) return;
+  }
+  if (found != 0) {
+    emit_table(static_cast<std::size_t>(std::countr_zero(found)), rest, hits);
+    return;
   }
 
   // A ":" or ";" that ends a word is punctuation and says nothing: it is
@@ -607,21 +807,22 @@ void Lexer::step() {
   }
   // A word: up to white space, a terminator or a ":" or ";" that ends it,
   // but at least one character (a terminator here becomes a word of its
-  // own). ASCII bytes are tested directly; only other characters need
-  // decoding.
+  // own). ASCII bytes are looked up in a table; only ":", ";" and other
+  // characters need a closer look.
   std::size_t end = 0;
-  while (end < rest.size()) {
+  for (;;) {
+    while (end < rest.size() && !kMayEndWord[static_cast<unsigned char>(rest[end])]) ++end;
+    if (end == rest.size()) break;
     const unsigned char c = static_cast<unsigned char>(rest[end]);
     if (c < 0x80) {
-      if (is_word_terminator(static_cast<char>(c)) || is_ascii_white_space(static_cast<char>(c)) ||
-          is_closing_colon(rest.substr(end))) {
-        break;
+      if ((c == ':' || c == ';') && !is_closing_colon(rest.substr(end))) {
+        ++end;
+        continue;
       }
-      ++end;
-    } else {
-      if (white_space_at(rest, end) != 0) break;
-      end += char_length(rest, end);
+      break;
     }
+    if (white_space_at(rest, end) != 0) break;
+    end += char_length(rest, end);
   }
   if (end == 0) end = 1;
   after_word_ = true;

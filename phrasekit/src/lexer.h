@@ -13,9 +13,11 @@
 // The vocabulary part of the cascade (connector words, keywords, protected
 // phrases, genders, standards, colours, sizes, materials, countries) is one
 // ordered table in lexer.cc: per row the table it looks up, the token it
-// emits, its effect on the two flags and when it may match. The walk over
-// the rows is unrolled when compiled, so it costs what the same tests
-// written out by hand would.
+// emits, its effect on the two flags and when it may match. One walk of the
+// ontology's joint index finds every table's longest key at a position; the
+// rows take the tables in ascending order, so the first row that matches is
+// the one of the lowest table with a hit, and each row's code is compiled
+// from its constant row.
 //
 //   «5 kgs»                 Qty 5 Kg
 //   «1,5 kg»                Qty 1.5 Kg      «2,000 pcs»  Qty 2000 Pcs
@@ -34,6 +36,7 @@
 
 #include <array>
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -97,7 +100,7 @@ class Lexer {
   static std::optional<std::size_t> list_match(std::string_view rest, const TextList& list);
 
   // The trimmed, lower-cased text that all offsets refer to.
-  const std::string& text() const { return text_; }
+  std::string_view text() const { return text_; }
   bool vietnamese() const { return vietnamese_; }
 
  private:
@@ -122,13 +125,21 @@ class Lexer {
   // size, what follows must read as a size there: outside size context a
   // number is a quantity.
   bool range_hyphen(std::string_view rest) const;
-  // Row `Row` of the vocabulary table (lexer.cc) at `pos_`, over the table
-  // hits there: emits its token and applies its flag effects if it matches.
+  // Row `Row` of the vocabulary table (lexer.cc) matched `length` bytes at
+  // `pos_`: emits its token (with `text` where the token has a text) and
+  // applies the row's flag effects.
   template <std::size_t Row>
-  bool try_row(std::string_view rest, const PrefixIndexSet::Hits& hits);
+  void emit_row(std::string_view text, std::size_t length);
+  // Row `Row`, whose table has a hit in `hits` at `pos_` (the start of
+  // `rest`), matched there.
+  template <std::size_t Row>
+  void emit_hit(std::string_view rest, const PrefixIndexSet::Hits& hits);
+  // The same for the row of table `table`.
+  void emit_table(std::size_t table, std::string_view rest, const PrefixIndexSet::Hits& hits);
   // The byte length of a standard designation at the start of `rest`.
   std::optional<std::size_t> standard_length(std::string_view rest) const;
-  // Hands the held token to the sink.
+  // Hands the held token, if any, to the sink; for use inside the run, which
+  // stops after the step in which the sink refused a token.
   void hand_over();
   // Appends `tag`, which is not a word, and moves past `consumed` bytes.
   void emit(const TagView& tag, std::size_t consumed);
@@ -140,10 +151,15 @@ class Lexer {
   std::string& keep(std::string text);
 
   const Ontology& ontology_;
-  // The lower-cased text: the thread's spare buffer (see lexer.cc) when no
-  // other lexer on this thread holds it, else `own_text_`.
-  std::string own_text_;
-  std::string& text_;
+  // The lower-cased text: in `inline_text_` when it fits there (with the
+  // eight bytes to spare that its writing needs), else in `heap_text_`.
+  static constexpr std::size_t kInlineText = 256;
+  char inline_text_[kInlineText];
+  std::string heap_text_;
+  std::string_view text_;
+  // Whether the text may hold a decimal digit beyond ASCII: if not, no
+  // number starts at a character beyond ASCII.
+  bool numeric_beyond_ascii_ = true;
   std::size_t pos_ = 0;
   bool vietnamese_ = false;
   bool size_context_ = false;
@@ -152,15 +168,17 @@ class Lexer {
   // space or a skipped lead-in.
   std::size_t token_end_ = 0;
   // The last token, held back until the next one shows that no word joins
-  // it; the range hyphen also reads it.
-  std::optional<TagView> held_;
+  // it; the range hyphen also reads it. `holding_` from the first token on.
+  TagView held_;
+  bool holding_ = false;
   // Texts that are no stretch of `text_`: standards (upper-cased) and words
   // merged across more than one space, one per token, in a ring: a kept
   // text stays in place until kKept more have been kept, that is until the
   // sink has taken more tokens than it may hold views of (see TokenSink),
-  // so memory does not grow with the number of such tokens.
+  // so memory does not grow with the number of such tokens. Allocated on
+  // the first text kept: most queries keep none.
   static constexpr std::size_t kKept = 16;
-  std::array<std::string, kKept> kept_{};
+  std::unique_ptr<std::array<std::string, kKept>> kept_;
   std::size_t kept_count_ = 0;
   // The stored text that the held word is being built in, if any.
   std::string* building_ = nullptr;

@@ -212,6 +212,10 @@ TEST(Lexer, Sizes) {
       {"size 40, 41", {kSizeKw, size("40"), kSep, qty(41)}},
       {"size 47", {kSizeKw, word("47")}},
       {"size 1,000", {kSizeKw, word("1,000")}},
+      // Digits of another script read as a number too: as a word of its own
+      // that leaves size context on, the hyphen joining the next word to it.
+      {"size \u0663\u0664-x", {kSizeKw, word("\u0663\u0664 -x")}},
+      {"size \u0663\u0664 \u00E1", {kSizeKw, word("\u0663\u0664 \u00E1")}},
       {"size 38 đến 40", {kSizeKw, size("38"), kTo, size("40")}},
       {"size s-xl", {kSizeKw, size("S"), kTo, size("XL")}},
       {"giày size 38-42", {word("giày"), kSizeKw, size("38"), kTo, size("42")}},
@@ -290,6 +294,30 @@ TEST(Lexer, Standards) {
       {"dinnerware", {word("dinnerware")}},
       {"vdexx", {word("vdexx")}},
   });
+}
+
+// A sink that refuses a token gets no token after it: the tokens it got
+// are the first ones of the whole reading, the refused one last.
+TEST(Lexer, ARefusingSinkGetsNothingAfterTheRefusal) {
+  struct FirstTokens final : TokenSink {
+    std::size_t wanted = 0;
+    Tokens got;
+    bool take(const TagView& t) override {
+      EXPECT_LT(got.size(), wanted) << "a token after the sink refused";
+      got.push_back(t.to_tag());
+      return got.size() < wanted;
+    }
+  };
+  for (const char* q : {"500 pcs polo shirt cotton, navy or white, size M đến XL",
+                        "áo thun nam, màu: đỏ; 2.000 cái", "iso 9001 din-933 1-2 kg"}) {
+    const Tokens all = tokenize(q);
+    for (std::size_t wanted = 1; wanted <= all.size(); ++wanted) {
+      FirstTokens sink;
+      sink.wanted = wanted;
+      Lexer(q, ONTOLOGY.get()).run(sink);
+      EXPECT_EQ(sink.got, Tokens(all.begin(), all.begin() + wanted)) << q << " / " << wanted;
+    }
+  }
 }
 
 TEST(Lexer, WordsAndTheMergePass) {
@@ -381,6 +409,14 @@ TEST(Lexer, TextIsTheTrimmedLowerCaseQuery) {
     std::ifstream in(std::string(BIDSIFT_CORPUS_DIR) + name, std::ios::binary);
     for (std::string line; std::getline(in, line);) queries.push_back(line);
   }
+  // Texts that outgrow the lexer's own bytes, at the start or only as forms
+  // longer than their characters («İ» lowers to three bytes) are written.
+  for (std::size_t n : {240, 247, 248, 249, 256, 300}) {
+    queries.push_back(std::string(n, 'A') + "\u0130\u0130 \u00C0B");
+    std::string grows;
+    for (std::size_t i = 0; i < n / 2; ++i) grows += "\u0130";
+    queries.push_back(grows + "x");
+  }
   EXPECT_GT(queries.size(), 1000u);
   // Every character of the first planes between ASCII letters, among them
   // the ones whose form the lexer keeps and the ones it leaves to the full
@@ -417,8 +453,7 @@ TEST(Lexer, TextIsTheTrimmedLowerCaseQuery) {
   }
 }
 
-// Lexers on one thread share a spare text buffer while only one is alive;
-// two alive at once keep their own texts.
+// Each lexer keeps its own text, also while another one is alive.
 TEST(Lexer, LexersAliveTogetherKeepTheirOwnTexts) {
   const Lexer first("Polo SHIRT", ONTOLOGY.get());
   {

@@ -25,6 +25,10 @@ class AsciiNumber {
   std::optional<std::size_t> length() {
     const std::size_t run = digits(0);
     if (run == 0) return std::nullopt;
+    // Every alternative goes on past the digits only with a separator:
+    // without one, what follows below would find no groups and end here.
+    const int after = at(run);
+    if (after != ',' && after != '.') return run;
     const Groups commas = groups(run, ',');
     const Groups dots = groups(run, '.');
     // \d+(?:,\d{3})+\.\d+ and \d+(?:\.\d{3})+,\d+: with fewer groups the
@@ -116,7 +120,7 @@ std::optional<std::size_t> number_length_by_pattern(std::string_view rest) {
   return m->whole().end;
 }
 
-std::optional<std::size_t> number_length(std::string_view rest, NumberMemo* memo) {
+std::optional<std::size_t> read_number_length(std::string_view rest, NumberMemo* memo) {
   // The pattern's \d is a decimal digit (Nd), a kind of numeric character:
   // a text that starts with any other character beyond ASCII holds none.
   if (!rest.empty() && static_cast<unsigned char>(rest[0]) >= 0x80 &&
@@ -129,7 +133,7 @@ std::optional<std::size_t> number_length(std::string_view rest, NumberMemo* memo
   return length;
 }
 
-std::optional<double> number_value(std::string_view run, textservices::DotGroups dots) {
+std::optional<double> read_number_value(std::string_view run, textservices::DotGroups dots) {
   std::size_t commas = 0, points = 0, last_sep = 0, digits = 0;
   std::uint64_t m = 0;  // all digits, separators dropped
   for (std::size_t i = 0; i < run.size(); ++i) {

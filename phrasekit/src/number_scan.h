@@ -13,6 +13,7 @@
 #define BIDSIFT_PHRASEKIT_NUMBER_SCAN_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -46,19 +47,47 @@ class NumberMemo {
   Run commas_, dots_;
 };
 
+// `number_length` for any text: the hand reading and, where it looks at a
+// byte beyond ASCII, the pattern.
+std::optional<std::size_t> read_number_length(std::string_view rest, NumberMemo* memo);
+
 // The byte length of the number at the start of `rest` (valid UTF-8), or
 // nothing when `rest` does not start with a decimal digit. `memo`, when
 // given, must belong to the text that `rest` is a view into.
-std::optional<std::size_t> number_length(std::string_view rest, NumberMemo* memo = nullptr);
+inline std::optional<std::size_t> number_length(std::string_view rest, NumberMemo* memo = nullptr) {
+  // Most numbers are a run of ASCII digits that neither a separator nor a
+  // byte beyond ASCII follows: every alternative of the pattern ends there.
+  std::size_t n = 0;
+  while (n < rest.size() && rest[n] >= '0' && rest[n] <= '9') ++n;
+  if (n != 0 && (n == rest.size() || (rest[n] != ',' && rest[n] != '.' &&
+                                      static_cast<unsigned char>(rest[n]) < 0x80))) {
+    return n;
+  }
+  return read_number_length(rest, memo);
+}
 
 // The same answer, always from the compiled pattern: the reference.
 std::optional<std::size_t> number_length_by_pattern(std::string_view rest);
 
-// The value of a number that `number_length` found, exactly as
-// textservices::read_number reads it: a run of up to 15 ASCII digits with
+// `number_value` for any number: a run of up to 15 ASCII digits with
 // separators is computed directly (as one correctly rounded division), any
 // other number by read_number.
-std::optional<double> number_value(std::string_view run, textservices::DotGroups dots);
+std::optional<double> read_number_value(std::string_view run, textservices::DotGroups dots);
+
+// The value of a number that `number_length` found, exactly as
+// textservices::read_number reads it. A run of up to 15 ASCII digits alone
+// is an integer below 2^53, which a double holds exactly.
+inline std::optional<double> number_value(std::string_view run, textservices::DotGroups dots) {
+  if (!run.empty() && run.size() <= 15) {
+    std::uint64_t m = 0;
+    std::size_t i = 0;
+    for (; i < run.size() && run[i] >= '0' && run[i] <= '9'; ++i) {
+      m = m * 10 + static_cast<std::uint64_t>(run[i] - '0');
+    }
+    if (i == run.size()) return static_cast<double>(m);
+  }
+  return read_number_value(run, dots);
+}
 
 }  // namespace phrasekit
 

@@ -397,6 +397,17 @@ constexpr UnitEntry kUnitMap[] = {
     {"yard", Unit::Yards},
 };
 
+constexpr std::string_view kDotThousandsUnits[] = {
+    "đôi",
+    "cái",
+    "chiếc",
+    "bộ",
+    "cuộn",
+    "tấm",
+    "tấn",
+    "lít",
+};
+
 template <class T, std::size_t N>
 std::vector<T> to_vector(const T (&table)[N]) {
   return std::vector<T>(std::begin(table), std::end(table));
@@ -429,25 +440,30 @@ Ontology::Ontology()
       gender_map(to_vector(kGenderMap)),
       country_map(to_vector(kCountryMap)),
       unit_map(to_vector(kUnitMap)),
+      dot_thousands_units(to_vector(kDotThousandsUnits)),
       index{
           .standard_prefixes = PrefixIndex(standard_prefixes, PrefixIndex::Order::AsListed),
-          .size_map = PrefixIndex(keys_of(size_map), PrefixIndex::Order::LongestFirst),
-          .unit_map = PrefixIndex(keys_of(unit_map), PrefixIndex::Order::LongestFirst),
-          .cascade = PrefixIndexSet(std::vector<std::vector<std::string_view>>{
-              skip_phrases,
-              range_words,
-              and_words,
-              or_words,
-              size_keywords,
-              color_keywords,
-              material_keywords,
-              protected_phrases,
-              keys_of(gender_map),
-              keys_of(color_map),
-              keys_of(size_map),
-              keys_of(material_map),
-              keys_of(country_map),
-          }),
+          .size_map = PrefixIndexSet(std::vector<std::vector<std::string_view>>{keys_of(size_map)}),
+          .unit_map = PrefixIndexSet(
+              std::vector<std::vector<std::string_view>>{keys_of(unit_map), dot_thousands_units}),
+          .cascade = PrefixIndexSet(
+              std::vector<std::vector<std::string_view>>{
+                  skip_phrases,
+                  range_words,
+                  and_words,
+                  or_words,
+                  size_keywords,
+                  color_keywords,
+                  material_keywords,
+                  protected_phrases,
+                  keys_of(gender_map),
+                  keys_of(color_map),
+                  keys_of(size_map),
+                  keys_of(material_map),
+                  keys_of(country_map),
+                  standard_prefixes,
+              },
+              std::uint32_t{1} << Cascade::StandardPrefixes),
       } {
   static_assert(Cascade::kCount <= PrefixIndexSet::kMaxTables);
 }

@@ -41,7 +41,9 @@ using TextMap = Map<std::string_view>;
 using UnitMap = Map<Unit>;
 
 // The tables that the lexer tries at each position, numbered as in the
-// ontology's `Indexes::cascade`.
+// ontology's `Indexes::cascade`. The standard prefixes count wherever they
+// end (the lexer applies its own rule to what follows them); every other
+// table's keys only where a boundary follows.
 struct Cascade {
   enum Table : std::size_t {
     SkipPhrases,
@@ -57,6 +59,7 @@ struct Cascade {
     SizeMap,
     MaterialMap,
     CountryMap,
+    StandardPrefixes,
     kCount,
   };
 };
@@ -80,15 +83,21 @@ struct Ontology {
   TextMap gender_map;
   TextMap country_map;  // English country name → display name
   UnitMap unit_map;
+  // Keys of `unit_map` after which «1.500» groups thousands (Vietnamese
+  // writes a dot there): «1.500 cái» is fifteen hundred, «2.500 kg» two and
+  // a half.
+  TextList dot_thousands_units;
 
   // The lookup indexes over the tables above, with the tables' own entry
   // numbers. Built by the constructor from the finished tables, which are
   // therefore not to be changed afterwards.
   struct Indexes {
     PrefixIndex standard_prefixes;  // in table order: the first match wins
-    PrefixIndex size_map;           // longest first, for the lookups outside
-    PrefixIndex unit_map;           // the cascade
-    PrefixIndexSet cascade;         // the `Cascade` tables
+    // For the lookups outside the cascade: table 0 the keys of `size_map`;
+    // table 0 the keys of `unit_map`, table 1 `dot_thousands_units`.
+    PrefixIndexSet size_map;
+    PrefixIndexSet unit_map;
+    PrefixIndexSet cascade;  // the `Cascade` tables
   };
   Indexes index;
 };

@@ -37,6 +37,7 @@ TEST(Ontology, TablesHoldTheirStatedNumberOfEntries) {
   EXPECT_EQ(o.gender_map.size(), 9u);
   EXPECT_EQ(o.country_map.size(), 69u);
   EXPECT_EQ(o.unit_map.size(), 67u);
+  EXPECT_EQ(o.dot_thousands_units.size(), 8u);
 }
 
 TEST(Ontology, StandardPrefixesKeepTheirOrderAndTrailingSpaces) {
@@ -54,6 +55,8 @@ TEST(Ontology, ListsKeepTheStatedOrder) {
   EXPECT_EQ(o.and_words, (TextList{"và", "và/hoặc", "and", "&", "+"}));
   EXPECT_EQ(o.or_words, (TextList{"hoặc", "or"}));
   EXPECT_EQ(o.range_words, (TextList{"đến"}));
+  EXPECT_EQ(o.dot_thousands_units,
+            (TextList{"đôi", "cái", "chiếc", "bộ", "cuộn", "tấm", "tấn", "lít"}));
   EXPECT_EQ(o.skip_phrases.front(), "tôi cần mua");
   EXPECT_EQ(o.skip_phrases[11], "i'm looking for");
   EXPECT_EQ(o.skip_phrases.back(), "sourcing");
@@ -66,9 +69,9 @@ TEST(Ontology, ListsKeepTheStatedOrder) {
 TEST(Ontology, EntriesAreLowerCaseNfcAndKeysUnique) {
   const Ontology& o = ONTOLOGY.get();
   std::vector<const TextList*> lists = {
-      &o.standard_prefixes, &o.size_keywords, &o.color_keywords,
-      &o.material_keywords, &o.skip_phrases,  &o.protected_phrases,
-      &o.and_words,         &o.or_words,      &o.range_words};
+      &o.standard_prefixes, &o.size_keywords,      &o.color_keywords, &o.material_keywords,
+      &o.skip_phrases,      &o.protected_phrases,  &o.and_words,      &o.or_words,
+      &o.range_words,       &o.dot_thousands_units};
   auto check = [](std::string_view text) {
     EXPECT_EQ(textservices::to_lower(text), text);
     EXPECT_TRUE(textservices::is_nfc(text)) << text;
@@ -205,6 +208,10 @@ TEST(Ontology, UnitSurfaceForms) {
       {"yard", Unit::Yards},
   };
   for (const Case& c : cases) EXPECT_EQ(lookup(units, c.key), c.unit) << c.key;
+  // A unit after which dots group thousands is one of the map's keys.
+  for (std::string_view key : ONTOLOGY->dot_thousands_units) {
+    EXPECT_TRUE(lookup(units, key)) << key;
+  }
   // "m", "l" are sizes.
   EXPECT_FALSE(lookup(units, "m"));
   EXPECT_FALSE(lookup(units, "l"));

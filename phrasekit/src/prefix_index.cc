@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 #include "textservices/unicode.h"
 
@@ -75,72 +76,130 @@ std::optional<PrefixIndex::Hit> PrefixIndex::longest_in_bucket(std::string_view 
   return best;
 }
 
-PrefixIndexSet::PrefixIndexSet(std::span<const std::vector<std::string_view>> tables) {
+PrefixIndexSet::PrefixIndexSet() : cells_(256) {}
+
+PrefixIndexSet::PrefixIndexSet(std::span<const std::vector<std::string_view>> tables,
+                               std::uint32_t unbounded)
+    : unbounded_(unbounded) {
   if (tables.size() > kMaxTables) throw std::invalid_argument("PrefixIndexSet: too many tables");
+  // All keys in byte order, keys of one text in table and entry order: the
+  // keys below one state of the trie are then one run of them, those that
+  // end there first.
+  struct Key {
+    std::uint64_t head;  // the first eight bytes, zero-padded, the first highest
+    std::string_view text;
+    std::uint16_t table, entry;
+  };
+  std::vector<Key> keys;
   for (std::size_t t = 0; t < tables.size(); ++t) {
     if (tables[t].size() > 0xFFFF) throw std::invalid_argument("PrefixIndexSet: table too large");
     for (std::size_t e = 0; e < tables[t].size(); ++e) {
-      const std::string_view k = tables[t][e];
-      if (k.empty()) throw std::invalid_argument("PrefixIndexSet: empty key");
-      Key key{};
-      key.head = PrefixIndex::head_of(k);
-      std::memset(&key.mask, 0xFF, std::min<std::size_t>(k.size(), 8));
-      key.data = k.data();
-      key.size = static_cast<std::uint32_t>(k.size());
-      key.table = static_cast<std::uint16_t>(t);
-      key.entry = static_cast<std::uint16_t>(e);
-      keys_.push_back(key);
+      const std::string_view text = tables[t][e];
+      if (text.empty()) throw std::invalid_argument("PrefixIndexSet: empty key");
+      std::uint64_t head = 0;
+      for (std::size_t b = 0; b < 8; ++b) {
+        head = head << 8 | (b < text.size() ? static_cast<unsigned char>(text[b]) : 0u);
+      }
+      keys.push_back(Key{head, text, static_cast<std::uint16_t>(t), static_cast<std::uint16_t>(e)});
     }
   }
-  if (keys_.size() > 0xFFFF) throw std::invalid_argument("PrefixIndexSet: too many keys");
-  // The second byte, or 256 for a one-byte key.
-  auto second = [](const Key& k) {
-    return k.size >= 2 ? static_cast<unsigned>(static_cast<unsigned char>(k.data[1])) : 256u;
-  };
-  auto first = [](const Key& k) { return static_cast<unsigned char>(k.data[0]); };
-  // Stable: keys that tie stay in table and entry order.
-  std::stable_sort(keys_.begin(), keys_.end(), [&](const Key& a, const Key& b) {
-    if (first(a) != first(b)) return first(a) < first(b);
-    if (second(a) != second(b)) return second(a) < second(b);
-    return a.size > b.size;
+  if (keys.size() > 0xFFFF) throw std::invalid_argument("PrefixIndexSet: too many keys");
+  // The heads order the keys as their texts do, but for the texts that the
+  // padding makes alike, which the texts then order. Stable: the keys were
+  // added in table and entry order.
+  std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+    return a.head != b.head ? a.head < b.head : a.text < b.text;
   });
-  for (std::size_t i = 0; i < keys_.size(); ++i) {
-    const Key& k = keys_[i];
-    Range* range;
-    if (k.size == 1) {
-      range = &singles_[first(k)];
-    } else {
-      std::uint16_t& row = second_index_[first(k)];
-      if (row == 0) {
-        second_.emplace_back();
-        row = static_cast<std::uint16_t>(second_.size());
-      }
-      range = &second_[row - 1][second(k)];
-    }
-    if (range->begin == range->end) range->begin = static_cast<std::uint16_t>(i);
-    range->end = static_cast<std::uint16_t>(i + 1);
-  }
-  all_tables_ = static_cast<std::uint32_t>((std::uint64_t{1} << tables.size()) - 1);
-}
 
-void PrefixIndexSet::fill(std::string_view rest, Range pairs, Range singles, Hits& hits) const {
-  const std::uint64_t rest_head = PrefixIndex::head_of(rest);
-  for (Range range : {pairs, singles}) {
-    for (std::size_t i = range.begin; i < range.end; ++i) {
-      const Key& k = keys_[i];
-      // The padding of `rest_head` is zero and the size test comes next, so
-      // a key longer than `rest` never passes on the padding.
-      if ((rest_head & k.mask) != k.head || k.size > rest.size() ||
-          (k.size > 8 && std::memcmp(k.data + 8, rest.data() + 8, k.size - 8) != 0)) {
-        continue;
+  // The free cells: `next_free[i]` leads to the first free cell from i on
+  // (every cell past the end is free), shortened as it is followed.
+  // A state per key byte at most, and the cells mostly filled.
+  std::size_t bytes = 0;
+  for (const Key& k : keys) bytes += k.text.size();
+  cells_.reserve(bytes + bytes / 2 + 512);
+  cells_.assign(256, Cell{});
+  std::vector<std::uint32_t> next_free(cells_.size() + 1);
+  next_free.reserve(cells_.capacity() + 1);
+  for (std::size_t i = 0; i < next_free.size(); ++i) next_free[i] = static_cast<std::uint32_t>(i);
+  next_free[0] = 1;  // the root's
+  auto first_free = [&next_free](std::size_t i) {
+    std::size_t f = i;
+    while (next_free[f] != f) f = next_free[f];
+    while (next_free[i] != f) i = std::exchange(next_free[i], static_cast<std::uint32_t>(f));
+    return f;
+  };
+  // Each base serves one state, so that a cell's `check`, the base of its
+  // parent, names the parent.
+  std::vector<std::uint8_t> base_taken(cells_.capacity());
+  auto base_free = [&base_taken](std::size_t b) {
+    return b >= base_taken.size() || base_taken[b] == 0;
+  };
+  auto take = [&](std::size_t cell, std::uint32_t parent_base) {
+    if (cell + 256 >= cells_.size()) {
+      const std::size_t size = cell + 257;
+      cells_.resize(size);
+      for (std::size_t i = next_free.size(); i <= size; ++i) {
+        next_free.push_back(static_cast<std::uint32_t>(i));
       }
-      // Longest first: a table's first hit is its longest.
-      const std::uint32_t bit = std::uint32_t{1} << k.table;
-      if ((hits.found_ & bit) != 0 || !is_boundary(rest.substr(k.size))) continue;
-      hits.found_ |= bit;
-      hits.entry_[k.table] = k.entry;
-      hits.length_[k.table] = k.size;
-      if (hits.found_ == all_tables_) return;
+    }
+    cells_[cell].check = parent_base;
+    next_free[cell] = static_cast<std::uint32_t>(cell + 1);
+  };
+
+  // Each state with the run of keys below it, its depth and how many keys
+  // end on the way to it; a state places its children at the lowest base
+  // (>= 1) that no other state has and where all their cells are free.
+  struct Pending {
+    std::uint32_t state;
+    std::size_t begin, end, depth, nested;
+  };
+  std::vector<Pending> pending = {{0, 0, keys.size(), 0, 0}};
+  std::vector<std::pair<unsigned char, std::size_t>> children;  // byte, first key
+  while (!pending.empty()) {
+    Pending p = pending.back();
+    pending.pop_back();
+    std::size_t k = p.begin;
+    // The keys that end here, one per table (a key that its table holds
+    // twice is found as its first entry).
+    if (k < p.end && keys[k].text.size() == p.depth) {
+      if (++p.nested > kMaxNested) {
+        throw std::invalid_argument("PrefixIndexSet: too many keys are prefixes of one");
+      }
+      Ends ends;
+      for (; k < p.end && keys[k].text.size() == p.depth; ++k) {
+        const std::uint32_t bit = std::uint32_t{1} << keys[k].table;
+        if ((ends.tables & bit) != 0) continue;
+        ends.tables |= bit;
+        ends.entry[keys[k].table] = keys[k].entry;
+      }
+      if (ends_at_.size() <= p.state) ends_at_.resize(p.state + 1);
+      ends_at_[p.state] = static_cast<std::uint32_t>(ends_.size());
+      ends_.push_back(ends);
+      cells_[p.state].base |= kEnds;
+    }
+    if (k == p.end) continue;
+    children.clear();
+    for (; k < p.end; ++k) {
+      const unsigned char c = static_cast<unsigned char>(keys[k].text[p.depth]);
+      if (children.empty() || children.back().first != c) children.emplace_back(c, k);
+    }
+    const std::size_t lowest = children.front().first;
+    std::size_t base = first_free(lowest + 1) - lowest;
+    while (!base_free(base) ||
+           !std::all_of(children.begin(), children.end(), [&](const auto& child) {
+             return first_free(base + child.first) == base + child.first;
+           })) {
+      base = first_free(base + lowest + 1) - lowest;
+    }
+    if (base_taken.size() <= base) base_taken.resize(2 * base);
+    base_taken[base] = 1;
+    cells_[p.state].base |= static_cast<std::uint32_t>(base);
+    for (std::size_t i = 0; i < children.size(); ++i) {
+      const std::size_t cell = base + children[i].first;
+      take(cell, static_cast<std::uint32_t>(base));
+      const std::size_t end = i + 1 < children.size() ? children[i + 1].second : p.end;
+      pending.push_back(
+          {static_cast<std::uint32_t>(cell), children[i].second, end, p.depth + 1, p.nested});
     }
   }
 }

@@ -124,7 +124,6 @@ class PrefixIndex {
   bool any_starting_with(unsigned char byte) const {
     return buckets_[byte].begin != buckets_[byte].end;
   }
-
   // The first eight bytes of `text`, zero-padded, as `Key::starts` wants.
   static std::uint64_t head_of(std::string_view text) {
     std::uint64_t head = 0;
@@ -151,86 +150,129 @@ class PrefixIndex {
 
 // The keys of several tables (at most 16) in one index, so that a single
 // pass finds every table's longest key: for each table exactly what its own
-// PrefixIndex (longest first) would answer. The pass is short because keys
-// are grouped by their first two bytes, so that it compares only the keys
-// that start with the text's first two bytes and the one-byte keys equal
-// to its first byte. Immutable once built and safe for concurrent use; it
-// refers to the keys' bytes, which must outlive it.
+// PrefixIndex (longest first) would answer. The keys are held in a byte trie
+// laid out as a double array, so that the pass reads each byte of the text
+// once and follows it in one table lookup, and stops at the first byte that
+// no key continues with; at the end of each key on the way it checks the
+// boundary and notes the hit, so that a longer key found later replaces a
+// shorter one of its table. A pass is therefore as long as the longest key
+// at most. Immutable once built and safe for concurrent use; it keeps no
+// reference to the keys.
 class PrefixIndexSet {
  public:
   static constexpr std::size_t kMaxTables = 16;
+  // The most keys that are prefixes of one key (itself included).
+  static constexpr std::size_t kMaxNested = 32;
 
-  // Each table's longest key at one position of a text.
+ private:
+  // The keys that end in one state: their tables, and per table the entry.
+  struct Ends {
+    std::uint32_t tables = 0;  // bit t: a key of table t
+    std::array<std::uint16_t, kMaxTables> entry{};
+  };
+
+ public:
+  // Each table's longest key at one position of a text (that ends at a
+  // boundary, unless the table's keys count anywhere).
   class Hits {
    public:
     // Table `table`'s hit (`table` < kMaxTables), or nothing.
     std::optional<PrefixIndex::Hit> operator[](std::size_t table) const {
       if (((found_ >> table) & 1) == 0) return std::nullopt;
-      return PrefixIndex::Hit{entry_[table], length_[table]};
+      return at(table);
     }
     bool any() const { return found_ != 0; }
     // Bit t set: table t has a hit.
     std::uint32_t found() const { return found_; }
-    // The entry and length of table `table`'s hit, which it must have.
-    std::size_t entry(std::size_t table) const { return entry_[table]; }
-    std::size_t length(std::size_t table) const { return length_[table]; }
+    // Table `table`'s hit, which it must have.
+    PrefixIndex::Hit at(std::size_t table) const {
+      const Stop& stop = last_with(table);
+      return {stop.ends->entry[table], stop.length};
+    }
+    std::size_t entry(std::size_t table) const { return at(table).entry; }
+    std::size_t length(std::size_t table) const { return at(table).length; }
 
    private:
     friend class PrefixIndexSet;
+    // A state passed where keys end that count there, their length and
+    // their tables.
+    struct Stop {
+      const Ends* ends;
+      std::size_t length;
+      std::uint32_t tables;
+    };
+    // The longest stop with a key of `table`, which some stop has.
+    const Stop& last_with(std::size_t table) const {
+      std::size_t i = stops_;
+      while (((stop_[--i].tables >> table) & 1) == 0) {
+      }
+      return stop_[i];
+    }
     std::uint32_t found_ = 0;  // bit t: table t has a hit
-    // Set only where `found_` has the table's bit.
-    std::array<std::uint16_t, kMaxTables> entry_;
-    std::array<std::uint32_t, kMaxTables> length_;
+    std::uint32_t stops_ = 0;
+    std::array<Stop, kMaxNested> stop_;  // the first `stops_`, shortest first
   };
 
   // A set of no tables: every lookup finds nothing.
-  PrefixIndexSet() = default;
-  // Indexes the tables, numbered by their position in `tables`. Throws
-  // std::invalid_argument on an empty key, on more than 16 tables, on more
-  // than 65535 keys in all or on more than 65535 keys in one table.
-  explicit PrefixIndexSet(std::span<const std::vector<std::string_view>> tables);
+  PrefixIndexSet();
+  // Indexes the tables, numbered by their position in `tables`. The keys of
+  // the tables in `unbounded` (bit t: table t) count wherever they end, not
+  // only at a boundary. Throws std::invalid_argument on an empty key, on
+  // more than 16 tables, on more than 65535 keys in all or in one table, or
+  // on a key with more than `kMaxNested` keys that are prefixes of it.
+  explicit PrefixIndexSet(std::span<const std::vector<std::string_view>> tables,
+                          std::uint32_t unbounded = 0);
 
   Hits longest(std::string_view rest) const {
     Hits hits;
-    if (rest.empty()) return hits;
-    const unsigned char first = static_cast<unsigned char>(rest[0]);
-    Range pairs{};
-    if (rest.size() >= 2 && second_index_[first] != 0) {
-      pairs = second_[second_index_[first] - 1][static_cast<unsigned char>(rest[1])];
+    const Cell* const cells = cells_.data();
+    const unsigned char* const begin = reinterpret_cast<const unsigned char*>(rest.data());
+    const unsigned char* const end = begin + rest.size();
+    std::uint32_t base = cells[0].base;
+    for (const unsigned char* p = begin; p != end; ++p) {
+      const std::uint32_t next = base + *p;
+      if (cells[next].check != base) break;
+      base = cells[next].base;
+      if ((base & kEnds) != 0) [[unlikely]] {
+        base &= ~kEnds;
+        const std::string_view after(reinterpret_cast<const char*>(p + 1),
+                                     static_cast<std::size_t>(end - p - 1));
+        const Ends& ends = ends_[ends_at_[next]];
+        const std::uint32_t tables = is_boundary(after) ? ends.tables : ends.tables & unbounded_;
+        if (tables != 0) {
+          hits.found_ |= tables;
+          hits.stop_[hits.stops_++] = {&ends, static_cast<std::size_t>(p + 1 - begin), tables};
+        }
+      }
     }
-    const Range singles = singles_[first];
-    if (pairs.begin != pairs.end || singles.begin != singles.end) fill(rest, pairs, singles, hits);
     return hits;
   }
 
+  // Whether some key of some table starts with `byte`.
+  bool any_starting_with(unsigned char byte) const {
+    return cells_[cells_[0].base + byte].check == cells_[0].base;
+  }
+
  private:
-  struct Key {
-    std::uint64_t head;  // as PrefixIndex::Key
-    std::uint64_t mask;
-    const char* data;
-    std::uint32_t size;
-    std::uint16_t table;
-    std::uint16_t entry;
+  // One state of the trie: the text read from the root to it. Each state
+  // with children has a base of its own; its child on byte c is the cell at
+  // `base + c` whose `check` is that base. A free cell's `check` is
+  // `kFree`, and a state without children has base 0, which no state with
+  // children has, so that no byte leads on from it.
+  struct Cell {
+    std::uint32_t check = kFree;
+    std::uint32_t base = 0;  // with `kEnds` set when keys end here
   };
-  // Positions [begin, end) of `keys_`.
-  struct Range {
-    std::uint16_t begin = 0;
-    std::uint16_t end = 0;
-  };
+  static constexpr std::uint32_t kFree = 0xFFFFFFFF;
+  static constexpr std::uint32_t kEnds = 0x80000000;
 
-  // Longest first: the keys of `pairs`, then the shorter one-byte keys.
-  void fill(std::string_view rest, Range pairs, Range singles, Hits& hits) const;
-
-  // Sorted by first byte, then second byte (one-byte keys apart), then
-  // longest first, keys of equal length in table and entry order.
-  std::vector<Key> keys_;
-  // By first byte: its one-byte keys.
-  std::array<Range, 256> singles_{};
-  // By first byte: 0, or 1 + the row of `second_` that holds the keys of
-  // two bytes or more that start with it, by second byte.
-  std::array<std::uint16_t, 256> second_index_{};
-  std::vector<std::array<Range, 256>> second_;
-  std::uint32_t all_tables_ = 0;
+  // Cell 0 is the root. There are at least 256 cells past the largest
+  // `base`, so that every `base + c` is a cell.
+  std::vector<Cell> cells_;
+  // By state where keys end: their position in `ends_`.
+  std::vector<std::uint32_t> ends_at_;
+  std::vector<Ends> ends_;
+  std::uint32_t unbounded_ = 0;
 };
 
 }  // namespace phrasekit

@@ -23,6 +23,16 @@ using Order = PrefixIndex::Order;
 
 std::string utf8(char32_t c) { return textservices::encode_utf8(c); }
 
+// The longest key of `list` that `rest` starts with, wherever it ends: what
+// a table whose keys count anywhere answers.
+std::optional<std::size_t> longest_prefix(std::string_view rest, const TextList& list) {
+  std::optional<std::size_t> best;
+  for (std::string_view entry : list) {
+    if ((!best || entry.size() > *best) && rest.starts_with(entry)) best = entry.size();
+  }
+  return best;
+}
+
 TEST(PrefixIndex, LongestKeyThatEndsAtABoundary) {
   const std::vector<std::string_view> keys = {"ab", "abc", "a", "b c", "abcdefghij", "abcdefgh"};
   struct Case {
@@ -134,13 +144,17 @@ TEST(PrefixIndexSet, RandomTablesAnswerAsThePlainWalk) {
         table.push_back(storage.back());
       }
     }
-    const PrefixIndexSet set(tables);
+    // Some tables count their keys wherever they end.
+    const std::uint32_t unbounded = static_cast<std::uint32_t>(pick(1u << tables.size()));
+    const PrefixIndexSet set(tables, unbounded);
     for (int i = 0; i < 300; ++i) {
       const std::string rest = random_text(14);
       const PrefixIndexSet::Hits hits = set.longest(rest);
       for (std::size_t t = 0; t < tables.size(); ++t) {
         const TextList list(tables[t].begin(), tables[t].end());
-        const std::optional<std::size_t> expected = Lexer::list_match(rest, list);
+        const std::optional<std::size_t> expected = ((unbounded >> t) & 1) != 0
+                                                        ? longest_prefix(rest, list)
+                                                        : Lexer::list_match(rest, list);
         const std::optional<Hit> hit = hits[t];
         ASSERT_EQ(hit ? std::optional(hit->length) : std::nullopt, expected)
             << "table " << t << " at «" << rest << "»";
@@ -156,6 +170,27 @@ TEST(PrefixIndexSet, RandomTablesAnswerAsThePlainWalk) {
     }
   }
   EXPECT_GT(found, 2000);
+}
+
+// Tables whose keys count anywhere answer their longest prefix of the text;
+// the others in the same set still need a boundary.
+TEST(PrefixIndexSet, UnboundedTablesTakeKeysWhereverTheyEnd) {
+  const std::vector<std::vector<std::string_view>> tables = {{"ab", "abc"}, {"ab", "a"}};
+  const PrefixIndexSet set(tables, 0b10);
+  struct Case {
+    std::string_view rest;
+    std::optional<Hit> bounded, unbounded;
+  };
+  const Case cases[] = {
+      {"abcd", std::nullopt, Hit{0, 2}}, {"abc d", Hit{1, 3}, Hit{0, 2}},
+      {"ab", Hit{0, 2}, Hit{0, 2}},      {"axe", std::nullopt, Hit{1, 1}},
+      {"b", std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const PrefixIndexSet::Hits hits = set.longest(c.rest);
+    EXPECT_EQ(hits[0], c.bounded) << c.rest;
+    EXPECT_EQ(hits[1], c.unbounded) << c.rest;
+  }
 }
 
 TEST(PrefixIndexSet, RejectsMoreThanSixteenTables) {
@@ -211,11 +246,12 @@ std::string describe(const std::optional<std::pair<Value, std::size_t>>& found) 
   return out.str();
 }
 
-// A list or map of the cascade, looked up through the ontology's joint index.
-Table list_table(std::string name, const TextList& list, Cascade::Table table) {
+// A list of a joint index (by default the cascade), looked up through it.
+Table list_table(std::string name, const TextList& list, std::size_t table,
+                 const PrefixIndexSet& index = ONTOLOGY->index.cascade) {
   return Table{std::move(name), list,
-               [table](std::string_view rest) {
-                 auto hit = ONTOLOGY->index.cascade.longest(rest)[table];
+               [table, &index](std::string_view rest) {
+                 auto hit = index.longest(rest)[table];
                  return describe(hit ? std::optional(hit->length) : std::nullopt);
                },
                [&list](std::string_view rest) { return describe(Lexer::list_match(rest, list)); }};
@@ -243,9 +279,9 @@ Table cascade_map(std::string name, const Map<Value>& map, Cascade::Table table)
 }
 
 template <class Value>
-Table single_map(std::string name, const Map<Value>& map, const PrefixIndex& index) {
+Table single_map(std::string name, const Map<Value>& map, const PrefixIndexSet& index) {
   return map_table(std::move(name), map,
-                   [&index](std::string_view rest) { return index.longest(rest); });
+                   [&index](std::string_view rest) { return index.longest(rest)[0]; });
 }
 
 // The standard prefixes are taken first-in-table-order, not longest: the
@@ -268,12 +304,26 @@ Table standard_table(const Ontology& o) {
                }};
 }
 
+// The standard prefixes in the cascade count wherever they end: the
+// longest that the text starts with.
+Table cascade_standard_table(const Ontology& o) {
+  return Table{
+      "standard_prefixes (cascade)", o.standard_prefixes,
+      [](std::string_view rest) {
+        auto hit = ONTOLOGY->index.cascade.longest(rest)[Cascade::StandardPrefixes];
+        return describe(hit ? std::optional(hit->length) : std::nullopt);
+      },
+      [&o](std::string_view rest) { return describe(longest_prefix(rest, o.standard_prefixes)); }};
+}
+
 std::vector<Table> ontology_tables() {
   const Ontology& o = ONTOLOGY.get();
   return {
       standard_table(o),
+      cascade_standard_table(o),
       single_map("size_map", o.size_map, o.index.size_map),
       single_map("unit_map", o.unit_map, o.index.unit_map),
+      list_table("dot_thousands_units", o.dot_thousands_units, 1, o.index.unit_map),
       list_table("skip_phrases", o.skip_phrases, Cascade::SkipPhrases),
       list_table("range_words", o.range_words, Cascade::RangeWords),
       list_table("and_words", o.and_words, Cascade::AndWords),

@@ -397,8 +397,8 @@ namespace {
 // (ASCII, the Latin supplements and extensions, IPA, spacing modifiers) and
 // of U+1E00..U+1EFF (Latin Extended Additional, the Vietnamese letters).
 // All of them are starters that compose with no neighbour, so such a text
-// is in NFC as it stands (a test checks every pair of them). A leading run
-// of ASCII goes eight bytes at a time.
+// is in NFC as it stands (a test checks every pair of them). Runs of ASCII go
+// eight bytes at a time.
 bool is_plain_nfc(std::string_view text) {
   constexpr std::uint64_t kHigh = 0x8080808080808080;
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
@@ -406,8 +406,9 @@ bool is_plain_nfc(std::string_view text) {
   const std::size_t n = text.size();
   std::size_t i = 0;
   std::uint64_t x;
-  while (i + 8 <= n && (std::memcpy(&x, text.data() + i, 8), (x & kHigh) == 0)) i += 8;
   while (i < n) {
+    while (i + 8 <= n && (std::memcpy(&x, text.data() + i, 8), (x & kHigh) == 0)) i += 8;
+    if (i == n) break;
     const unsigned char c = byte(i);
     if (c < 0x80) {
       i += 1;

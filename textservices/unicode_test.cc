@@ -186,6 +186,13 @@ TEST(CanonicalText, ReturnsNfcTextAsItIsAndBuildsTheRest) {
       {"\xC3", "\uFFFD", false},
       {"e\u0301\xFF", "\u00E9\uFFFD", false},
       {"\xE1\xBA", "\uFFFD\uFFFD", false},  // a cut-off letter: one U+FFFD per byte
+      // Long ASCII runs around plain letters, then a mark or a bad byte.
+      {"order 500 pcs \u00E1o thun cotton a\u0301", "order 500 pcs \u00E1o thun cotton \u00E1",
+       false},
+      {"order 500 pcs \u1ECF thun cotton 12345\xFF", "order 500 pcs \u1ECF thun cotton 12345\uFFFD",
+       false},
+      {"order 500 pcs \u00E1o thun cotton 12345678", "order 500 pcs \u00E1o thun cotton 12345678",
+       true},
   };
   for (const Case& c : cases) {
     std::string storage;

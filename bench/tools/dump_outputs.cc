@@ -109,7 +109,8 @@ void put_text(const std::optional<std::string>& v) {
   }
 }
 
-void put_list(const std::vector<std::string>& v) {
+template <class Texts>
+void put_list(const Texts& v) {
   put("[");
   for (const auto& s : v) {
     put_quoted(s);

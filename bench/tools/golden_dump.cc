@@ -57,9 +57,10 @@ void put_optional(const char* name, const std::optional<double>& v) {
   }
 }
 
-void put_list(const char* name, const std::vector<std::string>& list) {
+template <class Texts>
+void put_list(const char* name, const Texts& list) {
   std::printf("  %s [", name);
-  for (const std::string& s : list) std::printf("«%s»", s.c_str());
+  for (std::string_view s : list) std::printf("«%s»", std::string(s).c_str());
   std::printf("]\n");
 }
 

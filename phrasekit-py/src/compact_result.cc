@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <type_traits>
 #include <utility>
 
 namespace bidsift {
@@ -143,11 +144,13 @@ void index_fields(uint32_t flags, const uint8_t* p, const uint8_t** at,
 
 }  // namespace
 
-IndexedItem::IndexedItem(const uint8_t* record) : record_(record) {
+IndexedItem::IndexedItem(const uint8_t* record) : record_(record), at_{} {
   const uint8_t* p = record;
   flags_ = read_head(p);
   index_fields(flags_, p, at_, std::make_integer_sequence<int, kStoredItemFields>());
 }
+
+const TradeTermsRecord CompactResult::kNoTradeTerms{};
 
 std::size_t CompactResult::record_bytes() const {
   std::size_t n = 0;
@@ -200,11 +203,12 @@ ParseResultRecord CompactResult::to_record() const {
     out.dims = owned(item.list(ItemField::dims));
   }
   r.is_rfq = is_rfq_;
-  r.trade_currency = trade_terms_.currency;
-  r.trade_incoterm = trade_terms_.incoterm;
-  r.trade_destination = trade_terms_.destination;
-  r.trade_lead_time = trade_terms_.lead_time;
-  r.trade_payment = trade_terms_.payment;
+  const TradeTermsRecord& terms = trade_terms();
+  r.trade_currency = terms.currency;
+  r.trade_incoterm = terms.incoterm;
+  r.trade_destination = terms.destination;
+  r.trade_lead_time = terms.lead_time;
+  r.trade_payment = terms.payment;
   return r;
 }
 
@@ -234,82 +238,131 @@ void CompactResultBuilder::seal() {
 
 CompactResultBuilder::~CompactResultBuilder() { std::free(stage_); }
 
+namespace {
+
+uint8_t* put_varint(uint8_t* p, uint64_t v) {
+  for (; v >= 0x80; v >>= 7) *p++ = static_cast<uint8_t>((v & 0x7F) | 0x80);
+  *p++ = static_cast<uint8_t>(v);
+  return p;
+}
+
+// Copies `n` bytes; the short texts that make up most records are copied
+// in a few fixed-size moves instead of a call.
+inline void copy_bytes(uint8_t* to, const char* from, std::size_t n) {
+  if (n >= 8 && n <= 16) {
+    std::memcpy(to, from, 8);
+    std::memcpy(to + n - 8, from + n - 8, 8);
+  } else if (n >= 4 && n < 8) {
+    std::memcpy(to, from, 4);
+    std::memcpy(to + n - 4, from + n - 4, 4);
+  } else if (n >= 2 && n < 4) {
+    std::memcpy(to, from, 2);
+    std::memcpy(to + n - 2, from + n - 2, 2);
+  } else if (n == 1) {
+    to[0] = static_cast<uint8_t>(from[0]);
+  } else if (n > 16) {
+    std::memcpy(to, from, n);
+  }
+}
+
+uint8_t* put_text(uint8_t* p, std::string_view s) {
+  p = put_varint(p, s.size());
+  copy_bytes(p, s.data(), s.size());
+  return p + s.size();
+}
+
+// Whole numbers in [0, 2^53), -0.0 excepted, are stored as integers.
+uint32_t number_state(std::optional<double> v) {
+  if (!v) return kAbsent;
+  const double d = *v;
+  if (!(d >= 0 && d < kWholeLimit) || std::signbit(d)) return kDouble;
+  return static_cast<double>(static_cast<uint64_t>(d)) == d ? kWhole : kDouble;
+}
+
+// Calls `f(field, value)` for every field of `item`, in field order; an
+// empty `chunks` is passed as absent.
+template <class F>
+void for_each_field(const ItemFields& item, F&& f) {
+  f(ItemField::chunks, item.chunks.empty() ? std::nullopt : std::optional(item.chunks));
+  f(ItemField::qty, item.qty);
+  f(ItemField::qty_max, item.qty_max);
+  f(ItemField::uom, item.uom);
+  f(ItemField::colors, item.colors);
+  f(ItemField::sizes, item.sizes);
+  f(ItemField::materials, item.materials);
+  f(ItemField::genders, item.genders);
+  f(ItemField::specs, item.specs);
+  f(ItemField::standards, item.standards);
+  f(ItemField::ambiguous, item.ambiguous);
+  f(ItemField::price, item.price);
+  f(ItemField::currency, item.currency);
+  f(ItemField::origin, item.origin);
+  f(ItemField::dims, item.dims);
+}
+
+template <class T>
+constexpr bool kIsNumber = std::is_same_v<std::remove_cvref_t<T>, std::optional<double>>;
+template <class T>
+constexpr bool kIsText = std::is_same_v<std::remove_cvref_t<T>, std::optional<std::string_view>>;
+
+}  // namespace
+
 void CompactResultBuilder::add(const ItemFields& item) {
   // The flags first, from what is present; then the fields in order.
   uint32_t flags = 0;
-  const auto number_state = [](std::optional<double> v) -> uint32_t {
-    if (!v) return kAbsent;
-    return *v >= 0 && *v < kWholeLimit && std::trunc(*v) == *v && !std::signbit(*v) ? kWhole
-                                                                                    : kDouble;
-  };
-  const auto set = [&](ItemField f, uint32_t state) {
+  for_each_field(item, [&](ItemField f, const auto& v) {
+    uint32_t state;
+    if constexpr (kIsNumber<decltype(v)>) {
+      state = number_state(v);
+    } else if constexpr (kIsText<decltype(v)>) {
+      state = v.has_value();
+    } else {
+      state = !v.empty();
+    }
     flags |= state << kLayout[static_cast<int>(f)].shift;
-  };
-  set(ItemField::chunks, !item.chunks.empty());
-  set(ItemField::qty, number_state(item.qty));
-  set(ItemField::qty_max, number_state(item.qty_max));
-  set(ItemField::uom, item.uom.has_value());
-  set(ItemField::colors, !item.colors.empty());
-  set(ItemField::sizes, !item.sizes.empty());
-  set(ItemField::materials, !item.materials.empty());
-  set(ItemField::genders, !item.genders.empty());
-  set(ItemField::specs, !item.specs.empty());
-  set(ItemField::standards, !item.standards.empty());
-  set(ItemField::ambiguous, !item.ambiguous.empty());
-  set(ItemField::price, number_state(item.price));
-  set(ItemField::currency, item.currency.has_value());
-  set(ItemField::origin, item.origin.has_value());
-  set(ItemField::dims, !item.dims.empty());
+  });
 
   // The record's length comes first; one byte is kept for it, and the rare
-  // longer record moves its body up to make room for more.
-  reserve(1);
+  // record of 128 bytes or more moves its body up to make room for more.
+  // Room is reserved once for the flags and the numbers, and then for each
+  // text before it is written.
+  reserve(1 + 5 + 3 * 10);
   const std::size_t start = used_++;
-  put_varint(flags);
-  const auto text = [&](std::optional<std::string_view> s) {
-    if (s) put_text(*s);
-  };
-  const auto number = [&](std::optional<double> v) {
-    const uint32_t state = number_state(v);
-    if (state == kWhole) {
-      put_varint(static_cast<uint64_t>(*v));
-    } else if (state == kDouble) {
-      put(&*v, sizeof(double));
+  used_ = put_varint(stage_ + used_, flags) - stage_;
+  for_each_field(item, [&](ItemField, const auto& v) {
+    if constexpr (kIsNumber<decltype(v)>) {
+      const uint32_t state = number_state(v);
+      if (state == kWhole) used_ = put_varint(stage_ + used_, static_cast<uint64_t>(*v)) - stage_;
+      if (state == kDouble) {
+        std::memcpy(stage_ + used_, &*v, sizeof(double));
+        used_ += sizeof(double);
+      }
+    } else if constexpr (kIsText<decltype(v)>) {
+      if (!v) return;
+      reserve(10 + v->size());
+      used_ = put_text(stage_ + used_, *v) - stage_;
+    } else {
+      if (v.empty()) return;
+      reserve(10);
+      used_ = put_varint(stage_ + used_, v.size()) - stage_;
+      for (std::string_view s : v) {
+        reserve(10 + s.size());
+        used_ = put_text(stage_ + used_, s) - stage_;
+      }
     }
-  };
-  const auto list = [&](std::span<const std::string> texts) {
-    if (texts.empty()) return;
-    put_varint(texts.size());
-    for (const std::string& s : texts) put_text(s);
-  };
-  if (!item.chunks.empty()) put_text(item.chunks);
-  number(item.qty);
-  number(item.qty_max);
-  text(item.uom);
-  list(item.colors);
-  list(item.sizes);
-  list(item.materials);
-  list(item.genders);
-  list(item.specs);
-  list(item.standards);
-  list(item.ambiguous);
-  number(item.price);
-  text(item.currency);
-  text(item.origin);
-  list(item.dims);
+  });
 
   const std::size_t body = used_ - start - 1;
-  uint8_t length[10];
-  std::size_t n = 0;
-  uint64_t v = body;
-  for (; v >= 0x80; v >>= 7) length[n++] = static_cast<uint8_t>((v & 0x7F) | 0x80);
-  length[n++] = static_cast<uint8_t>(v);
-  if (n > 1) {
+  if (body < 0x80) {
+    stage_[start] = static_cast<uint8_t>(body);
+  } else {
+    uint8_t length[10];
+    const std::size_t n = put_varint(length, body) - length;
     reserve(n - 1);
     std::memmove(stage_ + start + n, stage_ + start + 1, body);
+    std::memcpy(stage_ + start, length, n);
     used_ += n - 1;
   }
-  std::memcpy(stage_ + start, length, n);
   ++result_.count_;
   // Staged records go into a block once they fill one; blocks double up to
   // a cap, so a large result is copied at most once more and wastes little.
@@ -326,19 +379,26 @@ CompactResult CompactResultBuilder::finish() && {
 
 CompactResult compact(const ParseResultRecord& record) {
   CompactResultBuilder b(record.is_rfq);
+  const auto views = [](const std::vector<std::string>& texts) {
+    return std::vector<std::string_view>(texts.begin(), texts.end());
+  };
   for (const ParsedItemRecord& i : record.items) {
+    const std::vector<std::string_view> colors = views(i.colors), sizes = views(i.sizes),
+                                        materials = views(i.materials), genders = views(i.genders),
+                                        specs = views(i.specs), standards = views(i.standards),
+                                        ambiguous = views(i.ambiguous);
     b.add(ItemFields{
         .chunks = i.chunks,
         .qty = i.qty,
         .qty_max = i.qty_max,
         .uom = i.uom,
-        .colors = i.colors,
-        .sizes = i.sizes,
-        .materials = i.materials,
-        .genders = i.genders,
-        .specs = i.specs,
-        .standards = i.standards,
-        .ambiguous = i.ambiguous,
+        .colors = colors,
+        .sizes = sizes,
+        .materials = materials,
+        .genders = genders,
+        .specs = specs,
+        .standards = standards,
+        .ambiguous = ambiguous,
         .price = i.price,
         .currency = i.currency,
         .origin = i.origin,

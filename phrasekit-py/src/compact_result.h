@@ -65,13 +65,13 @@ struct ItemFields {
   std::optional<double> qty{};
   std::optional<double> qty_max{};
   std::optional<std::string_view> uom{};
-  std::span<const std::string> colors{};
-  std::span<const std::string> sizes{};
-  std::span<const std::string> materials{};
-  std::span<const std::string> genders{};
-  std::span<const std::string> specs{};
-  std::span<const std::string> standards{};
-  std::span<const std::string> ambiguous{};
+  std::span<const std::string_view> colors{};
+  std::span<const std::string_view> sizes{};
+  std::span<const std::string_view> materials{};
+  std::span<const std::string_view> genders{};
+  std::span<const std::string_view> specs{};
+  std::span<const std::string_view> standards{};
+  std::span<const std::string_view> ambiguous{};
   std::optional<double> price{};
   std::optional<std::string_view> currency{};
   std::optional<std::string_view> origin{};
@@ -202,7 +202,9 @@ class CompactItem : public ItemReads<CompactItem> {
 // most of an item's fields.
 class IndexedItem : public ItemReads<IndexedItem> {
  public:
-  IndexedItem() = default;
+  // A reader of no record: reads nothing until one is assigned (its field
+  // starts are left unset, so that making one costs nothing).
+  IndexedItem() {}
   explicit IndexedItem(const uint8_t* record);
   // The record read, null for a reader made empty.
   const uint8_t* record() const { return record_; }
@@ -213,7 +215,7 @@ class IndexedItem : public ItemReads<IndexedItem> {
 
   const uint8_t* record_ = nullptr;
   uint32_t flags_ = 0;
-  const uint8_t* at_[kStoredItemFields] = {};
+  const uint8_t* at_[kStoredItemFields];
 };
 
 class CompactResult {
@@ -224,7 +226,10 @@ class CompactResult {
 
   std::size_t size() const { return count_; }
   bool is_rfq() const { return is_rfq_; }
-  const TradeTermsRecord& trade_terms() const { return trade_terms_; }
+  // All absent unless set (a query's result never sets them).
+  const TradeTermsRecord& trade_terms() const {
+    return trade_terms_ ? *trade_terms_ : kNoTradeTerms;
+  }
   // Bytes held by the item records.
   std::size_t record_bytes() const;
 
@@ -269,11 +274,14 @@ class CompactResult {
       more_.push_back(std::move(block));
     }
   }
+  static const TradeTermsRecord kNoTradeTerms;
   Block first_;
   std::vector<Block> more_;
   std::size_t count_ = 0;
   bool is_rfq_ = false;
-  TradeTermsRecord trade_terms_;
+  // Held apart, so that a query's result, which has none, stays small and
+  // cheap to move.
+  std::unique_ptr<TradeTermsRecord> trade_terms_;
 };
 
 // Writes the records of one result, one item at a time.
@@ -285,7 +293,9 @@ class CompactResultBuilder {
   CompactResultBuilder& operator=(const CompactResultBuilder&) = delete;
   // Appends one item; its index is the number of items before it, plus one.
   void add(const ItemFields& item);
-  void set_trade_terms(TradeTermsRecord terms) { result_.trade_terms_ = std::move(terms); }
+  void set_trade_terms(TradeTermsRecord terms) {
+    result_.trade_terms_ = std::make_unique<TradeTermsRecord>(std::move(terms));
+  }
   // The finished result; the builder is spent.
   CompactResult finish() &&;
 
@@ -294,20 +304,6 @@ class CompactResultBuilder {
     if (used_ + more > capacity_) grow(more);
   }
   void grow(std::size_t more);
-  void put(const void* data, std::size_t n) {
-    reserve(n);
-    if (n > 0) std::memcpy(stage_ + used_, data, n);
-    used_ += n;
-  }
-  void put_varint(uint64_t v) {
-    reserve(10);
-    for (; v >= 0x80; v >>= 7) stage_[used_++] = static_cast<uint8_t>((v & 0x7F) | 0x80);
-    stage_[used_++] = static_cast<uint8_t>(v);
-  }
-  void put_text(std::string_view s) {
-    put_varint(s.size());
-    put(s.data(), s.size());
-  }
   void seal();
 
   // The records not yet in a block, written in place (malloc'd, so that

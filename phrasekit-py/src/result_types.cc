@@ -25,13 +25,17 @@ Record& record_of(PyObject* self) {
   return reinterpret_cast<Wrapped<Record>*>(self)->record;
 }
 
-// A new instance of `type` owning `record`; null with an error set.
-template <class Record>
-PyObject* wrap(PyObject* type, std::type_identity_t<Record>&& record) {
+// A new instance of `type` owning `record`; null with an error set. The
+// types have no garbage-collector support, __dict__ or weak references, so
+// an instance is its header and its record, and the record is all that is
+// initialised.
+template <class Record, class... Args>
+PyObject* wrap(PyObject* type, Args&&... args) {
   PyTypeObject* t = reinterpret_cast<PyTypeObject*>(type);
-  PyObject* self = t->tp_alloc(t, 0);
-  if (self == nullptr) return nullptr;
-  new (&record_of<Record>(self)) Record(std::move(record));
+  PyObject* self = static_cast<PyObject*>(PyObject_Malloc(sizeof(Wrapped<Record>)));
+  if (self == nullptr) return PyErr_NoMemory();
+  PyObject_Init(self, t);
+  new (&record_of<Record>(self)) Record{std::forward<Args>(args)...};
   return self;
 }
 
@@ -49,7 +53,7 @@ void dealloc(PyObject* self) {
 // by the interpreter lock.
 struct ResultBody {
   CompactResult result;
-  IndexedItem reading;
+  IndexedItem reading{};
 };
 
 // A ParsedItem: a reference to the ParseResult whose compact body holds its
@@ -371,7 +375,7 @@ const ResultTypes* create_result_types() {
 }
 
 PyObject* new_parse_result(CompactResult&& result) {
-  return wrap<ResultBody>(g_types.parse_result, ResultBody{std::move(result), {}});
+  return wrap<ResultBody>(g_types.parse_result, std::move(result));
 }
 
 }  // namespace bidsift

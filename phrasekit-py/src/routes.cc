@@ -1,5 +1,6 @@
 #include "phrasekit-py/src/routes.h"
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -14,8 +15,8 @@ namespace bidsift {
 namespace {
 
 // The group's chunks joined into one text, in place: the pipeline has
-// already joined all but the last into the first (the sinks below ask for
-// that), so this joins at most one more and copies nothing.
+// already joined them all (the sinks below ask for that), so this joins
+// nothing and copies nothing.
 std::string_view join_in_place(std::vector<phrasekit::Chunk>& chunks) {
   while (chunks.size() > 1) {
     phrasekit::join_chunk(chunks[0], chunks[1]);
@@ -24,19 +25,23 @@ std::string_view join_in_place(std::vector<phrasekit::Chunk>& chunks) {
   return chunks.empty() ? std::string_view() : std::string_view(chunks[0].text);
 }
 
+std::span<const std::string_view> texts(const phrasekit::UniqueTexts& list) {
+  return {list.begin(), list.size()};
+}
+
 // The fields that an item takes from its group: phrases and lists. They
 // refer to the group, which must outlive them.
 ItemFields group_fields(phrasekit::Group& g) {
   return ItemFields{
       .chunks = join_in_place(g.chunks),
       .qty_max = g.qty_max,
-      .colors = g.colors,
-      .sizes = g.sizes,
-      .materials = g.materials,
-      .genders = g.genders,
-      .specs = g.specs,
-      .standards = g.standards,
-      .ambiguous = g.ambiguous,
+      .colors = texts(g.colors),
+      .sizes = texts(g.sizes),
+      .materials = texts(g.materials),
+      .genders = texts(g.genders),
+      .specs = texts(g.specs),
+      .standards = texts(g.standards),
+      .ambiguous = texts(g.ambiguous),
   };
 }
 

@@ -20,13 +20,16 @@ namespace {
 void take_group(const phrasekit::Group& g, ParsedItemRecord& item) {
   item.chunks = phrasekit::chunks_to_string(g.chunks);
   item.qty_max = g.qty_max;
-  item.colors = g.colors;
-  item.sizes = g.sizes;
-  item.materials = g.materials;
-  item.genders = g.genders;
-  item.specs = g.specs;
-  item.standards = g.standards;
-  item.ambiguous = g.ambiguous;
+  const auto strings = [](const phrasekit::UniqueTexts& texts) {
+    return std::vector<std::string>(texts.begin(), texts.end());
+  };
+  item.colors = strings(g.colors);
+  item.sizes = strings(g.sizes);
+  item.materials = strings(g.materials);
+  item.genders = strings(g.genders);
+  item.specs = strings(g.specs);
+  item.standards = strings(g.standards);
+  item.ambiguous = strings(g.ambiguous);
 }
 
 ParseResultRecord plain_routed_parse(std::string_view text) {

@@ -533,6 +533,7 @@ bool Lexer::try_row(std::string_view rest, const PrefixIndexSet::Hits& hits) {
     tag.kind = row.kind;
     tag.connector = row.connector;
     if constexpr (row.kind >= Tag::Kind::Color) tag.text = text;
+    tag.lasting = row.values != nullptr;  // an ontology value: a constant
     emit(tag, length);
   }
   return true;
@@ -563,7 +564,7 @@ void Lexer::step() {
   // Numbers. In size context they are sizes or plain words, never quantities.
   if (size_context_) {
     if (auto size = map_value(o.size_map, hits[Cascade::SizeMap])) {
-      emit(TagView::with_text(Kind::Size, size->first), size->second);
+      emit(TagView::with_constant(Kind::Size, size->first), size->second);
       return;
     }
     if (auto n = number_length(rest, &number_memo_); n && is_boundary(rest.substr(*n))) {

@@ -240,7 +240,7 @@ CompactResultBuilder::~CompactResultBuilder() { std::free(stage_); }
 
 namespace {
 
-uint8_t* put_varint(uint8_t* p, uint64_t v) {
+inline uint8_t* put_varint(uint8_t* p, uint64_t v) {
   for (; v >= 0x80; v >>= 7) *p++ = static_cast<uint8_t>((v & 0x7F) | 0x80);
   *p++ = static_cast<uint8_t>(v);
   return p;
@@ -265,7 +265,7 @@ inline void copy_bytes(uint8_t* to, const char* from, std::size_t n) {
   }
 }
 
-uint8_t* put_text(uint8_t* p, std::string_view s) {
+inline uint8_t* put_text(uint8_t* p, std::string_view s) {
   p = put_varint(p, s.size());
   copy_bytes(p, s.data(), s.size());
   return p + s.size();
@@ -324,33 +324,44 @@ void CompactResultBuilder::add(const ItemFields& item) {
 
   // The record's length comes first; one byte is kept for it, and the rare
   // record of 128 bytes or more moves its body up to make room for more.
-  // Room is reserved once for the flags and the numbers, and then for each
-  // text before it is written.
+  // Room is made once for the flags and the numbers, and then for each text
+  // before it is written. The write position is a local, so that the byte
+  // stores need not be followed by reloads of the builder's members.
   reserve(1 + 5 + 3 * 10);
-  const std::size_t start = used_++;
-  used_ = put_varint(stage_ + used_, flags) - stage_;
+  const std::size_t start = used_;
+  uint8_t* p = stage_ + used_ + 1;
+  uint8_t* end = stage_ + capacity_;
+  const auto room = [&](std::size_t n) {
+    if (static_cast<std::size_t>(end - p) >= n) return;
+    used_ = static_cast<std::size_t>(p - stage_);
+    grow(n);
+    p = stage_ + used_;
+    end = stage_ + capacity_;
+  };
+  p = put_varint(p, flags);
   for_each_field(item, [&](ItemField, const auto& v) {
     if constexpr (kIsNumber<decltype(v)>) {
       const uint32_t state = number_state(v);
-      if (state == kWhole) used_ = put_varint(stage_ + used_, static_cast<uint64_t>(*v)) - stage_;
+      if (state == kWhole) p = put_varint(p, static_cast<uint64_t>(*v));
       if (state == kDouble) {
-        std::memcpy(stage_ + used_, &*v, sizeof(double));
-        used_ += sizeof(double);
+        std::memcpy(p, &*v, sizeof(double));
+        p += sizeof(double);
       }
     } else if constexpr (kIsText<decltype(v)>) {
       if (!v) return;
-      reserve(10 + v->size());
-      used_ = put_text(stage_ + used_, *v) - stage_;
+      room(10 + v->size());
+      p = put_text(p, *v);
     } else {
       if (v.empty()) return;
-      reserve(10);
-      used_ = put_varint(stage_ + used_, v.size()) - stage_;
+      room(10);
+      p = put_varint(p, v.size());
       for (std::string_view s : v) {
-        reserve(10 + s.size());
-        used_ = put_text(stage_ + used_, s) - stage_;
+        room(10 + s.size());
+        p = put_text(p, s);
       }
     }
   });
+  used_ = static_cast<std::size_t>(p - stage_);
 
   const std::size_t body = used_ - start - 1;
   if (body < 0x80) {

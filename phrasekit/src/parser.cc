@@ -163,8 +163,8 @@ void add_value(UniqueTexts& list, std::string_view text, bool lasting) {
 
 // Replaces the size `low` (already listed) by the sizes from `low` to
 // `high`; with no list holding both, `low` and then `high` as they are.
-void add_size_range(UniqueTexts& sizes, std::string_view low, bool low_lasting,
-                    const TagView& high) {
+[[gnu::noinline]] void add_size_range(UniqueTexts& sizes, std::string_view low, bool low_lasting,
+                                      const TagView& high) {
   sizes.erase(low);
   const std::optional<SizeRank> a = find_rank(low);
   const std::optional<SizeRank> b = find_rank(high.text);
@@ -355,7 +355,7 @@ void UniqueTexts::add_long(std::string_view text, bool copy) {
 
 void UniqueTexts::add(std::string_view text) { add_long(text, true); }
 
-void UniqueTexts::erase(std::string_view text) {
+void UniqueTexts::erase_any(std::string_view text) {
   const std::ptrdiff_t at = find(text);
   if (at < 0) return;
   std::string_view* d = data();
@@ -485,6 +485,28 @@ GroupBuilder::~GroupBuilder() {
 }
 
 bool GroupBuilder::take(const TagView& t) {
+  // Most tokens are connectors, attribute values and words inside an open
+  // group, past its head, with no quantity waiting: they are read here, by
+  // the same steps as below, and the rest below.
+  if (is_open_ && head_ == Head::Done && wait_ != Wait::Quantity && t.kind != Kind::Qty) {
+    if (wait_ == Wait::Connector) {
+      wait_ = Wait::Nothing;
+      fold_connector(wait_connector_, wait_after_size_, &t);
+    }
+    if (skip_next_) {
+      skip_next_ = false;
+    } else if (t.kind == Kind::Connector) {
+      wait_for_connector(t);
+    } else {
+      fold_value(t);
+    }
+    note(t);
+    return true;
+  }
+  return take_any(t);
+}
+
+bool GroupBuilder::take_any(const TagView& t) {
   if (stopped_) return false;
   if (wait_ != Wait::Nothing) {
     if (wait_ == Wait::Connector) {
@@ -495,11 +517,28 @@ bool GroupBuilder::take(const TagView& t) {
     }
   }
   read(t);
+  note(t);
+  return !stopped_;
+}
+
+// A connector waits for the token after it; a size before it may be the
+// near end of a range.
+inline void GroupBuilder::wait_for_connector(const TagView& t) {
+  wait_connector_ = t.connector;
+  wait_after_size_ = prev_kind_ == Kind::Size;
+  range_low_ = prev_size_;
+  range_low_lasting_ = prev_lasting_;
+  wait_ = Wait::Connector;
+}
+
+// `t` becomes the last token.
+inline void GroupBuilder::note(const TagView& t) {
   prev2_is_qty_ = prev_kind_ == Kind::Qty;
   prev_kind_ = t.kind;
-  prev_size_ = t.text;
-  prev_lasting_ = t.lasting;
-  return !stopped_;
+  if (t.kind == Kind::Size) {
+    prev_size_ = t.text;
+    prev_lasting_ = t.lasting;
+  }
 }
 
 void GroupBuilder::finish() {
@@ -546,13 +585,10 @@ inline void GroupBuilder::read(const TagView& t) {
       if (head_ == Head::AwaitSecond) {
         head_connector_ = t.connector;
         head_ = Head::AwaitThird;
+        wait_ = Wait::Connector;
       } else {
-        wait_connector_ = t.connector;
-        wait_after_size_ = prev_kind_ == Kind::Size;
-        range_low_ = prev_size_;
-        range_low_lasting_ = prev_lasting_;
+        wait_for_connector(t);
       }
-      wait_ = Wait::Connector;
       return;
     default:
       if (head_ != Head::Done) end_head(&t);

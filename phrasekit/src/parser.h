@@ -64,7 +64,7 @@ class UniqueTexts {
   // Appends `text` unless an equal text is listed. `text` must be a
   // constant of the program (valid until the process ends): the list keeps
   // a view of it.
-  void add_constant(std::string_view text) {
+  [[gnu::always_inline]] void add_constant(std::string_view text) {
     if (heap_ == nullptr && size_ < kInline) {
       // A short list: a plain walk, and room for one more.
       for (uint32_t i = 0; i < size_; ++i) {
@@ -78,7 +78,13 @@ class UniqueTexts {
   // The same for any text: the list keeps its own copy.
   void add(std::string_view text);
   // Removes the entry equal to `text`, if any.
-  void erase(std::string_view text);
+  void erase(std::string_view text) {
+    if (heap_ == nullptr && size_ > 0 && same_text(inline_[size_ - 1], text)) {
+      --size_;  // the last one (a short list has no index)
+      return;
+    }
+    erase_any(text);
+  }
   // Empties the list; memory beyond the first few entries is let go.
   void clear() noexcept {
     if (heap_ != nullptr || extra_ != nullptr) release();
@@ -103,6 +109,7 @@ class UniqueTexts {
   std::string_view* data() { return heap_ != nullptr ? heap_ : inline_; }
   // `add_constant` (`copy` false) or `add` for any list.
   void add_long(std::string_view text, bool copy);
+  void erase_any(std::string_view text);
   // Lets go of the heap entries and the extra; the list is then empty.
   void release() noexcept;
   // The position of `text`, or -1.
@@ -182,6 +189,10 @@ class GroupBuilder final : public TokenSink {
   // What the last token left to be read once the next one shows.
   enum class Wait : uint8_t { Nothing, Connector, Quantity };
 
+  // `take` for any token in any state.
+  bool take_any(const TagView& t);
+  void note(const TagView& t);
+  void wait_for_connector(const TagView& t);
   // Reads `t` when nothing waits before it.
   void read(const TagView& t);
   // Reads the waiting connector or quantity; `next` is the token after it
@@ -204,8 +215,8 @@ class GroupBuilder final : public TokenSink {
   GroupSink& sink_;
   const bool joins_chunks_;
   bool stopped_ = false;
-  // The last token (its kind; its text if a size) and whether the one
-  // before it is a quantity.
+  // The last token (its kind; the text of the last size) and whether the
+  // one before it is a quantity.
   Tag::Kind prev_kind_ = Tag::Kind::Word;
   bool prev2_is_qty_ = false;
   bool prev_lasting_ = false;

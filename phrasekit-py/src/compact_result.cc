@@ -32,6 +32,8 @@ constexpr double kWholeLimit = 9007199254740992.0;
 // The staging buffer starts small (a typical query's result fits it), and
 // blocks double in size up to a cap.
 constexpr std::size_t kFirstBlock = 192;
+constexpr std::size_t kFirstLentOut = 1024;
+constexpr std::size_t kKeptSpare = 1024;
 constexpr std::size_t kMaxBlock = std::size_t{1} << 20;
 
 uint32_t state_of(uint32_t flags, ItemField f) {
@@ -213,20 +215,32 @@ ParseResultRecord CompactResult::to_record() const {
 }
 
 void CompactResultBuilder::grow(std::size_t more) {
-  std::size_t want = std::max<std::size_t>(capacity_ * 2, kFirstBlock);
+  // Records that outgrow the lent bytes are many (an RFQ document's): the
+  // first block of the heap is then larger.
+  std::size_t want =
+      std::max<std::size_t>(capacity_ * 2, stage_lent_ ? kFirstLentOut : kFirstBlock);
   while (want < used_ + more) want *= 2;
-  void* grown = std::realloc(stage_, want);
+  void* grown = stage_lent_ ? std::malloc(want) : std::realloc(stage_, want);
   if (grown == nullptr) throw std::bad_alloc();
+  if (stage_lent_ && used_ > 0) std::memcpy(grown, stage_, used_);
   stage_ = static_cast<uint8_t*>(grown);
+  stage_lent_ = false;
   capacity_ = want;
 }
 
-// Hands the staged records over as one block of their size. A buffer of
-// the first size is kept as it is: shrinking it costs more time than its
-// few spare bytes are worth.
+// Hands the staged records over as one block of their size. A buffer with
+// little room to spare is kept as it is: shrinking it costs more time than
+// its few spare bytes are worth.
 void CompactResultBuilder::seal() {
   if (used_ == 0) return;
-  if (capacity_ > kFirstBlock) {
+  if (stage_lent_) {
+    result_.add_block({CompactResult::Bytes(stage_, CompactResult::Free{false}), used_});
+    stage_ = nullptr;
+    stage_lent_ = false;
+    used_ = capacity_ = 0;
+    return;
+  }
+  if (capacity_ - used_ > kKeptSpare) {
     void* exact = std::realloc(stage_, used_);
     if (exact == nullptr) throw std::bad_alloc();
     stage_ = static_cast<uint8_t*>(exact);
@@ -236,7 +250,9 @@ void CompactResultBuilder::seal() {
   used_ = capacity_ = 0;
 }
 
-CompactResultBuilder::~CompactResultBuilder() { std::free(stage_); }
+CompactResultBuilder::~CompactResultBuilder() {
+  if (!stage_lent_) std::free(stage_);
+}
 
 namespace {
 

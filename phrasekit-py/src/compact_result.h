@@ -218,6 +218,17 @@ class IndexedItem : public ItemReads<IndexedItem> {
   const uint8_t* at_[kStoredItemFields];
 };
 
+namespace compact_detail {
+// Frees a block of records unless it was lent by the caller (see
+// CompactResultBuilder).
+struct BlockFree {
+  bool owned = true;
+  void operator()(uint8_t* p) const {
+    if (owned) std::free(p);
+  }
+};
+}  // namespace compact_detail
+
 class CompactResult {
  public:
   CompactResult() = default;
@@ -255,9 +266,7 @@ class CompactResult {
 
  private:
   friend class CompactResultBuilder;
-  struct Free {
-    void operator()(uint8_t* p) const { std::free(p); }
-  };
+  using Free = compact_detail::BlockFree;
   using Bytes = std::unique_ptr<uint8_t[], Free>;
   struct Block {
     Bytes data;
@@ -287,7 +296,16 @@ class CompactResult {
 // Writes the records of one result, one item at a time.
 class CompactResultBuilder {
  public:
-  explicit CompactResultBuilder(bool is_rfq) { result_.is_rfq_ = is_rfq; }
+  // `first_block`, if given, is where the first records are written, as
+  // long as they fit: the finished result then refers to those bytes and
+  // must not outlive them (a Python result object lends its own, so that a
+  // small result needs no allocation).
+  explicit CompactResultBuilder(bool is_rfq, std::span<uint8_t> first_block = {})
+      : stage_(first_block.data()),
+        capacity_(first_block.size()),
+        stage_lent_(!first_block.empty()) {
+    result_.is_rfq_ = is_rfq;
+  }
   ~CompactResultBuilder();
   CompactResultBuilder(const CompactResultBuilder&) = delete;
   CompactResultBuilder& operator=(const CompactResultBuilder&) = delete;
@@ -307,11 +325,12 @@ class CompactResultBuilder {
   void seal();
 
   // The records not yet in a block, written in place (malloc'd, so that
-  // sealing shrinks it without a copy).
+  // sealing shrinks it without a copy, or lent by the caller).
   uint8_t* stage_ = nullptr;
   std::size_t used_ = 0;
   std::size_t capacity_ = 0;
   std::size_t block_target_ = 4096;
+  bool stage_lent_ = false;
   CompactResult result_;
 };
 

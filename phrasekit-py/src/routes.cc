@@ -83,15 +83,15 @@ class RfqItems final : public tenderkit::RfqItemSink {
   CompactResultBuilder& out_;
 };
 
-CompactResult run_query(std::string_view text) {
-  CompactResultBuilder out(false);
+CompactResult run_query(std::string_view text, std::span<uint8_t> first_block) {
+  CompactResultBuilder out(false, first_block);
   QueryItems items(out);
   phrasekit::parse_query(text, items);
   return std::move(out).finish();
 }
 
-CompactResult run_rfq(std::string_view text) {
-  CompactResultBuilder out(true);
+CompactResult run_rfq(std::string_view text, std::span<uint8_t> first_block) {
+  CompactResultBuilder out(true, first_block);
   RfqItems items(out);
   // An item shows only its first group: the rest of its text need not be read.
   tenderkit::RfqTradeTerms terms = tenderkit::parse_rfq(text, items, 1);
@@ -103,18 +103,19 @@ CompactResult run_rfq(std::string_view text) {
 
 }  // namespace
 
-CompactResult query_route(std::string_view text) { return run_query(text); }
+CompactResult query_route(std::string_view text) { return run_query(text, {}); }
 
-CompactResult rfq_route(std::string_view text) { return run_rfq(text); }
+CompactResult rfq_route(std::string_view text) { return run_rfq(text, {}); }
 
-CompactResult routed_parse(std::string_view text) {
+CompactResult routed_parse(std::string_view text, std::span<uint8_t> first_block) {
   // Canonical form first, so that an escape is recognised exactly where it
   // stands in the composed text.
   std::string canonical_storage, unescaped_storage;
   const std::string_view unescaped = tenderkit::unescape(
       textservices::canonical_text(text, &canonical_storage), &unescaped_storage);
   if (!unescaped_storage.empty()) std::string().swap(canonical_storage);
-  return tenderkit::detects_rfq(unescaped) ? run_rfq(unescaped) : run_query(unescaped);
+  return tenderkit::detects_rfq(unescaped) ? run_rfq(unescaped, first_block)
+                                           : run_query(unescaped, first_block);
 }
 
 }  // namespace bidsift

@@ -248,17 +248,6 @@ UniqueTexts::UniqueTexts(const UniqueTexts& other) {
   for (std::string_view t : other) add(t);
 }
 
-UniqueTexts::UniqueTexts(UniqueTexts&& other) noexcept
-    : heap_(other.heap_),
-      size_(other.size_),
-      capacity_(other.capacity_),
-      extra_(std::exchange(other.extra_, nullptr)) {
-  if (heap_ == nullptr) std::copy_n(other.inline_, size_, inline_);
-  other.heap_ = nullptr;
-  other.size_ = 0;
-  other.capacity_ = kInline;
-}
-
 UniqueTexts& UniqueTexts::operator=(const UniqueTexts& other) {
   if (this != &other) {
     clear();
@@ -772,7 +761,11 @@ inline void GroupBuilder::add_word(std::string_view word) {
     joined.connector = ConnectorKind::NoConnector;
     return;
   }
-  chunks.push_back(Chunk{std::string(word), ConnectorKind::NoConnector});
+  Chunk& chunk = chunks.emplace_back();
+  // A chunk too long for the string's own bytes usually grows by a word or
+  // two more: room for them now spares a second allocation.
+  if (word.size() > 15) chunk.text.reserve(2 * word.size());
+  chunk.text = word;
 }
 
 // `flush` as the words arrive: the open chunk ends followed by `k`, or,

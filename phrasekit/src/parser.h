@@ -48,7 +48,16 @@ class UniqueTexts {
   // Each text added in order (copied), repeats dropped.
   UniqueTexts(std::initializer_list<std::string_view> texts);
   UniqueTexts(const UniqueTexts& other);
-  UniqueTexts(UniqueTexts&& other) noexcept;
+  UniqueTexts(UniqueTexts&& other) noexcept
+      : heap_(other.heap_), size_(other.size_), capacity_(other.capacity_), extra_(other.extra_) {
+    if (heap_ == nullptr) {
+      for (uint32_t i = 0; i < size_; ++i) inline_[i] = other.inline_[i];
+    }
+    other.heap_ = nullptr;
+    other.size_ = 0;
+    other.capacity_ = kInline;
+    other.extra_ = nullptr;
+  }
   UniqueTexts& operator=(const UniqueTexts& other);
   UniqueTexts& operator=(UniqueTexts&& other) noexcept;
   ~UniqueTexts() {

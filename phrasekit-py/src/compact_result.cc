@@ -146,7 +146,7 @@ void index_fields(uint32_t flags, const uint8_t* p, const uint8_t** at,
 
 }  // namespace
 
-IndexedItem::IndexedItem(const uint8_t* record) : record_(record), at_{} {
+IndexedItem::IndexedItem(const uint8_t* record) : record_(record) {
   const uint8_t* p = record;
   flags_ = read_head(p);
   index_fields(flags_, p, at_, std::make_integer_sequence<int, kStoredItemFields>());
@@ -404,8 +404,8 @@ CompactResult CompactResultBuilder::finish() && {
   return std::move(result_);
 }
 
-CompactResult compact(const ParseResultRecord& record) {
-  CompactResultBuilder b(record.is_rfq);
+CompactResult compact(const ParseResultRecord& record, std::span<uint8_t> first_block) {
+  CompactResultBuilder b(record.is_rfq, first_block);
   const auto views = [](const std::vector<std::string>& texts) {
     return std::vector<std::string_view>(texts.begin(), texts.end());
   };

@@ -202,9 +202,7 @@ class CompactItem : public ItemReads<CompactItem> {
 // most of an item's fields.
 class IndexedItem : public ItemReads<IndexedItem> {
  public:
-  // A reader of no record: reads nothing until one is assigned (its field
-  // starts are left unset, so that making one costs nothing).
-  IndexedItem() {}
+  IndexedItem() = default;
   explicit IndexedItem(const uint8_t* record);
   // The record read, null for a reader made empty.
   const uint8_t* record() const { return record_; }
@@ -215,7 +213,7 @@ class IndexedItem : public ItemReads<IndexedItem> {
 
   const uint8_t* record_ = nullptr;
   uint32_t flags_ = 0;
-  const uint8_t* at_[kStoredItemFields];
+  const uint8_t* at_[kStoredItemFields] = {};
 };
 
 namespace compact_detail {
@@ -301,7 +299,7 @@ class CompactResultBuilder {
   // must not outlive them (a Python result object lends its own, so that a
   // small result needs no allocation).
   explicit CompactResultBuilder(bool is_rfq, std::span<uint8_t> first_block = {})
-      : stage_(first_block.data()),
+      : stage_(first_block.empty() ? nullptr : first_block.data()),
         capacity_(first_block.size()),
         stage_lent_(!first_block.empty()) {
     result_.is_rfq_ = is_rfq;
@@ -335,8 +333,9 @@ class CompactResultBuilder {
 };
 
 // A compact result holding exactly `record`'s items and trade terms (item
-// indices must run 1..n). For tests and tools.
-CompactResult compact(const ParseResultRecord& record);
+// indices must run 1..n), its first records in `first_block` if given (see
+// CompactResultBuilder). For tests and tools.
+CompactResult compact(const ParseResultRecord& record, std::span<uint8_t> first_block = {});
 
 }  // namespace bidsift
 

@@ -147,6 +147,19 @@ TEST(RoutedParse, StreamingGivesThePlainReadingsRecords) {
   EXPECT_GT(items, texts.size() / 2);
 }
 
+// Lent bytes for the first records change nothing but where they are
+// kept, whether the result fits them or not.
+TEST(RoutedParse, LentBytesGiveTheSameRecords) {
+  std::vector<uint8_t> lent(288);
+  for (const std::string& t : corpus_texts()) {
+    const ParseResultRecord expected = routed_parse(t).to_record();
+    for (std::size_t size : {std::size_t{16}, lent.size()}) {
+      ASSERT_EQ(routed_parse(t, std::span<uint8_t>(lent.data(), size)).to_record(), expected)
+          << "text: " << t;
+    }
+  }
+}
+
 TEST(RoutedParse, RoutesByDetection) {
   EXPECT_FALSE(routed_parse("200 pcs polo shirt").is_rfq());
   EXPECT_TRUE(routed_parse("1. Polo shirt\\n2. Cap").is_rfq());

@@ -138,7 +138,8 @@ class UniqueTexts {
 };
 
 // One product group. Every text list holds each text at most once, in order
-// of first insertion.
+// of first insertion. A group stands on its own: its texts are its own
+// copies or views of constants of the program.
 struct Group {
   std::optional<double> qty{};
   std::optional<double> qty_max{};
@@ -186,7 +187,8 @@ class GroupBuilder final : public TokenSink {
   GroupBuilder& operator=(const GroupBuilder&) = delete;
   // False once the sink has refused a group; later tokens are ignored. The
   // text of a token must stay valid while the builder takes the next two
-  // (the lexer's do).
+  // (the lexer's do); the text of a `lasting` token is kept as a view in the
+  // groups, so it must be a constant of the program.
   bool take(const TagView& tag) override;
   // Ends the stream: the open group goes to the sink.
   void finish();

@@ -101,7 +101,8 @@ void put_num(const std::optional<double>& v) {
   put(buf);
 }
 
-void put_text(const std::optional<std::string>& v) {
+template <class Text>
+void put_text(const std::optional<Text>& v) {
   if (v) {
     put_quoted(*v);
   } else {

@@ -71,7 +71,7 @@ void dump(std::string_view input) {
     std::printf(" GROUP\n");
     put_optional("qty", g.qty);
     put_optional("qty_max", g.qty_max);
-    std::printf("  uom %s\n", g.uom ? ("«" + *g.uom + "»").c_str() : "-");
+    std::printf("  uom %s\n", g.uom ? ("«" + std::string(*g.uom) + "»").c_str() : "-");
     std::printf("  chunks [");
     for (const phrasekit::Chunk& c : g.chunks) {
       std::printf("«%s»/%d", c.text.c_str(), static_cast<int>(c.connector));

@@ -671,7 +671,7 @@ void GroupBuilder::end_head(const TagView* next) {
 }
 
 inline void GroupBuilder::set_uom(std::optional<Unit> unit) {
-  if (unit) group_->uom.emplace(unit_text(*unit));
+  if (unit) group_->uom = unit_text(*unit);
 }
 
 void GroupBuilder::fold_quantity(double value, std::optional<Unit> unit) {

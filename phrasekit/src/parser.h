@@ -151,7 +151,7 @@ struct Group {
   UniqueTexts specs{};
   UniqueTexts standards{};
   UniqueTexts ambiguous{};
-  std::optional<std::string> uom{};
+  std::optional<std::string_view> uom{};  // the unit's canonical text (a constant)
   bool operator==(const Group&) const = default;
 };
 

@@ -369,9 +369,9 @@ std::size_t group_end(const Tokens& t, std::size_t s) {
   return n;
 }
 
-std::optional<std::string> unit_of(const Tag& t) {
+std::optional<std::string_view> unit_of(const Tag& t) {
   if (!t.unit) return std::nullopt;
-  return std::string(unit_text(*t.unit));
+  return unit_text(*t.unit);
 }
 
 // Only the shape of a size range matters here: the builder's own range

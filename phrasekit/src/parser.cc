@@ -206,6 +206,9 @@ constexpr uint32_t kIndexFrom = 16;
 
 }  // namespace
 
+// Own copies are kept in blocks that double in size up to this.
+constexpr std::size_t kMaxKeptBlock = std::size_t{64} << 10;
+
 struct UniqueTexts::Extra {
   // Own copies, in blocks that never move: the first one here, the
   // others on the heap, each twice the one before up to a cap.
@@ -224,7 +227,7 @@ struct UniqueTexts::Extra {
       blocks.push_back(std::make_unique_for_overwrite<char[]>(n));
       free_at = blocks.back().get();
       free_left = n;
-      next_block = std::min<std::size_t>(next_block * 2, 64 * 1024);
+      next_block = std::min(next_block * 2, kMaxKeptBlock);
     }
     if (!text.empty()) std::memcpy(free_at, text.data(), text.size());
     const std::string_view kept(free_at, text.size());

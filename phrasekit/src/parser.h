@@ -38,6 +38,12 @@ struct Chunk {
 // adding stays constant-time however long the list grows.
 //
 // A copy owns copies of all its texts; a move keeps every view valid.
+//
+//   UniqueTexts sizes;
+//   sizes.add_constant(size_at({0, 3}));  // "M", kept as a view
+//   add_unique(sizes, std::string("40"));  // a copy
+//   add_unique(sizes, "M");                // listed already: dropped
+//   // sizes == std::vector<std::string>{"M", "40"}
 class UniqueTexts {
  public:
   using value_type = std::string_view;

@@ -277,6 +277,13 @@ TEST(UniqueTexts, ReadsAsAPlainVectorWithRepeatsDropped) {
 // A constant is kept as a view of itself; any other text as the list's own
 // copy, which outlives the text it was made from.
 TEST(UniqueTexts, KeepsConstantsAsViewsAndCopiesTheRest) {
+  UniqueTexts sizes;
+  sizes.add_constant(size_at({0, 3}));
+  add_unique(sizes, std::string("40"));
+  add_unique(sizes, "M");
+  EXPECT_EQ(sizes, (std::vector<std::string>{"M", "40"}));
+  EXPECT_EQ(sizes[0].data(), size_at({0, 3}).data());
+
   static constexpr std::string_view kRed = "red";
   UniqueTexts list;
   list.add_constant(kRed);

@@ -67,8 +67,7 @@ class RfqItems final : public tenderkit::RfqItemSink {
  public:
   explicit RfqItems(CompactResultBuilder& out) : out_(out) {}
   void take(tenderkit::RfqItem&& it) override {
-    ItemFields item;
-    if (!it.groups.empty()) item = group_fields(it.groups.front());
+    ItemFields item = it.groups.empty() ? ItemFields{} : group_fields(it.groups.front());
     item.qty = it.qty;
     item.uom = it.uom;
     item.price = it.price;

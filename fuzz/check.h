@@ -85,13 +85,15 @@ inline void require_trimmed(std::string_view text, const char* what) {
   FUZZ_REQUIRE(textservices::trim(text).size() == text.size(), what, text);
 }
 
-inline void require_utf8_list(const std::vector<std::string>& list, const char* what) {
-  for (const std::string& s : list) require_utf8(s, what);
+template <class Texts>
+void require_utf8_list(const Texts& list, const char* what) {
+  for (std::string_view s : list) require_utf8(s, what);
 }
 
-inline void require_no_repeats(const std::vector<std::string>& list, const char* what) {
+template <class Texts>
+void require_no_repeats(const Texts& list, const char* what) {
   std::set<std::string_view> seen;
-  for (const std::string& s : list) FUZZ_REQUIRE(seen.insert(s).second, what, s);
+  for (std::string_view s : list) FUZZ_REQUIRE(seen.insert(s).second, what, s);
 }
 
 // A quantity read from digits: strictly positive (infinity allowed for a
@@ -214,7 +216,7 @@ inline void check_group(const phrasekit::Group& g) {
     FUZZ_REQUIRE(!c.text.empty(), "chunk text is non-empty", c.text);
     require_trimmed(c.text, "chunk text is trimmed");
   }
-  const std::pair<const std::vector<std::string>*, const char*> lists[] = {
+  const std::pair<const phrasekit::UniqueTexts*, const char*> lists[] = {
       {&g.colors, "colors"},       {&g.sizes, "sizes"}, {&g.materials, "materials"},
       {&g.genders, "genders"},     {&g.specs, "specs"}, {&g.standards, "standards"},
       {&g.ambiguous, "ambiguous"},
@@ -223,20 +225,19 @@ inline void check_group(const phrasekit::Group& g) {
     require_utf8_list(*list, name);
     require_no_repeats(*list, name);
   }
-  for (const std::string& s : g.colors)
-    require_member(canon.colors, s, "colors hold colour values");
-  for (const std::string& s : g.sizes) require_member(canon.sizes, s, "sizes hold size values");
-  for (const std::string& s : g.materials) {
+  for (std::string_view s : g.colors) require_member(canon.colors, s, "colors hold colour values");
+  for (std::string_view s : g.sizes) require_member(canon.sizes, s, "sizes hold size values");
+  for (std::string_view s : g.materials) {
     require_member(canon.materials, s, "materials hold material values");
   }
-  for (const std::string& s : g.genders)
+  for (std::string_view s : g.genders)
     require_member(canon.genders, s, "genders hold gender values");
-  for (const std::string& s : g.ambiguous) {
+  for (std::string_view s : g.ambiguous) {
     require_member(canon.countries, s, "ambiguous holds country values");
   }
-  for (const std::string& s : g.specs)
+  for (std::string_view s : g.specs)
     FUZZ_REQUIRE(is_spec_number(s), "specs are formatted numbers", s);
-  for (const std::string& s : g.standards) {
+  for (std::string_view s : g.standards) {
     FUZZ_REQUIRE(!s.empty(), "standards are non-empty", s);
     require_trimmed(s, "standards are trimmed");
   }

@@ -101,7 +101,8 @@ void put_num(const std::optional<double>& v) {
   put(buf);
 }
 
-void put_text(const std::optional<std::string>& v) {
+template <class Text>
+void put_text(const std::optional<Text>& v) {
   if (v) {
     put_quoted(*v);
   } else {
@@ -109,7 +110,8 @@ void put_text(const std::optional<std::string>& v) {
   }
 }
 
-void put_list(const std::vector<std::string>& v) {
+template <class Texts>
+void put_list(const Texts& v) {
   put("[");
   for (const auto& s : v) {
     put_quoted(s);

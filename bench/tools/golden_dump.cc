@@ -57,9 +57,10 @@ void put_optional(const char* name, const std::optional<double>& v) {
   }
 }
 
-void put_list(const char* name, const std::vector<std::string>& list) {
+template <class Texts>
+void put_list(const char* name, const Texts& list) {
   std::printf("  %s [", name);
-  for (const std::string& s : list) std::printf("«%s»", s.c_str());
+  for (std::string_view s : list) std::printf("«%s»", std::string(s).c_str());
   std::printf("]\n");
 }
 
@@ -70,7 +71,7 @@ void dump(std::string_view input) {
     std::printf(" GROUP\n");
     put_optional("qty", g.qty);
     put_optional("qty_max", g.qty_max);
-    std::printf("  uom %s\n", g.uom ? ("«" + *g.uom + "»").c_str() : "-");
+    std::printf("  uom %s\n", g.uom ? ("«" + std::string(*g.uom) + "»").c_str() : "-");
     std::printf("  chunks [");
     for (const phrasekit::Chunk& c : g.chunks) {
       std::printf("«%s»/%d", c.text.c_str(), static_cast<int>(c.connector));

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <type_traits>
 #include <utility>
 
 namespace bidsift {
@@ -31,6 +32,8 @@ constexpr double kWholeLimit = 9007199254740992.0;
 // The staging buffer starts small (a typical query's result fits it), and
 // blocks double in size up to a cap.
 constexpr std::size_t kFirstBlock = 192;
+constexpr std::size_t kFirstLentOut = 1024;
+constexpr std::size_t kKeptSpare = 1024;
 constexpr std::size_t kMaxBlock = std::size_t{1} << 20;
 
 uint32_t state_of(uint32_t flags, ItemField f) {
@@ -149,6 +152,8 @@ IndexedItem::IndexedItem(const uint8_t* record) : record_(record) {
   index_fields(flags_, p, at_, std::make_integer_sequence<int, kStoredItemFields>());
 }
 
+const TradeTermsRecord CompactResult::kNoTradeTerms{};
+
 std::size_t CompactResult::record_bytes() const {
   std::size_t n = 0;
   for (std::size_t i = 0; i < block_count(); ++i) n += block(i).used;
@@ -200,29 +205,42 @@ ParseResultRecord CompactResult::to_record() const {
     out.dims = owned(item.list(ItemField::dims));
   }
   r.is_rfq = is_rfq_;
-  r.trade_currency = trade_terms_.currency;
-  r.trade_incoterm = trade_terms_.incoterm;
-  r.trade_destination = trade_terms_.destination;
-  r.trade_lead_time = trade_terms_.lead_time;
-  r.trade_payment = trade_terms_.payment;
+  const TradeTermsRecord& terms = trade_terms();
+  r.trade_currency = terms.currency;
+  r.trade_incoterm = terms.incoterm;
+  r.trade_destination = terms.destination;
+  r.trade_lead_time = terms.lead_time;
+  r.trade_payment = terms.payment;
   return r;
 }
 
 void CompactResultBuilder::grow(std::size_t more) {
-  std::size_t want = std::max<std::size_t>(capacity_ * 2, kFirstBlock);
+  // Records that outgrow the lent bytes are many (an RFQ document's): the
+  // first block of the heap is then larger.
+  std::size_t want =
+      std::max<std::size_t>(capacity_ * 2, stage_lent_ ? kFirstLentOut : kFirstBlock);
   while (want < used_ + more) want *= 2;
-  void* grown = std::realloc(stage_, want);
+  void* grown = stage_lent_ ? std::malloc(want) : std::realloc(stage_, want);
   if (grown == nullptr) throw std::bad_alloc();
+  if (stage_lent_ && used_ > 0) std::memcpy(grown, stage_, used_);
   stage_ = static_cast<uint8_t*>(grown);
+  stage_lent_ = false;
   capacity_ = want;
 }
 
-// Hands the staged records over as one block of their size. A buffer of
-// the first size is kept as it is: shrinking it costs more time than its
-// few spare bytes are worth.
+// Hands the staged records over as one block of their size. A buffer with
+// little room to spare is kept as it is: shrinking it costs more time than
+// its few spare bytes are worth.
 void CompactResultBuilder::seal() {
   if (used_ == 0) return;
-  if (capacity_ > kFirstBlock) {
+  if (stage_lent_) {
+    result_.add_block({CompactResult::Bytes(stage_, CompactResult::Free{false}), used_});
+    stage_ = nullptr;
+    stage_lent_ = false;
+    used_ = capacity_ = 0;
+    return;
+  }
+  if (capacity_ - used_ > kKeptSpare) {
     void* exact = std::realloc(stage_, used_);
     if (exact == nullptr) throw std::bad_alloc();
     stage_ = static_cast<uint8_t*>(exact);
@@ -232,84 +250,146 @@ void CompactResultBuilder::seal() {
   used_ = capacity_ = 0;
 }
 
-CompactResultBuilder::~CompactResultBuilder() { std::free(stage_); }
+CompactResultBuilder::~CompactResultBuilder() {
+  if (!stage_lent_) std::free(stage_);
+}
+
+namespace {
+
+inline uint8_t* put_varint(uint8_t* p, uint64_t v) {
+  for (; v >= 0x80; v >>= 7) *p++ = static_cast<uint8_t>((v & 0x7F) | 0x80);
+  *p++ = static_cast<uint8_t>(v);
+  return p;
+}
+
+// Copies `n` bytes; the short texts that make up most records are copied
+// in a few fixed-size moves instead of a call.
+inline void copy_bytes(uint8_t* to, const char* from, std::size_t n) {
+  if (n >= 8 && n <= 16) {
+    std::memcpy(to, from, 8);
+    std::memcpy(to + n - 8, from + n - 8, 8);
+  } else if (n >= 4 && n < 8) {
+    std::memcpy(to, from, 4);
+    std::memcpy(to + n - 4, from + n - 4, 4);
+  } else if (n >= 2 && n < 4) {
+    std::memcpy(to, from, 2);
+    std::memcpy(to + n - 2, from + n - 2, 2);
+  } else if (n == 1) {
+    to[0] = static_cast<uint8_t>(from[0]);
+  } else if (n > 16) {
+    std::memcpy(to, from, n);
+  }
+}
+
+inline uint8_t* put_text(uint8_t* p, std::string_view s) {
+  p = put_varint(p, s.size());
+  copy_bytes(p, s.data(), s.size());
+  return p + s.size();
+}
+
+// Whole numbers in [0, 2^53), -0.0 excepted, are stored as integers.
+uint32_t number_state(std::optional<double> v) {
+  if (!v) return kAbsent;
+  const double d = *v;
+  if (!(d >= 0 && d < kWholeLimit) || std::signbit(d)) return kDouble;
+  return static_cast<double>(static_cast<uint64_t>(d)) == d ? kWhole : kDouble;
+}
+
+// Calls `f(field, value)` for every field of `item`, in field order; an
+// empty `chunks` is passed as absent.
+template <class F>
+void for_each_field(const ItemFields& item, F&& f) {
+  f(ItemField::chunks, item.chunks.empty() ? std::nullopt : std::optional(item.chunks));
+  f(ItemField::qty, item.qty);
+  f(ItemField::qty_max, item.qty_max);
+  f(ItemField::uom, item.uom);
+  f(ItemField::colors, item.colors);
+  f(ItemField::sizes, item.sizes);
+  f(ItemField::materials, item.materials);
+  f(ItemField::genders, item.genders);
+  f(ItemField::specs, item.specs);
+  f(ItemField::standards, item.standards);
+  f(ItemField::ambiguous, item.ambiguous);
+  f(ItemField::price, item.price);
+  f(ItemField::currency, item.currency);
+  f(ItemField::origin, item.origin);
+  f(ItemField::dims, item.dims);
+}
+
+template <class T>
+constexpr bool kIsNumber = std::is_same_v<std::remove_cvref_t<T>, std::optional<double>>;
+template <class T>
+constexpr bool kIsText = std::is_same_v<std::remove_cvref_t<T>, std::optional<std::string_view>>;
+
+}  // namespace
 
 void CompactResultBuilder::add(const ItemFields& item) {
   // The flags first, from what is present; then the fields in order.
   uint32_t flags = 0;
-  const auto number_state = [](std::optional<double> v) -> uint32_t {
-    if (!v) return kAbsent;
-    return *v >= 0 && *v < kWholeLimit && std::trunc(*v) == *v && !std::signbit(*v) ? kWhole
-                                                                                    : kDouble;
-  };
-  const auto set = [&](ItemField f, uint32_t state) {
+  for_each_field(item, [&](ItemField f, const auto& v) {
+    uint32_t state;
+    if constexpr (kIsNumber<decltype(v)>) {
+      state = number_state(v);
+    } else if constexpr (kIsText<decltype(v)>) {
+      state = v.has_value();
+    } else {
+      state = !v.empty();
+    }
     flags |= state << kLayout[static_cast<int>(f)].shift;
-  };
-  set(ItemField::chunks, !item.chunks.empty());
-  set(ItemField::qty, number_state(item.qty));
-  set(ItemField::qty_max, number_state(item.qty_max));
-  set(ItemField::uom, item.uom.has_value());
-  set(ItemField::colors, !item.colors.empty());
-  set(ItemField::sizes, !item.sizes.empty());
-  set(ItemField::materials, !item.materials.empty());
-  set(ItemField::genders, !item.genders.empty());
-  set(ItemField::specs, !item.specs.empty());
-  set(ItemField::standards, !item.standards.empty());
-  set(ItemField::ambiguous, !item.ambiguous.empty());
-  set(ItemField::price, number_state(item.price));
-  set(ItemField::currency, item.currency.has_value());
-  set(ItemField::origin, item.origin.has_value());
-  set(ItemField::dims, !item.dims.empty());
+  });
 
   // The record's length comes first; one byte is kept for it, and the rare
-  // longer record moves its body up to make room for more.
-  reserve(1);
-  const std::size_t start = used_++;
-  put_varint(flags);
-  const auto text = [&](std::optional<std::string_view> s) {
-    if (s) put_text(*s);
+  // record of 128 bytes or more moves its body up to make room for more.
+  // Room is made once for the flags and the numbers, and then for each text
+  // before it is written. The write position is a local, so that the byte
+  // stores need not be followed by reloads of the builder's members.
+  reserve(1 + 5 + 3 * 10);
+  const std::size_t start = used_;
+  uint8_t* p = stage_ + used_ + 1;
+  uint8_t* end = stage_ + capacity_;
+  const auto room = [&](std::size_t n) {
+    if (static_cast<std::size_t>(end - p) >= n) return;
+    used_ = static_cast<std::size_t>(p - stage_);
+    grow(n);
+    p = stage_ + used_;
+    end = stage_ + capacity_;
   };
-  const auto number = [&](std::optional<double> v) {
-    const uint32_t state = number_state(v);
-    if (state == kWhole) {
-      put_varint(static_cast<uint64_t>(*v));
-    } else if (state == kDouble) {
-      put(&*v, sizeof(double));
+  p = put_varint(p, flags);
+  for_each_field(item, [&](ItemField, const auto& v) {
+    if constexpr (kIsNumber<decltype(v)>) {
+      const uint32_t state = number_state(v);
+      if (state == kWhole) p = put_varint(p, static_cast<uint64_t>(*v));
+      if (state == kDouble) {
+        std::memcpy(p, &*v, sizeof(double));
+        p += sizeof(double);
+      }
+    } else if constexpr (kIsText<decltype(v)>) {
+      if (!v) return;
+      room(10 + v->size());
+      p = put_text(p, *v);
+    } else {
+      if (v.empty()) return;
+      room(10);
+      p = put_varint(p, v.size());
+      for (std::string_view s : v) {
+        room(10 + s.size());
+        p = put_text(p, s);
+      }
     }
-  };
-  const auto list = [&](std::span<const std::string> texts) {
-    if (texts.empty()) return;
-    put_varint(texts.size());
-    for (const std::string& s : texts) put_text(s);
-  };
-  if (!item.chunks.empty()) put_text(item.chunks);
-  number(item.qty);
-  number(item.qty_max);
-  text(item.uom);
-  list(item.colors);
-  list(item.sizes);
-  list(item.materials);
-  list(item.genders);
-  list(item.specs);
-  list(item.standards);
-  list(item.ambiguous);
-  number(item.price);
-  text(item.currency);
-  text(item.origin);
-  list(item.dims);
+  });
+  used_ = static_cast<std::size_t>(p - stage_);
 
   const std::size_t body = used_ - start - 1;
-  uint8_t length[10];
-  std::size_t n = 0;
-  uint64_t v = body;
-  for (; v >= 0x80; v >>= 7) length[n++] = static_cast<uint8_t>((v & 0x7F) | 0x80);
-  length[n++] = static_cast<uint8_t>(v);
-  if (n > 1) {
+  if (body < 0x80) {
+    stage_[start] = static_cast<uint8_t>(body);
+  } else {
+    uint8_t length[10];
+    const std::size_t n = put_varint(length, body) - length;
     reserve(n - 1);
     std::memmove(stage_ + start + n, stage_ + start + 1, body);
+    std::memcpy(stage_ + start, length, n);
     used_ += n - 1;
   }
-  std::memcpy(stage_ + start, length, n);
   ++result_.count_;
   // Staged records go into a block once they fill one; blocks double up to
   // a cap, so a large result is copied at most once more and wastes little.
@@ -324,21 +404,28 @@ CompactResult CompactResultBuilder::finish() && {
   return std::move(result_);
 }
 
-CompactResult compact(const ParseResultRecord& record) {
-  CompactResultBuilder b(record.is_rfq);
+CompactResult compact(const ParseResultRecord& record, std::span<uint8_t> first_block) {
+  CompactResultBuilder b(record.is_rfq, first_block);
+  const auto views = [](const std::vector<std::string>& texts) {
+    return std::vector<std::string_view>(texts.begin(), texts.end());
+  };
   for (const ParsedItemRecord& i : record.items) {
+    const std::vector<std::string_view> colors = views(i.colors), sizes = views(i.sizes),
+                                        materials = views(i.materials), genders = views(i.genders),
+                                        specs = views(i.specs), standards = views(i.standards),
+                                        ambiguous = views(i.ambiguous);
     b.add(ItemFields{
         .chunks = i.chunks,
         .qty = i.qty,
         .qty_max = i.qty_max,
         .uom = i.uom,
-        .colors = i.colors,
-        .sizes = i.sizes,
-        .materials = i.materials,
-        .genders = i.genders,
-        .specs = i.specs,
-        .standards = i.standards,
-        .ambiguous = i.ambiguous,
+        .colors = colors,
+        .sizes = sizes,
+        .materials = materials,
+        .genders = genders,
+        .specs = specs,
+        .standards = standards,
+        .ambiguous = ambiguous,
         .price = i.price,
         .currency = i.currency,
         .origin = i.origin,

@@ -65,13 +65,13 @@ struct ItemFields {
   std::optional<double> qty{};
   std::optional<double> qty_max{};
   std::optional<std::string_view> uom{};
-  std::span<const std::string> colors{};
-  std::span<const std::string> sizes{};
-  std::span<const std::string> materials{};
-  std::span<const std::string> genders{};
-  std::span<const std::string> specs{};
-  std::span<const std::string> standards{};
-  std::span<const std::string> ambiguous{};
+  std::span<const std::string_view> colors{};
+  std::span<const std::string_view> sizes{};
+  std::span<const std::string_view> materials{};
+  std::span<const std::string_view> genders{};
+  std::span<const std::string_view> specs{};
+  std::span<const std::string_view> standards{};
+  std::span<const std::string_view> ambiguous{};
   std::optional<double> price{};
   std::optional<std::string_view> currency{};
   std::optional<std::string_view> origin{};
@@ -216,6 +216,17 @@ class IndexedItem : public ItemReads<IndexedItem> {
   const uint8_t* at_[kStoredItemFields] = {};
 };
 
+namespace compact_detail {
+// Frees a block of records unless it was lent by the caller (see
+// CompactResultBuilder).
+struct BlockFree {
+  bool owned = true;
+  void operator()(uint8_t* p) const {
+    if (owned) std::free(p);
+  }
+};
+}  // namespace compact_detail
+
 class CompactResult {
  public:
   CompactResult() = default;
@@ -224,7 +235,10 @@ class CompactResult {
 
   std::size_t size() const { return count_; }
   bool is_rfq() const { return is_rfq_; }
-  const TradeTermsRecord& trade_terms() const { return trade_terms_; }
+  // All absent unless set (a query's result never sets them).
+  const TradeTermsRecord& trade_terms() const {
+    return trade_terms_ ? *trade_terms_ : kNoTradeTerms;
+  }
   // Bytes held by the item records.
   std::size_t record_bytes() const;
 
@@ -250,9 +264,7 @@ class CompactResult {
 
  private:
   friend class CompactResultBuilder;
-  struct Free {
-    void operator()(uint8_t* p) const { std::free(p); }
-  };
+  using Free = compact_detail::BlockFree;
   using Bytes = std::unique_ptr<uint8_t[], Free>;
   struct Block {
     Bytes data;
@@ -269,23 +281,37 @@ class CompactResult {
       more_.push_back(std::move(block));
     }
   }
+  static const TradeTermsRecord kNoTradeTerms;
   Block first_;
   std::vector<Block> more_;
   std::size_t count_ = 0;
   bool is_rfq_ = false;
-  TradeTermsRecord trade_terms_;
+  // Held apart, so that a query's result, which has none, stays small and
+  // cheap to move.
+  std::unique_ptr<TradeTermsRecord> trade_terms_;
 };
 
 // Writes the records of one result, one item at a time.
 class CompactResultBuilder {
  public:
-  explicit CompactResultBuilder(bool is_rfq) { result_.is_rfq_ = is_rfq; }
+  // `first_block`, if given, is where the first records are written, as
+  // long as they fit: the finished result then refers to those bytes and
+  // must not outlive them (a Python result object lends its own, so that a
+  // small result needs no allocation).
+  explicit CompactResultBuilder(bool is_rfq, std::span<uint8_t> first_block = {})
+      : stage_(first_block.empty() ? nullptr : first_block.data()),
+        capacity_(first_block.size()),
+        stage_lent_(!first_block.empty()) {
+    result_.is_rfq_ = is_rfq;
+  }
   ~CompactResultBuilder();
   CompactResultBuilder(const CompactResultBuilder&) = delete;
   CompactResultBuilder& operator=(const CompactResultBuilder&) = delete;
   // Appends one item; its index is the number of items before it, plus one.
   void add(const ItemFields& item);
-  void set_trade_terms(TradeTermsRecord terms) { result_.trade_terms_ = std::move(terms); }
+  void set_trade_terms(TradeTermsRecord terms) {
+    result_.trade_terms_ = std::make_unique<TradeTermsRecord>(std::move(terms));
+  }
   // The finished result; the builder is spent.
   CompactResult finish() &&;
 
@@ -294,34 +320,22 @@ class CompactResultBuilder {
     if (used_ + more > capacity_) grow(more);
   }
   void grow(std::size_t more);
-  void put(const void* data, std::size_t n) {
-    reserve(n);
-    if (n > 0) std::memcpy(stage_ + used_, data, n);
-    used_ += n;
-  }
-  void put_varint(uint64_t v) {
-    reserve(10);
-    for (; v >= 0x80; v >>= 7) stage_[used_++] = static_cast<uint8_t>((v & 0x7F) | 0x80);
-    stage_[used_++] = static_cast<uint8_t>(v);
-  }
-  void put_text(std::string_view s) {
-    put_varint(s.size());
-    put(s.data(), s.size());
-  }
   void seal();
 
   // The records not yet in a block, written in place (malloc'd, so that
-  // sealing shrinks it without a copy).
+  // sealing shrinks it without a copy, or lent by the caller).
   uint8_t* stage_ = nullptr;
   std::size_t used_ = 0;
   std::size_t capacity_ = 0;
   std::size_t block_target_ = 4096;
+  bool stage_lent_ = false;
   CompactResult result_;
 };
 
 // A compact result holding exactly `record`'s items and trade terms (item
-// indices must run 1..n). For tests and tools.
-CompactResult compact(const ParseResultRecord& record);
+// indices must run 1..n), its first records in `first_block` if given (see
+// CompactResultBuilder). For tests and tools.
+CompactResult compact(const ParseResultRecord& record, std::span<uint8_t> first_block = {});
 
 }  // namespace bidsift
 

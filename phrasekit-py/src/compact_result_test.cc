@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -152,6 +153,25 @@ TEST(CompactResult, AQuantityOnlyItemTakesThreeBytes) {
   ParseResultRecord r;
   for (uint64_t i = 1; i <= 1000; ++i) r.items.push_back({.index = i, .qty = 1});
   EXPECT_EQ(compact(r).record_bytes(), 3000u);
+}
+
+// A builder lent bytes for its first records writes the same records: in
+// the lent bytes while they fit, then on the heap. The result refers to the
+// lent bytes, which it never writes past nor frees.
+TEST(CompactResult, LentBytesHoldTheFirstRecords) {
+  ParseResultRecord r;
+  r.items = edge_items();
+  r.is_rfq = true;
+  r.trade_incoterm = "FOB";
+  for (std::size_t size :
+       {std::size_t{0}, std::size_t{1}, std::size_t{40}, std::size_t{288}, std::size_t{30000}}) {
+    std::vector<uint8_t> lent(size + 1, 0xEE);
+    const CompactResult c = compact(r, std::span<uint8_t>(lent.data(), size));
+    EXPECT_EQ(lent[size], 0xEE) << "wrote past the lent bytes, size " << size;
+    EXPECT_EQ(c.to_record(), r) << "size " << size;
+    // Here the whole result fits the lent bytes only in the largest size.
+    EXPECT_EQ(c.begin().record() == lent.data(), size == 30000) << "size " << size;
+  }
 }
 
 }  // namespace

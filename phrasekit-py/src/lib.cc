@@ -4,6 +4,7 @@
 // become Python exceptions and never end the interpreter.
 #include <exception>
 #include <new>
+#include <span>
 #include <string_view>
 
 #include "phrasekit-py/src/module_once.h"
@@ -78,9 +79,16 @@ PyObject* parse(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kw
   Py_ssize_t size = 0;
   const char* utf8 = PyUnicode_AsUTF8AndSize(query, &size);
   if (utf8 == nullptr) return nullptr;  // lone surrogates: the encoding error stands
+  // The result object first: it lends the bytes for the first records.
+  std::span<uint8_t> lent;
+  PyObject* result = new_parse_result(&lent);
+  if (result == nullptr) return nullptr;
   try {
-    return new_parse_result(routed_parse(std::string_view(utf8, static_cast<std::size_t>(size))));
+    set_parse_result(result,
+                     routed_parse(std::string_view(utf8, static_cast<std::size_t>(size)), lent));
+    return result;
   } catch (...) {
+    Py_DECREF(result);
     raise_internal_failure();
     return nullptr;
   }

@@ -25,13 +25,17 @@ Record& record_of(PyObject* self) {
   return reinterpret_cast<Wrapped<Record>*>(self)->record;
 }
 
-// A new instance of `type` owning `record`; null with an error set.
-template <class Record>
-PyObject* wrap(PyObject* type, std::type_identity_t<Record>&& record) {
+// A new instance of `type` owning `record`; null with an error set. The
+// types have no garbage-collector support, __dict__ or weak references, so
+// an instance is its header and its record, and the record is all that is
+// initialised.
+template <class Record, class... Args>
+PyObject* wrap(PyObject* type, Args&&... args) {
   PyTypeObject* t = reinterpret_cast<PyTypeObject*>(type);
-  PyObject* self = t->tp_alloc(t, 0);
-  if (self == nullptr) return nullptr;
-  new (&record_of<Record>(self)) Record(std::move(record));
+  PyObject* self = static_cast<PyObject*>(PyObject_Malloc(sizeof(Wrapped<Record>)));
+  if (self == nullptr) return PyErr_NoMemory();
+  PyObject_Init(self, t);
+  new (&record_of<Record>(self)) Record{std::forward<Args>(args)...};
   return self;
 }
 
@@ -48,9 +52,17 @@ void dealloc(PyObject* self) {
 // record once. The reader is not part of the value; reads are serialised
 // by the interpreter lock.
 struct ResultBody {
+  ResultBody() {}  // `lent` stays as it is: the routed parse writes it
   CompactResult result;
-  IndexedItem reading;
+  IndexedItem reading{};
+  // Bytes lent to the routed parse for the first records, so that a small
+  // result lives in the object itself. As many as keep the object within
+  // the interpreter's small-object sizes.
+  static constexpr std::size_t kLentBytes =
+      512 - sizeof(PyObject) - sizeof(CompactResult) - sizeof(IndexedItem);
+  alignas(8) uint8_t lent[kLentBytes];
 };
+static_assert(ResultBody::kLentBytes >= 128);
 
 // A ParsedItem: a reference to the ParseResult whose compact body holds its
 // record, where the record lies in that body, and its index. The body never
@@ -370,8 +382,14 @@ const ResultTypes* create_result_types() {
   return &g_types;
 }
 
-PyObject* new_parse_result(CompactResult&& result) {
-  return wrap<ResultBody>(g_types.parse_result, ResultBody{std::move(result), {}});
+PyObject* new_parse_result(std::span<uint8_t>* lent) {
+  PyObject* self = wrap<ResultBody>(g_types.parse_result);
+  if (self != nullptr) *lent = record_of<ResultBody>(self).lent;
+  return self;
+}
+
+void set_parse_result(PyObject* self, CompactResult&& result) {
+  record_of<ResultBody>(self).result = std::move(result);
 }
 
 }  // namespace bidsift

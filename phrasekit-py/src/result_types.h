@@ -7,6 +7,9 @@
 #ifndef BIDSIFT_PY_RESULT_TYPES_H_
 #define BIDSIFT_PY_RESULT_TYPES_H_
 
+#include <cstdint>
+#include <span>
+
 #include "phrasekit-py/src/compact_result.h"
 #include "phrasekit-py/src/py_ref.h"
 #include "phrasekit-py/src/records.h"
@@ -23,8 +26,13 @@ struct ResultTypes {
 // error set on failure.
 const ResultTypes* create_result_types();
 
-// A new ParseResult owning `result` (moved in); null with an error set.
-PyObject* new_parse_result(CompactResult&& result);
+// A new ParseResult with an empty result, and in `*lent` the bytes it
+// lends for the first records of the result it is to hold (see
+// routed_parse); null with an error set.
+PyObject* new_parse_result(std::span<uint8_t>* lent);
+// Gives `self`, made by new_parse_result, its result (moved in), which may
+// refer to the bytes the object lent.
+void set_parse_result(PyObject* self, CompactResult&& result);
 
 }  // namespace bidsift
 

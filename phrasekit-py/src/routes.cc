@@ -1,5 +1,6 @@
 #include "phrasekit-py/src/routes.h"
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -14,8 +15,8 @@ namespace bidsift {
 namespace {
 
 // The group's chunks joined into one text, in place: the pipeline has
-// already joined all but the last into the first (the sinks below ask for
-// that), so this joins at most one more and copies nothing.
+// already joined them all (the sinks below ask for that), so this joins
+// nothing and copies nothing.
 std::string_view join_in_place(std::vector<phrasekit::Chunk>& chunks) {
   while (chunks.size() > 1) {
     phrasekit::join_chunk(chunks[0], chunks[1]);
@@ -24,19 +25,23 @@ std::string_view join_in_place(std::vector<phrasekit::Chunk>& chunks) {
   return chunks.empty() ? std::string_view() : std::string_view(chunks[0].text);
 }
 
+std::span<const std::string_view> texts(const phrasekit::UniqueTexts& list) {
+  return {list.begin(), list.size()};
+}
+
 // The fields that an item takes from its group: phrases and lists. They
 // refer to the group, which must outlive them.
 ItemFields group_fields(phrasekit::Group& g) {
   return ItemFields{
       .chunks = join_in_place(g.chunks),
       .qty_max = g.qty_max,
-      .colors = g.colors,
-      .sizes = g.sizes,
-      .materials = g.materials,
-      .genders = g.genders,
-      .specs = g.specs,
-      .standards = g.standards,
-      .ambiguous = g.ambiguous,
+      .colors = texts(g.colors),
+      .sizes = texts(g.sizes),
+      .materials = texts(g.materials),
+      .genders = texts(g.genders),
+      .specs = texts(g.specs),
+      .standards = texts(g.standards),
+      .ambiguous = texts(g.ambiguous),
   };
 }
 
@@ -62,8 +67,7 @@ class RfqItems final : public tenderkit::RfqItemSink {
  public:
   explicit RfqItems(CompactResultBuilder& out) : out_(out) {}
   void take(tenderkit::RfqItem&& it) override {
-    ItemFields item;
-    if (!it.groups.empty()) item = group_fields(it.groups.front());
+    ItemFields item = it.groups.empty() ? ItemFields{} : group_fields(it.groups.front());
     item.qty = it.qty;
     item.uom = it.uom;
     item.price = it.price;
@@ -78,15 +82,15 @@ class RfqItems final : public tenderkit::RfqItemSink {
   CompactResultBuilder& out_;
 };
 
-CompactResult run_query(std::string_view text) {
-  CompactResultBuilder out(false);
+CompactResult run_query(std::string_view text, std::span<uint8_t> first_block) {
+  CompactResultBuilder out(false, first_block);
   QueryItems items(out);
   phrasekit::parse_query(text, items);
   return std::move(out).finish();
 }
 
-CompactResult run_rfq(std::string_view text) {
-  CompactResultBuilder out(true);
+CompactResult run_rfq(std::string_view text, std::span<uint8_t> first_block) {
+  CompactResultBuilder out(true, first_block);
   RfqItems items(out);
   // An item shows only its first group: the rest of its text need not be read.
   tenderkit::RfqTradeTerms terms = tenderkit::parse_rfq(text, items, 1);
@@ -98,18 +102,19 @@ CompactResult run_rfq(std::string_view text) {
 
 }  // namespace
 
-CompactResult query_route(std::string_view text) { return run_query(text); }
+CompactResult query_route(std::string_view text) { return run_query(text, {}); }
 
-CompactResult rfq_route(std::string_view text) { return run_rfq(text); }
+CompactResult rfq_route(std::string_view text) { return run_rfq(text, {}); }
 
-CompactResult routed_parse(std::string_view text) {
+CompactResult routed_parse(std::string_view text, std::span<uint8_t> first_block) {
   // Canonical form first, so that an escape is recognised exactly where it
   // stands in the composed text.
   std::string canonical_storage, unescaped_storage;
   const std::string_view unescaped = tenderkit::unescape(
       textservices::canonical_text(text, &canonical_storage), &unescaped_storage);
   if (!unescaped_storage.empty()) std::string().swap(canonical_storage);
-  return tenderkit::detects_rfq(unescaped) ? run_rfq(unescaped) : run_query(unescaped);
+  return tenderkit::detects_rfq(unescaped) ? run_rfq(unescaped, first_block)
+                                           : run_query(unescaped, first_block);
 }
 
 }  // namespace bidsift

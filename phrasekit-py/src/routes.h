@@ -7,6 +7,8 @@
 #ifndef BIDSIFT_PY_ROUTES_H_
 #define BIDSIFT_PY_ROUTES_H_
 
+#include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "phrasekit-py/src/compact_result.h"
@@ -19,7 +21,9 @@ CompactResult query_route(std::string_view text);
 // the document's trade terms, `is_rfq` true.
 CompactResult rfq_route(std::string_view text);
 // The whole entry: unescape, detect, route. Throws only on internal failure.
-CompactResult routed_parse(std::string_view text);
+// The first records go to `first_block` if given (see CompactResultBuilder):
+// the result must then not outlive it.
+CompactResult routed_parse(std::string_view text, std::span<uint8_t> first_block = {});
 
 }  // namespace bidsift
 

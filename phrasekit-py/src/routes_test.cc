@@ -20,13 +20,16 @@ namespace {
 void take_group(const phrasekit::Group& g, ParsedItemRecord& item) {
   item.chunks = phrasekit::chunks_to_string(g.chunks);
   item.qty_max = g.qty_max;
-  item.colors = g.colors;
-  item.sizes = g.sizes;
-  item.materials = g.materials;
-  item.genders = g.genders;
-  item.specs = g.specs;
-  item.standards = g.standards;
-  item.ambiguous = g.ambiguous;
+  const auto strings = [](const phrasekit::UniqueTexts& texts) {
+    return std::vector<std::string>(texts.begin(), texts.end());
+  };
+  item.colors = strings(g.colors);
+  item.sizes = strings(g.sizes);
+  item.materials = strings(g.materials);
+  item.genders = strings(g.genders);
+  item.specs = strings(g.specs);
+  item.standards = strings(g.standards);
+  item.ambiguous = strings(g.ambiguous);
 }
 
 ParseResultRecord plain_routed_parse(std::string_view text) {
@@ -142,6 +145,19 @@ TEST(RoutedParse, StreamingGivesThePlainReadingsRecords) {
   EXPECT_GT(rfqs, 1000u);
   EXPECT_LT(rfqs, texts.size() - 1000);
   EXPECT_GT(items, texts.size() / 2);
+}
+
+// Lent bytes for the first records change nothing but where they are
+// kept, whether the result fits them or not.
+TEST(RoutedParse, LentBytesGiveTheSameRecords) {
+  std::vector<uint8_t> lent(288);
+  for (const std::string& t : corpus_texts()) {
+    const ParseResultRecord expected = routed_parse(t).to_record();
+    for (std::size_t size : {std::size_t{16}, lent.size()}) {
+      ASSERT_EQ(routed_parse(t, std::span<uint8_t>(lent.data(), size)).to_record(), expected)
+          << "text: " << t;
+    }
+  }
 }
 
 TEST(RoutedParse, RoutesByDetection) {

@@ -666,6 +666,7 @@ template <std::size_t Row>
     tag.kind = row.kind;
     tag.connector = row.connector;
     if constexpr (row.kind >= Tag::Kind::Color) tag.text = text;
+    tag.lasting = row.values != nullptr;  // an ontology value: a constant
     emit(tag, length);
   }
 }
@@ -749,7 +750,7 @@ template <std::size_t Row>
   const bool number_here = first < 0x80 ? may_start_number(first) : numeric_beyond_ascii_;
   if (size_context_) {
     if (auto size = map_value(o.size_map, hits[Cascade::SizeMap])) {
-      emit(TagView::with_text(Kind::Size, size->first), size->second);
+      emit(TagView::with_constant(Kind::Size, size->first), size->second);
       return;
     }
     if (number_here) {

@@ -4,9 +4,10 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
+#include <functional>
 #include <span>
 #include <string_view>
-#include <type_traits>
 #include <utility>
 
 #include "textservices/numbers.h"
@@ -88,105 +89,291 @@ constexpr std::array<std::span<const std::string_view>, 5> kSizeOrders = {
     kLetterSizes, kWordSizes, kNumericSizes, kPipeSizes, kPipeSchedules,
 };
 
+// The size lists as a hash table, built at compile time from the lists
+// above: a size's bytes packed into one integer, open addressing. A text
+// listed twice, or longer than eight bytes, stops the build.
+struct RankSlot {
+  uint64_t key = 0;
+  uint8_t length = 0;  // 0: empty slot
+  SizeRank rank{};
+};
+constexpr std::size_t kRankBits = 7;
+
+constexpr uint64_t pack(std::string_view text) {
+  uint64_t key = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    key |= static_cast<uint64_t>(static_cast<unsigned char>(text[i])) << (8 * i);
+  }
+  return key;
+}
+
+constexpr std::size_t rank_slot(uint64_t key) {
+  return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - kRankBits));
+}
+
+constexpr auto kRankTable = [] {
+  std::array<RankSlot, std::size_t{1} << kRankBits> table{};
+  for (std::size_t list = 0; list < kSizeOrders.size(); ++list) {
+    for (std::size_t position = 0; position < kSizeOrders[list].size(); ++position) {
+      const std::string_view text = kSizeOrders[list][position];
+      if (text.empty() || text.size() > 8) throw "a size must have one to eight bytes";
+      const uint64_t key = pack(text);
+      std::size_t slot = rank_slot(key);
+      while (table[slot].length != 0) {
+        if (table[slot].key == key && table[slot].length == text.size()) {
+          throw "a size is listed twice";
+        }
+        slot = (slot + 1) % table.size();
+      }
+      table[slot] = {key,
+                     static_cast<uint8_t>(text.size()),
+                     {static_cast<uint8_t>(list), static_cast<uint8_t>(position)}};
+    }
+  }
+  return table;
+}();
+
+std::optional<SizeRank> find_rank(std::string_view size) {
+  if (size.empty() || size.size() > 8) return std::nullopt;
+  const uint64_t key = pack(size);
+  for (std::size_t slot = rank_slot(key);; slot = (slot + 1) % kRankTable.size()) {
+    const RankSlot& s = kRankTable[slot];
+    if (s.length == 0) return std::nullopt;
+    if (s.key == key && s.length == size.size()) return s.rank;
+  }
+}
+
 // Tokens after which a quantity belongs to what came before it.
-bool names_something(const TagView& t) {
-  return t.is(Kind::Color) || t.is(Kind::Size) || t.is(Kind::Material) || t.is(Kind::Word);
+constexpr bool names_something(Kind k) {
+  return k == Kind::Color || k == Kind::Size || k == Kind::Material || k == Kind::Word;
 }
 
 // Tokens that a connector joins as attribute values, not as products.
-bool is_attribute(const TagView& t) {
-  return t.kind >= Kind::ColorKeyword && t.kind <= Kind::Material;
+constexpr bool is_attribute(Kind k) { return k >= Kind::ColorKeyword && k <= Kind::Material; }
+
+// Adds an attribute token's text to `list`: as a view when the text is a
+// constant (`lasting`), else as a copy.
+void add_value(UniqueTexts& list, std::string_view text, bool lasting) {
+  if (lasting) {
+    list.add_constant(text);
+  } else {
+    list.add(text);
+  }
 }
 
-std::optional<std::string> unit_of(const TagView& t) {
-  if (!t.unit) return std::nullopt;
-  return std::string(unit_text(*t.unit));
-}
-
-// Replaces the size `low` (already listed) by the sizes from `low` to `high`.
-void add_size_range(std::vector<std::string>& sizes, std::string_view low, std::string_view high) {
-  std::erase(sizes, low);
-  for (std::span<const std::string_view> order : kSizeOrders) {
-    auto a = std::find(order.begin(), order.end(), low);
-    auto b = std::find(order.begin(), order.end(), high);
-    if (a == order.end() || b == order.end()) continue;
-    if (b < a) std::swap(a, b);
-    sizes.reserve(sizes.size() + static_cast<std::size_t>(b - a) + 1);
-    for (auto it = a; it <= b; ++it) add_unique(sizes, *it);
+// Replaces the size `low` (already listed) by the sizes from `low` to
+// `high`; with no list holding both, `low` and then `high` as they are.
+[[gnu::noinline]] void add_size_range(UniqueTexts& sizes, std::string_view low, bool low_lasting,
+                                      const TagView& high) {
+  sizes.erase(low);
+  const std::optional<SizeRank> a = find_rank(low);
+  const std::optional<SizeRank> b = find_rank(high.text);
+  if (a && b && a->list == b->list) {
+    const std::span<const std::string_view> order = kSizeOrders[a->list];
+    const uint8_t from = std::min(a->position, b->position);
+    const uint8_t to = std::max(a->position, b->position);
+    for (uint8_t p = from; p <= to; ++p) sizes.add_constant(order[p]);
     return;
   }
-  add_unique(sizes, low);
-  add_unique(sizes, high);
-}
-
-// Folds one token into `g`. `prev` is the token before it when that one
-// belongs to the group, `next` the token after it when that one belongs to
-// the group. Returns true when `next` was folded with it (a size range).
-// A quantity that follows a connector may or may not open the next group;
-// either way it neither ends a size range nor is an attribute value, so the
-// connector reads the same.
-bool fold_token(Group& g, std::string& pending, const TagView* prev, const TagView& tag,
-                const TagView* next) {
-  switch (tag.kind) {
-    case Kind::Qty:
-      if (g.qty || !tag.unit) {
-        add_unique(g.specs, format_spec_number(tag.value));
-      } else {
-        g.qty = tag.value;
-        g.uom = unit_of(tag);
-      }
-      break;
-    case Kind::Connector:
-      if (tag.connector == ConnectorKind::To && prev != nullptr && next != nullptr &&
-          prev->is(Kind::Size) && next->is(Kind::Size)) {
-        add_size_range(g.sizes, prev->text, next->text);
-        return true;
-      }
-      if (next != nullptr && is_attribute(*next)) {
-        // «red, blue», «cotton or linen»: the connector joins values.
-      } else {
-        flush(g, pending, tag.connector);
-      }
-      break;
-    case Kind::ColorKeyword:
-    case Kind::SizeKeyword:
-    case Kind::MaterialKeyword:
-      flush(g, pending, ConnectorKind::NoConnector);
-      break;
-    case Kind::Color:
-      add_unique(g.colors, tag.text);
-      break;
-    case Kind::Size:
-      add_unique(g.sizes, tag.text);
-      break;
-    case Kind::Material:
-      add_unique(g.materials, tag.text);
-      break;
-    case Kind::Gender:
-      add_unique(g.genders, tag.text);
-      break;
-    case Kind::Standard:
-      add_unique(g.standards, tag.text);
-      break;
-    case Kind::Ambiguous:
-      add_unique(g.ambiguous, tag.text);
-      break;
-    case Kind::Word:
-      if (!pending.empty()) pending += ' ';
-      pending += tag.text;
-      break;
-  }
-  return false;
+  add_value(sizes, low, low_lasting);
+  add_value(sizes, high.text, high.lasting);
 }
 
 }  // namespace
 
-void add_unique(std::vector<std::string>& list, std::string_view text) {
-  if (std::find(list.begin(), list.end(), text) != list.end()) return;
-  // Lists are short: room for a few spares the first growth steps.
-  if (list.capacity() == 0) list.reserve(4);
-  list.emplace_back(text);
+std::optional<SizeRank> size_rank(std::string_view size) { return find_rank(size); }
+
+std::optional<SizeRank> size_rank_plain(std::string_view size) {
+  for (std::size_t list = 0; list < kSizeOrders.size(); ++list) {
+    const std::span<const std::string_view> order = kSizeOrders[list];
+    const auto it = std::find(order.begin(), order.end(), size);
+    if (it != order.end()) {
+      return SizeRank{static_cast<uint8_t>(list), static_cast<uint8_t>(it - order.begin())};
+    }
+  }
+  return std::nullopt;
 }
+
+std::string_view size_at(SizeRank rank) { return kSizeOrders[rank.list][rank.position]; }
+
+// ---------------------------------------------------------------------------
+// UniqueTexts
+
+namespace {
+
+// From this many entries on, a list finds repeats through its hash index.
+constexpr uint32_t kIndexFrom = 16;
+
+}  // namespace
+
+// Own copies are kept in blocks that double in size up to this.
+constexpr std::size_t kMaxKeptBlock = std::size_t{64} << 10;
+
+struct UniqueTexts::Extra {
+  // Own copies, in blocks that never move: the first one here, the
+  // others on the heap, each twice the one before up to a cap.
+  char first[48];
+  std::vector<std::unique_ptr<char[]>> blocks;
+  char* free_at = first;
+  std::size_t free_left = sizeof first;
+  std::size_t next_block = 256;
+  // The hash index: per slot an entry's position plus one, 0 for none;
+  // a power of two in size, at most half full. Empty until built.
+  std::vector<uint32_t> slots;
+
+  std::string_view keep(std::string_view text) {
+    if (text.size() > free_left) {
+      const std::size_t n = std::max(next_block, text.size());
+      blocks.push_back(std::make_unique_for_overwrite<char[]>(n));
+      free_at = blocks.back().get();
+      free_left = n;
+      next_block = std::min(next_block * 2, kMaxKeptBlock);
+    }
+    if (!text.empty()) std::memcpy(free_at, text.data(), text.size());
+    const std::string_view kept(free_at, text.size());
+    free_at += text.size();
+    free_left -= text.size();
+    return kept;
+  }
+};
+
+namespace {
+
+std::size_t text_hash(std::string_view text) { return std::hash<std::string_view>{}(text); }
+
+}  // namespace
+
+UniqueTexts::UniqueTexts(std::initializer_list<std::string_view> texts) {
+  for (std::string_view t : texts) add(t);
+}
+
+UniqueTexts::UniqueTexts(const UniqueTexts& other) {
+  for (std::string_view t : other) add(t);
+}
+
+UniqueTexts& UniqueTexts::operator=(const UniqueTexts& other) {
+  if (this != &other) {
+    clear();
+    for (std::string_view t : other) add(t);
+  }
+  return *this;
+}
+
+UniqueTexts& UniqueTexts::operator=(UniqueTexts&& other) noexcept {
+  if (this != &other) {
+    clear();
+    heap_ = other.heap_;
+    size_ = other.size_;
+    capacity_ = other.capacity_;
+    extra_ = std::exchange(other.extra_, nullptr);
+    if (heap_ == nullptr) std::copy_n(other.inline_, size_, inline_);
+    other.heap_ = nullptr;
+    other.size_ = 0;
+    other.capacity_ = kInline;
+  }
+  return *this;
+}
+
+void UniqueTexts::release() noexcept {
+  delete[] heap_;
+  heap_ = nullptr;
+  capacity_ = kInline;
+  delete extra_;
+  extra_ = nullptr;
+  size_ = 0;
+}
+
+std::ptrdiff_t UniqueTexts::find(std::string_view text) const {
+  const std::string_view* d = data();
+  if (extra_ != nullptr && !extra_->slots.empty()) {
+    const std::vector<uint32_t>& slots = extra_->slots;
+    const std::size_t mask = slots.size() - 1;
+    for (std::size_t s = text_hash(text) & mask; slots[s] != 0; s = (s + 1) & mask) {
+      if (UniqueTexts::same_text(d[slots[s] - 1], text)) return slots[s] - 1;
+    }
+    return -1;
+  }
+  for (uint32_t i = 0; i < size_; ++i) {
+    if (UniqueTexts::same_text(d[i], text)) return i;
+  }
+  return -1;
+}
+
+void UniqueTexts::grow() {
+  const uint32_t capacity = capacity_ * 2;
+  std::string_view* grown = new std::string_view[capacity];
+  std::copy_n(data(), size_, grown);
+  delete[] heap_;
+  heap_ = grown;
+  capacity_ = capacity;
+}
+
+void UniqueTexts::index(uint32_t position) {
+  std::vector<uint32_t>& slots = extra_->slots;
+  const std::size_t mask = slots.size() - 1;
+  std::size_t s = text_hash(data()[position]) & mask;
+  while (slots[s] != 0) s = (s + 1) & mask;
+  slots[s] = position + 1;
+}
+
+void UniqueTexts::rebuild_index() {
+  std::vector<uint32_t>& slots = extra_->slots;
+  std::size_t n = 64;
+  while (n < 2 * std::size_t{size_}) n *= 2;
+  slots.assign(n, 0);
+  for (uint32_t i = 0; i < size_; ++i) index(i);
+}
+
+void UniqueTexts::append(std::string_view text) {
+  if (size_ == capacity_) grow();
+  data()[size_++] = text;
+  if (size_ < kIndexFrom) return;
+  if (extra_ == nullptr) extra_ = new Extra();
+  if (extra_->slots.size() < 2 * std::size_t{size_}) {
+    rebuild_index();
+  } else {
+    index(size_ - 1);
+  }
+}
+
+void UniqueTexts::add_long(std::string_view text, bool copy) {
+  if (find(text) >= 0) return;
+  if (copy) {
+    if (extra_ == nullptr) extra_ = new Extra();
+    text = extra_->keep(text);
+  }
+  append(text);
+}
+
+void UniqueTexts::add(std::string_view text) { add_long(text, true); }
+
+void UniqueTexts::erase_any(std::string_view text) {
+  const std::ptrdiff_t at = find(text);
+  if (at < 0) return;
+  std::string_view* d = data();
+  std::copy(d + at + 1, d + size_, d + at);
+  --size_;
+  if (extra_ != nullptr && !extra_->slots.empty()) {
+    if (size_ < kIndexFrom) {
+      extra_->slots.clear();
+    } else {
+      rebuild_index();
+    }
+  }
+}
+
+bool operator==(const UniqueTexts& a, const UniqueTexts& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end());
+}
+
+bool operator==(const UniqueTexts& a, const std::vector<std::string>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end());
+}
+
+void add_unique(UniqueTexts& list, std::string_view text) { list.add(text); }
+
+// ---------------------------------------------------------------------------
+// Chunks
 
 void flush(Group& group, std::string& pending, ConnectorKind k) {
   if (!pending.empty()) {
@@ -200,10 +387,7 @@ void flush(Group& group, std::string& pending, ConnectorKind k) {
   }
 }
 
-namespace {
-
-// The word written after a chunk for the connector that follows it.
-constexpr std::string_view connector_word(ConnectorKind k) {
+std::string_view connector_word(ConnectorKind k) {
   switch (k) {
     case ConnectorKind::And:
       return "AND";
@@ -218,8 +402,6 @@ constexpr std::string_view connector_word(ConnectorKind k) {
   }
   return "";
 }
-
-}  // namespace
 
 void join_chunk(Chunk& joined, const Chunk& next) {
   const std::string_view word = connector_word(joined.connector);
@@ -237,95 +419,128 @@ std::string format_spec_number(double value) {
   return textservices::format_fixed(value, 1);
 }
 
-namespace {
-
-// The token after another, as far as folding is concerned: a token that is
-// no quantity always belongs to the same group, and a quantity (which may
-// open the next group) reads for the fold as the end of the group.
-const TagView* in_group(const TagView* next) {
-  return next != nullptr && !next->is(Kind::Qty) ? next : nullptr;
-}
-
-}  // namespace
+// ---------------------------------------------------------------------------
+// GroupBuilder
 
 namespace {
 
-// A group whose lists keep their capacity from one group to the next, on
-// this thread: a builder folds into it while no other builder on the thread
-// does, so that the lists of a typical query's group are filled without
-// allocating. Lists that grew long are let go rather than kept.
+// A group whose chunk list keeps its capacity from one group to the next,
+// on this thread: a builder folds into it while no other builder on the
+// thread does, so that the chunks of a typical query's groups are written
+// without allocating.
 struct SpareGroup {
   Group group;
   bool taken = false;
 };
 thread_local SpareGroup t_spare_group;
 
-// Empties `g`, keeping the capacity of its short lists.
+// Empties `g`, keeping the capacity of a short chunk list.
 void reset(Group& g) {
-  constexpr std::size_t kKeep = 16;
-  const auto clear = [](auto& list) {
-    if (list.capacity() > kKeep) {
-      std::remove_reference_t<decltype(list)>().swap(list);
-    } else {
-      list.clear();
-    }
-  };
   g.qty.reset();
   g.qty_max.reset();
-  clear(g.chunks);
-  clear(g.colors);
-  clear(g.sizes);
-  clear(g.materials);
-  clear(g.genders);
-  clear(g.specs);
-  clear(g.standards);
-  clear(g.ambiguous);
+  if (g.chunks.capacity() > 16) {
+    std::vector<Chunk>().swap(g.chunks);
+  } else {
+    g.chunks.clear();
+  }
+  g.colors.clear();
+  g.sizes.clear();
+  g.materials.clear();
+  g.genders.clear();
+  g.specs.clear();
+  g.standards.clear();
+  g.ambiguous.clear();
   g.uom.reset();
-}
-
-Group& claim_spare_group(Group& own) {
-  SpareGroup& spare = t_spare_group;
-  if (spare.taken) return own;
-  spare.taken = true;
-  return spare.group;
 }
 
 }  // namespace
 
 GroupBuilder::GroupBuilder(GroupSink& sink)
-    : sink_(sink), joins_chunks_(sink.joins_chunks()), group_(claim_spare_group(own_)) {}
-
-GroupBuilder::~GroupBuilder() {
-  if (&group_ == &own_) return;
-  // A closed group was reset when it was handed over; an open one (the
-  // stream did not reach `finish`) is reset here.
-  if (is_open_) reset(group_);
-  t_spare_group.taken = false;
+    : sink_(sink), joins_chunks_(sink.joins_chunks()), spare_(nullptr) {
+  SpareGroup& spare = t_spare_group;
+  if (!spare.taken) {
+    spare.taken = true;
+    spare_ = &spare;
+    group_ = &spare.group;
+  } else {
+    own_ = std::make_unique<Group>();
+    group_ = own_.get();
+  }
 }
 
-bool GroupBuilder::take(const TagView& tag) {
+GroupBuilder::~GroupBuilder() {
+  if (spare_ == nullptr) return;
+  // A closed group was reset when it was handed over; an open one (the
+  // stream did not reach `finish`) is reset here.
+  if (is_open_) reset(*group_);
+  static_cast<SpareGroup*>(spare_)->taken = false;
+}
+
+bool GroupBuilder::take(const TagView& t) {
+  // Most tokens are connectors, attribute values and words inside an open
+  // group, past its head, with no quantity waiting: they are read here, by
+  // the same steps as below, and the rest below.
+  if (is_open_ && head_ == Head::Done && wait_ != Wait::Quantity && t.kind != Kind::Qty) {
+    if (wait_ == Wait::Connector) {
+      wait_ = Wait::Nothing;
+      fold_connector(wait_connector_, wait_after_size_, &t);
+    }
+    if (skip_next_) {
+      skip_next_ = false;
+    } else if (t.kind == Kind::Connector) {
+      wait_for_connector(t);
+    } else {
+      fold_value(t);
+    }
+    note(t);
+    return true;
+  }
+  return take_any(t);
+}
+
+bool GroupBuilder::take_any(const TagView& t) {
   if (stopped_) return false;
-  const std::size_t i = count_++;
-  at(i) = tag;
-  if (i > 0) step(i - 1, &at(i));
-  if (joins_chunks_ && group_.chunks.size() > 2) join_settled_chunks();
+  if (wait_ != Wait::Nothing) {
+    if (wait_ == Wait::Connector) {
+      resolve_connector(&t);
+    } else {
+      resolve_quantity(&t);
+      if (stopped_) return false;
+    }
+  }
+  read(t);
+  note(t);
   return !stopped_;
 }
 
-void GroupBuilder::join_settled_chunks() {
-  // Only the last chunk can still change (a connector may land on it), so
-  // every chunk before it is final.
-  std::vector<Chunk>& chunks = group_.chunks;
-  while (chunks.size() > 2) {
-    join_chunk(chunks[0], chunks[1]);
-    chunks.erase(chunks.begin() + 1);
+// A connector waits for the token after it; a size before it may be the
+// near end of a range.
+inline void GroupBuilder::wait_for_connector(const TagView& t) {
+  wait_connector_ = t.connector;
+  wait_after_size_ = prev_kind_ == Kind::Size;
+  range_low_ = prev_size_;
+  range_low_lasting_ = prev_lasting_;
+  wait_ = Wait::Connector;
+}
+
+// `t` becomes the last token.
+inline void GroupBuilder::note(const TagView& t) {
+  prev2_is_qty_ = prev_kind_ == Kind::Qty;
+  prev_kind_ = t.kind;
+  if (t.kind == Kind::Size) {
+    prev_size_ = t.text;
+    prev_lasting_ = t.lasting;
   }
 }
 
 void GroupBuilder::finish() {
   if (stopped_) return;
-  if (count_ > 0) step(count_ - 1, nullptr);
-  if (is_open_) close();
+  if (wait_ == Wait::Connector) {
+    resolve_connector(nullptr);
+  } else if (wait_ == Wait::Quantity) {
+    resolve_quantity(nullptr);
+  }
+  if (!stopped_ && is_open_) close();
 }
 
 // A group opens only at a quantity, and not at the far end of a range
@@ -333,99 +548,252 @@ void GroupBuilder::finish() {
 // («polo shirt 200 pcs»). While the current group names a product but has
 // no quantity yet, a quantity with a unit joins it even across a connector
 // («polo shirt, 200 pcs»). The first token always opens a group.
-void GroupBuilder::step(std::size_t i, const TagView* next) {
-  const TagView& t = at(i);
-  if (i == 0) {
-    open(i, next);
-    return;
-  }
-  if (t.is(Kind::Qty)) {
-    const bool range_end = i >= 2 && at(i - 2).is(Kind::Qty) && at(i - 1).is(Kind::Connector) &&
-                           (next == nullptr || !next->is(Kind::Qty));
-    if (!range_end) {
-      const bool follows_name = names_something(at(i - 1));
-      const bool start = named_ && !has_qty_ ? !t.unit.has_value() && !follows_name : !follows_name;
-      if (start) {
-        close();
-        if (stopped_) return;
-        open(i, next);
-        return;
-      }
-    }
-  }
-  named_ = named_ || t.is(Kind::Ambiguous) || t.is(Kind::Word);
-  has_qty_ = has_qty_ || t.is(Kind::Qty);
-  fold(i, in_group(next));
-}
-
-void GroupBuilder::open(std::size_t i, const TagView* next) {
-  is_open_ = true;
-  start_ = i;
-  const TagView& t = at(i);
-  named_ = t.is(Kind::Ambiguous) || t.is(Kind::Word);
-  has_qty_ = t.is(Kind::Qty);
-  skip_next_ = false;
-  if (t.is(Kind::Qty)) {
-    // A quantity heads the group; whether it is a range shows in the next two tokens.
-    group_.qty = t.value;
-    head_ = Head::AwaitSecond;
-    return;
-  }
-  head_ = Head::Done;
-  skip_next_ = fold_token(group_, pending_, nullptr, t, in_group(next));
-}
-
-void GroupBuilder::fold(std::size_t i, const TagView* next) {
-  const TagView& t = at(i);
-  switch (head_) {
-    case Head::AwaitSecond:
-      if (t.is(Kind::Connector)) {
-        head_ = Head::AwaitThird;
-        return;
-      }
-      group_.uom = unit_of(at(start_));
-      head_ = Head::Done;
-      break;
-    case Head::AwaitThird:
-      head_ = Head::Done;
-      if (t.is(Kind::Qty)) {
-        // «100 - 200 pcs»: the far end's unit wins; without one the near end's serves.
-        group_.qty_max = t.value;
-        group_.uom = t.unit ? unit_of(t) : unit_of(at(start_));
-        return;
-      }
-      group_.uom = unit_of(at(start_));
-      skip_next_ = fold_token(group_, pending_, &at(start_), at(start_ + 1), &t);
-      break;
-    case Head::Done:
-      break;
-  }
+inline void GroupBuilder::read(const TagView& t) {
   if (skip_next_) {
+    // The far end of a size range, already read with it.
     skip_next_ = false;
     return;
   }
-  skip_next_ = fold_token(group_, pending_, i > start_ ? &at(i - 1) : nullptr, t, next);
+  if (!is_open_) {
+    open_first(t);
+    return;
+  }
+  switch (t.kind) {
+    case Kind::Qty:
+      if (prev2_is_qty_ && prev_kind_ == Kind::Connector) {
+        // Perhaps the far end of a range: the next token tells.
+        wait_ = Wait::Quantity;
+        wait_value_ = t.value;
+        wait_unit_ = t.unit;
+        return;
+      }
+      {
+        const bool follows_name = names_something(prev_kind_);
+        quantity(t.value, t.unit,
+                 named_ && !has_qty_ ? !t.unit.has_value() && !follows_name : !follows_name);
+      }
+      return;
+    case Kind::Connector:
+      if (head_ == Head::AwaitSecond) {
+        head_connector_ = t.connector;
+        head_ = Head::AwaitThird;
+        wait_ = Wait::Connector;
+      } else {
+        wait_for_connector(t);
+      }
+      return;
+    default:
+      if (head_ != Head::Done) end_head(&t);
+      fold_value(t);
+      return;
+  }
+}
+
+// A quantity that follows a connector may or may not open the next group;
+// either way it neither ends a size range nor is an attribute value, so the
+// connector reads the same.
+inline void GroupBuilder::resolve_connector(const TagView* next) {
+  wait_ = Wait::Nothing;
+  if (head_ == Head::AwaitThird) {
+    // The connector after the group's first quantity: a quantity after it,
+    // read next, may be the far end of a range («100 - 200»).
+    if (next != nullptr && next->kind == Kind::Qty) return;
+    end_head(next);
+    return;
+  }
+  fold_connector(wait_connector_, wait_after_size_,
+                 next != nullptr && next->kind != Kind::Qty ? next : nullptr);
+}
+
+void GroupBuilder::resolve_quantity(const TagView* next) {
+  wait_ = Wait::Nothing;
+  if (next == nullptr || next->kind != Kind::Qty) {
+    // The far end of a range («100 - 200»), or a further number.
+    has_qty_ = true;
+    if (head_ == Head::AwaitThird) {
+      // «100 - 200 pcs»: the far end's unit wins; without one the near end's serves.
+      group_->qty_max = wait_value_;
+      set_uom(wait_unit_ ? wait_unit_ : head_unit_);
+      head_ = Head::Done;
+      return;
+    }
+    fold_quantity(wait_value_, wait_unit_);
+    return;
+  }
+  // A connector comes before it, so it names nothing.
+  quantity(wait_value_, wait_unit_, named_ && !has_qty_ ? !wait_unit_.has_value() : true);
+}
+
+inline void GroupBuilder::quantity(double value, std::optional<Unit> unit, bool start) {
+  if (start) {
+    close();
+    if (!stopped_) open_quantity(value, unit);
+    return;
+  }
+  if (head_ != Head::Done) end_head(nullptr);
+  has_qty_ = true;
+  fold_quantity(value, unit);
+}
+
+void GroupBuilder::open_first(const TagView& t) {
+  if (t.kind == Kind::Qty) {
+    open_quantity(t.value, t.unit);
+    return;
+  }
+  is_open_ = true;
+  named_ = t.kind == Kind::Word || t.kind == Kind::Ambiguous;
+  has_qty_ = false;
+  head_ = Head::Done;
+  if (t.kind == Kind::Connector) {
+    wait_connector_ = t.connector;
+    wait_after_size_ = false;
+    wait_ = Wait::Connector;
+    return;
+  }
+  fold_value(t);
+}
+
+void GroupBuilder::open_quantity(double value, std::optional<Unit> unit) {
+  // A quantity heads the group; whether it is a range shows in the next two tokens.
+  is_open_ = true;
+  named_ = false;
+  has_qty_ = true;
+  chunk_open_ = false;
+  group_->qty = value;
+  head_unit_ = unit;
+  head_ = Head::AwaitSecond;
+}
+
+// The head ends without a range: the first quantity's unit is the group's,
+// and a connector after it is read as any other, before `next`.
+void GroupBuilder::end_head(const TagView* next) {
+  const Head head = head_;
+  head_ = Head::Done;
+  set_uom(head_unit_);
+  if (head == Head::AwaitThird) fold_connector(head_connector_, false, next);
+}
+
+inline void GroupBuilder::set_uom(std::optional<Unit> unit) {
+  if (unit) group_->uom = unit_text(*unit);
+}
+
+void GroupBuilder::fold_quantity(double value, std::optional<Unit> unit) {
+  Group& g = *group_;
+  if (g.qty || !unit) {
+    g.specs.add(format_spec_number(value));
+  } else {
+    g.qty = value;
+    set_uom(unit);
+  }
+}
+
+inline void GroupBuilder::fold_value(const TagView& t) {
+  Group& g = *group_;
+  switch (t.kind) {
+    case Kind::Qty:
+    case Kind::Connector:
+      break;  // read elsewhere
+    case Kind::ColorKeyword:
+    case Kind::SizeKeyword:
+    case Kind::MaterialKeyword:
+      end_chunk(ConnectorKind::NoConnector);
+      break;
+    case Kind::Color:
+      add_value(g.colors, t.text, t.lasting);
+      break;
+    case Kind::Size:
+      add_value(g.sizes, t.text, t.lasting);
+      break;
+    case Kind::Material:
+      add_value(g.materials, t.text, t.lasting);
+      break;
+    case Kind::Gender:
+      add_value(g.genders, t.text, t.lasting);
+      break;
+    case Kind::Standard:
+      g.standards.add(t.text);
+      break;
+    case Kind::Ambiguous:
+      named_ = true;
+      add_value(g.ambiguous, t.text, t.lasting);
+      break;
+    case Kind::Word:
+      named_ = true;
+      add_word(t.text);
+      break;
+  }
+}
+
+// A connector between two sizes makes a size range; one before an attribute
+// value joins values, not products («red, blue», «cotton or linen»); any
+// other ends the chunk before it. `after_size`: the token before the
+// connector is a size (then always one of the same group).
+inline void GroupBuilder::fold_connector(ConnectorKind k, bool after_size, const TagView* next) {
+  if (next != nullptr) {
+    if (k == ConnectorKind::To && after_size && next->kind == Kind::Size) {
+      add_size_range(group_->sizes, range_low_, range_low_lasting_, *next);
+      skip_next_ = true;
+      return;
+    }
+    if (is_attribute(next->kind)) return;
+  }
+  end_chunk(k);
+}
+
+// The words of a chunk are joined by single spaces as they arrive. For a
+// sink that joins chunks, a new chunk continues the one chunk's text after
+// the connector word of the chunk before it, as `join_chunk` writes it.
+inline void GroupBuilder::add_word(std::string_view word) {
+  std::vector<Chunk>& chunks = group_->chunks;
+  if (chunk_open_) {
+    std::string& text = chunks.back().text;
+    text += ' ';
+    text += word;
+    return;
+  }
+  chunk_open_ = true;
+  if (joins_chunks_ && !chunks.empty()) {
+    Chunk& joined = chunks.back();
+    const std::string_view connector = connector_word(joined.connector);
+    if (!connector.empty()) {
+      joined.text += ' ';
+      joined.text += connector;
+    }
+    joined.text += ' ';
+    joined.text += word;
+    joined.connector = ConnectorKind::NoConnector;
+    return;
+  }
+  Chunk& chunk = chunks.emplace_back();
+  // A chunk too long for the string's own bytes usually grows by a word or
+  // two more: room for them now spares a second allocation.
+  if (word.size() > 15) chunk.text.reserve(2 * word.size());
+  chunk.text = word;
+}
+
+// `flush` as the words arrive: the open chunk ends followed by `k`, or,
+// with none open, `k` lands on the last chunk if it has no connector yet.
+inline void GroupBuilder::end_chunk(ConnectorKind k) {
+  std::vector<Chunk>& chunks = group_->chunks;
+  if (chunk_open_) {
+    chunks.back().connector = k;
+    chunk_open_ = false;
+    return;
+  }
+  if (k != ConnectorKind::NoConnector && !chunks.empty() &&
+      chunks.back().connector == ConnectorKind::NoConnector) {
+    chunks.back().connector = k;
+  }
 }
 
 void GroupBuilder::close() {
-  switch (head_) {
-    case Head::AwaitSecond:
-      group_.uom = unit_of(at(start_));
-      break;
-    case Head::AwaitThird:
-      group_.uom = unit_of(at(start_));
-      fold_token(group_, pending_, &at(start_), at(start_ + 1), nullptr);
-      break;
-    case Head::Done:
-      break;
+  Group& g = *group_;
+  if (head_ != Head::Done) end_head(nullptr);
+  end_chunk(ConnectorKind::NoConnector);
+  if (g.qty || !g.chunks.empty()) {
+    if (!sink_.take(std::move(g))) stopped_ = true;
   }
-  head_ = Head::Done;
-  flush(group_, pending_, ConnectorKind::NoConnector);
-  if (joins_chunks_ && group_.chunks.size() > 2) join_settled_chunks();
-  if (group_.qty || !group_.chunks.empty()) {
-    if (!sink_.take(std::move(group_))) stopped_ = true;
-  }
-  reset(group_);
+  reset(g);
   // Only now: should anything above throw, the destructor resets the group.
   is_open_ = false;
 }

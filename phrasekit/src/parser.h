@@ -8,9 +8,11 @@
 #ifndef BIDSIFT_PHRASEKIT_PARSER_H_
 #define BIDSIFT_PHRASEKIT_PARSER_H_
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <initializer_list>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,20 +29,135 @@ struct Chunk {
   bool operator==(const Chunk&) const = default;
 };
 
+// A list of texts that holds each text at most once (exact, case-sensitive
+// bytes), in order of first insertion. A text that is a constant of the
+// program (an ontology value, an entry of the ordered size lists) is held
+// as a view of it, any other as the list's own copy, so that filling a
+// group with ontology values copies no text. The first few entries need no
+// allocation, and a long list finds repeats through a hash index, so that
+// adding stays constant-time however long the list grows.
+//
+// A copy owns copies of all its texts; a move keeps every view valid.
+//
+//   UniqueTexts sizes;
+//   sizes.add_constant(size_at({0, 3}));  // "M", kept as a view
+//   add_unique(sizes, std::string("40"));  // a copy
+//   add_unique(sizes, "M");                // listed already: dropped
+//   // sizes == std::vector<std::string>{"M", "40"}
+class UniqueTexts {
+ public:
+  using value_type = std::string_view;
+  using const_iterator = const std::string_view*;
+  using iterator = const_iterator;
+
+  UniqueTexts() noexcept {}
+  // Each text added in order (copied), repeats dropped.
+  UniqueTexts(std::initializer_list<std::string_view> texts);
+  UniqueTexts(const UniqueTexts& other);
+  UniqueTexts(UniqueTexts&& other) noexcept
+      : heap_(other.heap_), size_(other.size_), capacity_(other.capacity_), extra_(other.extra_) {
+    if (heap_ == nullptr) {
+      for (uint32_t i = 0; i < size_; ++i) inline_[i] = other.inline_[i];
+    }
+    other.heap_ = nullptr;
+    other.size_ = 0;
+    other.capacity_ = kInline;
+    other.extra_ = nullptr;
+  }
+  UniqueTexts& operator=(const UniqueTexts& other);
+  UniqueTexts& operator=(UniqueTexts&& other) noexcept;
+  ~UniqueTexts() {
+    if (heap_ != nullptr || extra_ != nullptr) release();
+  }
+
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  const std::string_view* begin() const { return data(); }
+  const std::string_view* end() const { return data() + size_; }
+  std::string_view operator[](std::size_t i) const { return data()[i]; }
+
+  // Appends `text` unless an equal text is listed. `text` must be a
+  // constant of the program (valid until the process ends): the list keeps
+  // a view of it.
+  [[gnu::always_inline]] void add_constant(std::string_view text) {
+    if (heap_ == nullptr && size_ < kInline) {
+      // A short list: a plain walk, and room for one more.
+      for (uint32_t i = 0; i < size_; ++i) {
+        if (same_text(inline_[i], text)) return;
+      }
+      inline_[size_++] = text;
+      return;
+    }
+    add_long(text, false);
+  }
+  // The same for any text: the list keeps its own copy.
+  void add(std::string_view text);
+  // Removes the entry equal to `text`, if any.
+  void erase(std::string_view text) {
+    if (heap_ == nullptr && size_ > 0 && same_text(inline_[size_ - 1], text)) {
+      --size_;  // the last one (a short list has no index)
+      return;
+    }
+    erase_any(text);
+  }
+  // Empties the list; memory beyond the first few entries is let go.
+  void clear() noexcept {
+    if (heap_ != nullptr || extra_ != nullptr) release();
+    size_ = 0;
+  }
+
+  // Same texts in the same order.
+  friend bool operator==(const UniqueTexts& a, const UniqueTexts& b);
+  friend bool operator==(const UniqueTexts& a, const std::vector<std::string>& b);
+
+ private:
+  static constexpr uint32_t kInline = 4;
+  // Own copies and the hash index: made when first needed.
+  struct Extra;
+
+  static bool same_text(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    if (a.data() == b.data() || a.empty()) return true;
+    return a[0] == b[0] && std::memcmp(a.data(), b.data(), a.size()) == 0;
+  }
+  const std::string_view* data() const { return heap_ != nullptr ? heap_ : inline_; }
+  std::string_view* data() { return heap_ != nullptr ? heap_ : inline_; }
+  // `add_constant` (`copy` false) or `add` for any list.
+  void add_long(std::string_view text, bool copy);
+  void erase_any(std::string_view text);
+  // Lets go of the heap entries and the extra; the list is then empty.
+  void release() noexcept;
+  // The position of `text`, or -1.
+  std::ptrdiff_t find(std::string_view text) const;
+  void append(std::string_view text);
+  void grow();
+  void index(uint32_t position);
+  void rebuild_index();
+
+  union {
+    std::string_view inline_[kInline];  // entries 0..3 until the list grows
+  };
+  std::string_view* heap_ = nullptr;  // all entries once there are more
+  uint32_t size_ = 0;
+  uint32_t capacity_ = kInline;
+  Extra* extra_ = nullptr;  // owned
+};
+
 // One product group. Every text list holds each text at most once, in order
-// of first insertion.
+// of first insertion. A group stands on its own: its texts are its own
+// copies or views of constants of the program.
 struct Group {
   std::optional<double> qty{};
   std::optional<double> qty_max{};
   std::vector<Chunk> chunks{};
-  std::vector<std::string> colors{};
-  std::vector<std::string> sizes{};
-  std::vector<std::string> materials{};
-  std::vector<std::string> genders{};
-  std::vector<std::string> specs{};
-  std::vector<std::string> standards{};
-  std::vector<std::string> ambiguous{};
-  std::optional<std::string> uom{};
+  UniqueTexts colors{};
+  UniqueTexts sizes{};
+  UniqueTexts materials{};
+  UniqueTexts genders{};
+  UniqueTexts specs{};
+  UniqueTexts standards{};
+  UniqueTexts ambiguous{};
+  std::optional<std::string_view> uom{};  // the unit's canonical text (a constant)
   bool operator==(const Group&) const = default;
 };
 
@@ -51,19 +168,23 @@ class GroupSink {
   // Takes the next group. Returns false when no further group is wanted.
   virtual bool take(Group&& group) = 0;
   // True for a sink that shows a group's chunks only as their joined text
-  // (`chunks_to_string`). Its groups then hold at most two chunks: all but
-  // the last joined into the first as they arrive (keeping the connector of
-  // the last one joined), and the last. The joined text is the same, and a
-  // group of a million chunks holds one string instead of a million records.
+  // (`chunks_to_string`). Its groups then hold at most one chunk: its text
+  // is the joined text of all the group's chunks, written as they arrive,
+  // and its connector that of the last one. A group of a million chunks
+  // thus holds one string instead of a million records.
   virtual bool joins_chunks() const { return false; }
 };
 
 // Cuts a stream of tokens into groups and folds each as its tokens arrive.
-// A group goes to the sink as soon as the token after it (or the end) shows
-// where it ends; groups with neither a quantity nor a chunk are dropped.
-// Besides the open group it holds only the last four tokens, so memory does
-// not grow with the number of tokens or groups. Feed it with `take` (it is a
-// TokenSink), then call `finish` once.
+// A token is folded as soon as it arrives, except the two that need the
+// token after them: a connector (what it joins shows in the next token) and
+// a quantity after a quantity and a connector (it is the far end of a range
+// unless a quantity follows). A group goes to the sink as soon as the token
+// after it (or the end) shows where it ends; groups with neither a quantity
+// nor a chunk are dropped. Besides the open group it holds only a few facts
+// about the last two tokens, so memory does not grow with the number of
+// tokens or groups. Feed it with `take` (it is a TokenSink), then call
+// `finish` once.
 class GroupBuilder final : public TokenSink {
  public:
   explicit GroupBuilder(GroupSink& sink);
@@ -71,7 +192,9 @@ class GroupBuilder final : public TokenSink {
   GroupBuilder(const GroupBuilder&) = delete;
   GroupBuilder& operator=(const GroupBuilder&) = delete;
   // False once the sink has refused a group; later tokens are ignored. The
-  // texts of the last four tokens must stay valid (the lexer's do).
+  // text of a token must stay valid while the builder takes the next two
+  // (the lexer's do); the text of a `lasting` token is kept as a view in the
+  // groups, so it must be a constant of the program.
   bool take(const TagView& tag) override;
   // Ends the stream: the open group goes to the sink.
   void finish();
@@ -80,34 +203,63 @@ class GroupBuilder final : public TokenSink {
   // What is still to be read at the head of a group that opened with a
   // quantity: whether the next two tokens make it a range («100 - 200»).
   enum class Head : uint8_t { Done, AwaitSecond, AwaitThird };
+  // What the last token left to be read once the next one shows.
+  enum class Wait : uint8_t { Nothing, Connector, Quantity };
 
-  TagView& at(std::size_t i) { return ring_[i % ring_.size()]; }
-  // Reads token `i`, `next` being the one after it (null at the end).
-  void step(std::size_t i, const TagView* next);
-  void open(std::size_t i, const TagView* next);
+  // `take` for any token in any state.
+  bool take_any(const TagView& t);
+  void note(const TagView& t);
+  void wait_for_connector(const TagView& t);
+  // Reads `t` when nothing waits before it.
+  void read(const TagView& t);
+  // Reads the waiting connector or quantity; `next` is the token after it
+  // (null at the end).
+  void resolve_connector(const TagView* next);
+  void resolve_quantity(const TagView* next);
+  // A quantity that may open a new group: opens one, or folds it.
+  void quantity(double value, std::optional<Unit> unit, bool start);
+  void open_first(const TagView& t);
+  void open_quantity(double value, std::optional<Unit> unit);
   void close();
-  // Folds token `i` of the open group; `next` is the token after it when it
-  // belongs to the same group.
-  void fold(std::size_t i, const TagView* next);
-  // For a sink that joins chunks: joins every chunk but the last into the first.
-  void join_settled_chunks();
+  void end_head(const TagView* next);
+  void fold_quantity(double value, std::optional<Unit> unit);
+  void fold_value(const TagView& t);
+  void fold_connector(ConnectorKind k, bool after_size, const TagView* next);
+  void add_word(std::string_view word);
+  void end_chunk(ConnectorKind k);
+  void set_uom(std::optional<Unit> unit);
 
   GroupSink& sink_;
   const bool joins_chunks_;
-  std::array<TagView, 4> ring_{};
-  std::size_t count_ = 0;  // tokens taken so far
   bool stopped_ = false;
-  // The open group, from token `start_` on: the thread's spare group (see
-  // parser.cc) when no other builder on this thread holds it, else `own_`.
-  Group own_;
-  Group& group_;
+  // The last token (its kind; the text of the last size) and whether the
+  // one before it is a quantity.
+  Tag::Kind prev_kind_ = Tag::Kind::Word;
+  bool prev2_is_qty_ = false;
+  bool prev_lasting_ = false;
+  std::string_view prev_size_;
+  // The waiting token: a connector (its kind, and the size before it, if
+  // any) or a quantity (its value and unit).
+  Wait wait_ = Wait::Nothing;
+  ConnectorKind wait_connector_ = ConnectorKind::NoConnector;
+  bool wait_after_size_ = false;
+  bool range_low_lasting_ = false;
+  std::optional<Unit> wait_unit_;
+  std::string_view range_low_;
+  double wait_value_ = 0;
+  // The open group: the thread's spare group (see parser.cc) when no other
+  // builder on this thread holds it, else `own_`.
+  std::unique_ptr<Group> own_;
+  Group* group_;
+  void* spare_;  // the thread's spare, to give back; null when not held
   bool is_open_ = false;
-  std::size_t start_ = 0;
   bool named_ = false;
   bool has_qty_ = false;
   Head head_ = Head::Done;
-  bool skip_next_ = false;  // the token after the last folded one was folded with it
-  std::string pending_;     // the words since the last chunk, joined by spaces
+  ConnectorKind head_connector_ = ConnectorKind::NoConnector;
+  std::optional<Unit> head_unit_;
+  bool skip_next_ = false;   // the next token was folded with the one before it
+  bool chunk_open_ = false;  // words have arrived since the last chunk ended
 };
 
 // The groups of one token list, in text order: the token list run through
@@ -115,17 +267,35 @@ class GroupBuilder final : public TokenSink {
 std::vector<Group> build_groups(const Tokens& tokens);
 
 // Appends `text` to `list` unless an equal text is already there.
-void add_unique(std::vector<std::string>& list, std::string_view text);
+void add_unique(UniqueTexts& list, std::string_view text);
 
 // Ends the current chunk: the pending words (joined by single spaces as they
 // came) become a chunk followed by `k`, or, with no pending words, `k`
-// lands on the last chunk if it has none yet. Leaves `pending` empty.
+// lands on the last chunk if it has none yet. Leaves `pending` empty. The
+// plain form of what the group builder does as the words arrive.
 void flush(Group& group, std::string& pending, ConnectorKind k);
 
 // Appends chunk `next` to `joined`, the text of the chunks before it, as
 // `chunks_to_string` renders them: `joined`'s connector word (if any) and
 // `next`'s text, each after one space. `joined` takes `next`'s connector.
 void join_chunk(Chunk& joined, const Chunk& next);
+
+// The word written after a chunk for the connector that follows it: "AND",
+// "OR", "AND", "TO", or nothing for `NoConnector`.
+std::string_view connector_word(ConnectorKind k);
+
+// Where a size stands in the ordered size lists: which list (0..4, in
+// the order letter, word, numeric, pipe, schedule) and the position in it.
+struct SizeRank {
+  uint8_t list;
+  uint8_t position;
+};
+// The rank of `size`, by a table built at compile time from the lists.
+std::optional<SizeRank> size_rank(std::string_view size);
+// The same by a walk over the lists: the reference for `size_rank`.
+std::optional<SizeRank> size_rank_plain(std::string_view size);
+// The entry at `rank` (a constant of the program).
+std::string_view size_at(SizeRank rank);
 
 // A number as it appears in `specs`: an integer when whole (saturating at
 // the unsigned 64-bit maximum), else one decimal, ties to even.

@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <ostream>
 #include <random>
+#include <set>
 #include <stdexcept>
 #include <string>
 
@@ -17,7 +21,7 @@ namespace phrasekit {
 // Readable groups in failure messages.
 void PrintTo(const Group& g, std::ostream* os) {
   static constexpr const char* kConnectors[] = {"And", "Or", "Separator", "To", "NoConnector"};
-  auto list = [os](const char* name, const std::vector<std::string>& v) {
+  auto list = [os](const char* name, const UniqueTexts& v) {
     if (v.empty()) return;
     *os << " " << name << "[";
     for (std::size_t i = 0; i < v.size(); ++i) *os << (i ? ", " : "") << v[i];
@@ -208,9 +212,120 @@ TEST(Flush, EndsTheCurrentChunk) {
 }
 
 TEST(AddUnique, KeepsFirstInsertionOrderAndExactBytes) {
-  std::vector<std::string> list;
-  for (const char* text : {"red", "blue", "red", "Red", "blue"}) add_unique(list, text);
-  EXPECT_EQ(list, (std::vector<std::string>{"red", "blue", "Red"}));
+  UniqueTexts list;
+  for (const char* text : {"red", "blue", "red", "Red", "blue", "", "", "re"}) {
+    add_unique(list, text);
+  }
+  EXPECT_EQ(list, (std::vector<std::string>{"red", "blue", "Red", "", "re"}));
+}
+
+// The list against a plain vector of strings, over random runs of adds and
+// erases of texts that repeat often, long enough to pass from the inline
+// entries to the heap and on to the hash index and back.
+TEST(UniqueTexts, ReadsAsAPlainVectorWithRepeatsDropped) {
+  std::mt19937 rng(5);
+  std::vector<std::string> pool;
+  for (int i = 0; i < 300; ++i) pool.push_back(std::string(i % 3, 'x') + std::to_string(i * 7));
+  pool.push_back("");
+  pool.push_back(std::string("a\0b", 3));
+  pool.push_back(std::string("a\0c", 3));
+  for (int run = 0; run < 40; ++run) {
+    const std::size_t span = run % 2 == 0 ? 8 : pool.size();
+    std::uniform_int_distribution<std::size_t> pick(0, span - 1);
+    std::uniform_int_distribution<int> op(0, 9);
+    UniqueTexts list;
+    std::vector<std::string> plain;
+    std::size_t longest = 0;
+    for (int step = 0; step < 600; ++step) {
+      const std::string& text = pool[pick(rng)];
+      const int what = op(rng);
+      if (what == 0) {
+        list.erase(text);
+        std::erase(plain, text);
+      } else {
+        // Every pool text lives as long as the lists: any may be kept as a view.
+        if (what < 5) {
+          list.add_constant(text);
+        } else {
+          add_unique(list, text);
+        }
+        if (std::find(plain.begin(), plain.end(), text) == plain.end()) plain.push_back(text);
+      }
+      ASSERT_EQ(list, plain) << "run " << run << " step " << step;
+      longest = std::max(longest, list.size());
+    }
+    // The long runs reach the hash index.
+    if (span > 8) {
+      EXPECT_GT(longest, 100u);
+    }
+    const UniqueTexts copy = list;
+    UniqueTexts moved = std::move(list);
+    EXPECT_EQ(copy, plain);
+    EXPECT_EQ(moved, plain);
+    EXPECT_TRUE(list.empty());  // NOLINT(bugprone-use-after-move): a moved-from list is empty
+    UniqueTexts assigned;
+    assigned.add("old");
+    assigned = copy;
+    EXPECT_EQ(assigned, plain);
+    assigned = std::move(moved);
+    EXPECT_EQ(assigned, plain);
+    assigned.clear();
+    EXPECT_TRUE(assigned.empty());
+  }
+}
+
+// A constant is kept as a view of itself; any other text as the list's own
+// copy, which outlives the text it was made from.
+TEST(UniqueTexts, KeepsConstantsAsViewsAndCopiesTheRest) {
+  UniqueTexts sizes;
+  sizes.add_constant(size_at({0, 3}));
+  add_unique(sizes, std::string("40"));
+  add_unique(sizes, "M");
+  EXPECT_EQ(sizes, (std::vector<std::string>{"M", "40"}));
+  EXPECT_EQ(sizes[0].data(), size_at({0, 3}).data());
+
+  static constexpr std::string_view kRed = "red";
+  UniqueTexts list;
+  list.add_constant(kRed);
+  std::string made = "navy blue";
+  add_unique(list, made);
+  for (int i = 0; i < 40; ++i) add_unique(list, "spec " + std::to_string(i));
+  EXPECT_EQ(list[0].data(), kRed.data());
+  EXPECT_NE(list[1].data(), made.data());
+  made.assign(made.size(), '?');
+  UniqueTexts moved = std::move(list);
+  EXPECT_EQ(moved[1], "navy blue");
+  EXPECT_EQ(moved[41], "spec 39");
+  EXPECT_EQ(moved.size(), 42u);
+}
+
+// The compile-time table against the walk over the lists, on every size
+// the ontology gives and on near misses of each.
+TEST(SizeRank, TheTableFindsWhatTheListsHold) {
+  std::vector<std::string> texts = {"", "123456789", "XXXXL", "DN1500", "SCH1", "47", "26"};
+  for (const MapEntry<std::string_view>& e : ONTOLOGY->size_map) {
+    const std::string size(e.value);
+    for (const std::string& t : {size, size + " ", " " + size, size + std::string(1, '\0'),
+                                 size.substr(1), size.substr(0, size.size() - 1), "x" + size}) {
+      texts.push_back(t);
+    }
+    std::string lower = size;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    texts.push_back(lower);
+  }
+  std::set<std::string> found;
+  for (const std::string& t : texts) {
+    const std::optional<SizeRank> fast = size_rank(t);
+    const std::optional<SizeRank> plain = size_rank_plain(t);
+    ASSERT_EQ(fast.has_value(), plain.has_value()) << t;
+    if (!fast) continue;
+    found.insert(t);
+    EXPECT_EQ(fast->list, plain->list) << t;
+    EXPECT_EQ(fast->position, plain->position) << t;
+    EXPECT_EQ(size_at(*fast), t);
+  }
+  // Every letter, word, numeric, pipe and schedule size is one the ontology gives.
+  EXPECT_EQ(found.size(), 11u + 3u + 20u + 12u + 3u);
 }
 
 TEST(FormatSpecNumber, WholeOrOneDecimalTiesToEven) {
@@ -261,17 +376,17 @@ std::size_t group_end(const Tokens& t, std::size_t s) {
   return n;
 }
 
-std::optional<std::string> unit_of(const Tag& t) {
+std::optional<std::string_view> unit_of(const Tag& t) {
   if (!t.unit) return std::nullopt;
-  return std::string(unit_text(*t.unit));
+  return unit_text(*t.unit);
 }
 
 // Only the shape of a size range matters here: the builder's own range
 // filling is checked by the size-range cases above.
 void size_range(Group& g, const std::string& low, const std::string& high) {
   Group one = build_groups(tokenize("x size " + low + " - " + high)).front();
-  std::erase(g.sizes, low);
-  for (std::string& s : one.sizes) add_unique(g.sizes, std::move(s));
+  g.sizes.erase(low);
+  for (std::string_view s : one.sizes) add_unique(g.sizes, s);
 }
 
 void fold(Tokens& t, std::size_t s, std::size_t e, std::string& pending, Group& g) {
@@ -526,6 +641,44 @@ TEST(GroupBuilder, AThrowingSinkLeavesNoTraceForTheNextQuery) {
     EXPECT_THROW(parse_query(failing, sink), std::runtime_error);
     EXPECT_EQ(parse_query(q).groups, expected) << "after: " << failing;
   }
+}
+
+// The group builder keeps views of the texts the lexer marks as lasting,
+// long after the lexer is gone: they must be the ontology's own values, and
+// every ontology value the lexer hands over is marked so.
+TEST(Lexer, LastingTextsAreTheOntologysValues) {
+  const Ontology& o = ONTOLOGY.get();
+  const auto holds = [](const TextMap& map, std::string_view text) {
+    return std::any_of(map.begin(), map.end(), [&](const MapEntry<std::string_view>& e) {
+      return e.value.data() == text.data() && e.value.size() == text.size();
+    });
+  };
+  struct Check final : TokenSink {
+    std::function<void(const TagView&)> check;
+    bool take(const TagView& t) override {
+      check(t);
+      return true;
+    }
+  } sink;
+  std::size_t lasting = 0;
+  sink.check = [&](const TagView& t) {
+    using K = Tag::Kind;
+    const TextMap* map = t.kind == K::Color       ? &o.color_map
+                         : t.kind == K::Size      ? &o.size_map
+                         : t.kind == K::Material  ? &o.material_map
+                         : t.kind == K::Gender    ? &o.gender_map
+                         : t.kind == K::Ambiguous ? &o.country_map
+                                                  : nullptr;
+    EXPECT_EQ(t.lasting, map != nullptr) << t.text;
+    if (map != nullptr) {
+      EXPECT_TRUE(holds(*map, t.text)) << t.text;
+    }
+    lasting += t.lasting;
+  };
+  std::vector<std::string> texts = corpus_queries();
+  for (std::string& q : generated_queries()) texts.push_back(std::move(q));
+  for (const std::string& q : texts) Lexer(q, o).run(sink);
+  EXPECT_GT(lasting, texts.size());
 }
 
 TEST(Lexer, StreamedTokensAreTheCollectedOnes) {

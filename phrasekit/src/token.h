@@ -121,11 +121,14 @@ using Tokens = std::vector<Tag>;
 
 // A token whose text is a view of bytes that someone else owns (the
 // lexer's lower-cased text, its own store, or a constant of the ontology).
-// Trivially copyable.
+// `lasting` says that the text is a constant of the program, valid until
+// the process ends (an ontology value): a reader may then keep the view
+// instead of a copy. Trivially copyable.
 struct TagView {
   Tag::Kind kind = Tag::Kind::Word;
   ConnectorKind connector = ConnectorKind::NoConnector;  // Connector
   std::optional<Unit> unit;                              // Qty: its unit, if any
+  bool lasting = false;                                  // the text is a constant
   double value = 0;                                      // Qty: the number, strictly positive
   std::string_view text;                                 // Color .. Word: canonical value or words
 
@@ -151,6 +154,12 @@ struct TagView {
     TagView t;
     t.kind = kind;
     t.text = text;
+    return t;
+  }
+  // A token whose text is a constant of the program (see `lasting`).
+  static TagView with_constant(Tag::Kind kind, std::string_view text) {
+    TagView t = with_text(kind, text);
+    t.lasting = true;
     return t;
   }
   bool is(Tag::Kind k) const { return kind == k; }

@@ -90,11 +90,20 @@ def measure(repeats=200):
         f.write(CHILD)
         child = f.name
     try:
+        # One run outside callgrind first: a run that writes the bytecode
+        # caches of what it imports (the first after an install does) costs
+        # hundreds of thousands of instructions more than the next.
+        subprocess.run([sys.executable, child, *files, "query", "0"], capture_output=True,
+                       check=True, env={**os.environ, "PYTHONHASHSEED": "0"})
         figures = {}
         for name, what in [("typical query", "query"), ("typical RFQ", "rfq"),
                            ("read every attribute, per item", "read")]:
-            low, items = _count(child, what, 0, files)
-            high, _ = _count(child, what, repeats, files)
+            # Each count is the lower of two runs: one-off work that lands in
+            # one run (a cache written, a page of the heap touched first)
+            # only ever adds instructions.
+            (low, items), (high, _) = ((min(a, b), n) for (a, n), (b, _) in (
+                (_count(child, what, k, files), _count(child, what, k, files))
+                for k in (0, repeats)))
             per = (high - low) / repeats
             if what == "read":
                 per /= max(items, 1)

@@ -103,8 +103,27 @@ class ByteScan {
         return at;
       }
       if (base_ >= text_.size()) return npos;
-      load(base_ + width_);
+      load_next();
     }
+  }
+
+  // Whether a byte (or pair) of the class stands in `text`: the same answer
+  // as a first next(), in a loop that does no more than that.
+  static bool any(std::string_view text, Class cls = Class()) {
+#if BIDSIFT_BYTE_BLOCKS
+    const std::size_t n = text.size();
+    if (n >= 16) {
+      const ByteScan scan(std::string_view(), 0, cls);
+      std::size_t pos = 0;
+      for (; pos + kReach <= n; pos += 16) {
+        if (scan.block_at(text.data() + pos) != 0) return true;
+      }
+      if (pos >= n) return false;
+      const std::size_t base = n - 16;
+      return (scan.last_block(text.data() + base) & (~0u << (pos - base))) != 0;
+    }
+#endif
+    return ByteScan(text, 0, cls).next() != npos;
   }
 
   // Goes on from offset `pos` (later offsets only; earlier ones are kept).
@@ -120,6 +139,26 @@ class ByteScan {
   // Bytes of the text a block reads: 16, and one more for a pair class.
   static constexpr std::size_t kReach = PairClass<Class> ? 17 : 16;
 
+  // Reads the blocks after the current one up to the first that holds a
+  // class byte (or pair), or up to the end: a tight loop over full blocks,
+  // then the last one.
+  void load_next() {
+    std::size_t pos = base_ + width_;
+#if BIDSIFT_BYTE_BLOCKS
+    const std::size_t n = text_.size();
+    for (; pos + kReach <= n; pos += 16) {
+      const unsigned m = block_at(text_.data() + pos);
+      if (m != 0) {
+        base_ = pos;
+        width_ = 16;
+        mask_ = m;
+        return;
+      }
+    }
+#endif
+    load(pos);
+  }
+
   // Reads the block (or single byte) at `pos`.
   void load(std::size_t pos) {
     base_ = pos;
@@ -133,6 +172,11 @@ class ByteScan {
     width_ = 16;
     if (pos + kReach <= n) {
       mask_ = block_at(text_.data() + pos);
+    } else if (n >= 16) {
+      // The last sixteen bytes, read again where they overlap the block
+      // before, with the lanes before `pos` dropped.
+      base_ = n - 16;
+      mask_ = last_block(text_.data() + base_) & (~0u << (pos - base_));
     } else {
       mask_ = tail_mask(text_.substr(pos));
     }
@@ -153,6 +197,17 @@ class ByteScan {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     if constexpr (PairClass<Class>) {
       return cls_.block(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1)));
+    } else {
+      return cls_.block(v);
+    }
+  }
+
+  // The block of the text's last sixteen bytes at `p`; for a pair class the
+  // byte after the last one counts as 0, as in `has()`.
+  unsigned last_block(const char* p) const {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    if constexpr (PairClass<Class>) {
+      return cls_.block(v, _mm_srli_si128(v, 1));
     } else {
       return cls_.block(v);
     }

@@ -21,6 +21,7 @@
 #include <string_view>
 
 #include "textservices/regex.h"
+#include "textservices/unicode.h"
 
 namespace tenderkit::internal {
 
@@ -64,6 +65,19 @@ inline std::size_t caseless_word_end(std::string_view text, std::size_t pos,
       if (text[pos] != w) return npos;
       ++pos;
     }
+  }
+  return pos;
+}
+
+// Where the run of \s characters from `pos` ends: textservices::
+// skip_white_space, with ASCII white space stepped over inline (the
+// matchers call it between every two parts of a pattern).
+inline std::size_t skip_spaces(std::string_view text, std::size_t pos) {
+  const std::size_t n = text.size();
+  for (; pos < n; ++pos) {
+    const auto c = static_cast<unsigned char>(text[pos]);
+    if (c >= 0x80) return textservices::skip_white_space(text, pos);
+    if (!textservices::is_ascii_space(c)) break;
   }
   return pos;
 }

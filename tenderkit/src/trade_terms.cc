@@ -84,13 +84,25 @@ constexpr std::array<std::uint8_t, 256> FIRST_BYTES = [] {
   return t;
 }();
 
-template <std::size_t N>
-bool code_at(std::string_view text, std::size_t pos, const std::array<std::string_view, N>& codes) {
-  if (text.size() - pos < 3) return false;
-  for (std::string_view c : codes) {
-    if (text[pos] == c[0] && text[pos + 1] == c[1] && text[pos + 2] == c[2]) return true;
-  }
-  return false;
+// Every three-capital text, by its letters: kCurrency and kIncoterm as it
+// is a code of either list.
+constexpr std::size_t code_index(char a, char b, char c) {
+  return (static_cast<std::size_t>(a - 'A') * 26 + static_cast<std::size_t>(b - 'A')) * 26 +
+         static_cast<std::size_t>(c - 'A');
+}
+constexpr std::array<std::uint8_t, 26 * 26 * 26> CODE_KINDS = [] {
+  std::array<std::uint8_t, 26 * 26 * 26> t{};
+  for (std::string_view c : CURRENCY_CODES) t[code_index(c[0], c[1], c[2])] |= kCurrency;
+  for (std::string_view c : INCOTERM_CODES) t[code_index(c[0], c[1], c[2])] |= kIncoterm;
+  return t;
+}();
+
+// Whether a code of kind `kind` (kCurrency or kIncoterm) stands at `pos`.
+bool code_at(std::string_view text, std::size_t pos, std::uint8_t kind) {
+  if (pos > text.size() || text.size() - pos < 3) return false;
+  const auto capital = [&](std::size_t k) { return text[pos + k] >= 'A' && text[pos + k] <= 'Z'; };
+  if (!capital(0) || !capital(1) || !capital(2)) return false;
+  return (CODE_KINDS[code_index(text[pos], text[pos + 1], text[pos + 2])] & kind) != 0;
 }
 
 bool is_ascii_word(unsigned char c) {
@@ -138,10 +150,8 @@ Tri boundary_after(std::string_view text, std::size_t pos) {
 }
 
 // "\b(code|code|…)\b" at `pos`.
-template <std::size_t N>
-Verdict code_word_at(std::string_view text, std::size_t pos,
-                     const std::array<std::string_view, N>& codes, Match* m) {
-  if (!code_at(text, pos, codes)) return Verdict::kNoMatch;
+Verdict code_word_at(std::string_view text, std::size_t pos, std::uint8_t kind, Match* m) {
+  if (!code_at(text, pos, kind)) return Verdict::kNoMatch;
   const Tri before = boundary_before(text, pos);
   const Tri after = boundary_after(text, pos + 3);
   if (before == Tri::kNo || after == Tri::kNo) return Verdict::kNoMatch;
@@ -170,7 +180,7 @@ Verdict city_word_at(std::string_view text, std::size_t pos, std::size_t* end) {
 // An Incoterm code, white space, then one city word, or two with tabs or
 // spaces between them.
 Verdict incoterm_city_at(std::string_view text, std::size_t pos, Match* m) {
-  if (!code_at(text, pos, INCOTERM_CODES)) return Verdict::kNoMatch;
+  if (!code_at(text, pos, kIncoterm)) return Verdict::kNoMatch;
   const Tri before = boundary_before(text, pos);
   if (before == Tri::kNo) return Verdict::kNoMatch;
   const std::size_t first = internal::skip_spaces(text, pos + 3);
@@ -275,10 +285,10 @@ std::size_t colons_and_spaces_end(std::string_view text, std::size_t pos) {
 // Where the value "(?:[^.\n]|(?<=\d)\.(?=\d))++" from `pos` ends; unsure
 // where a point stands next to a character beyond ASCII that may be a digit.
 Verdict value_end(std::string_view text, std::size_t pos, std::size_t* end) {
-  std::size_t i = pos;
-  for (; i < text.size(); ++i) {
+  internal::ByteScan<internal::TwoBytes> stops(text, pos, internal::TwoBytes{'\n', '.'});
+  std::size_t i = stops.next();
+  for (; i != npos; i = stops.next()) {
     if (text[i] == '\n') break;
-    if (text[i] != '.') continue;
     if (i == 0) break;
     const Tri before = internal::digit_at(text, internal::char_start_before(text, i));
     if (before == Tri::kNo) break;
@@ -286,7 +296,7 @@ Verdict value_end(std::string_view text, std::size_t pos, std::size_t* end) {
     if (after == Tri::kNo) break;
     if (before == Tri::kMaybe || after == Tri::kMaybe) return Verdict::kUnsure;
   }
-  *end = i;
+  *end = i == npos ? text.size() : i;
   return Verdict::kMatch;
 }
 
@@ -453,7 +463,7 @@ RfqTradeTerms extract_trade_terms(std::string_view document) {
   for (std::size_t i = scan.next(); i != internal::npos; i = scan.next()) {
     const std::uint8_t kinds = FIRST_BYTES[bytes[i]];
     if (kinds == 0) continue;
-    if ((kinds & kCurrency) && !terms.currency && code_at(text, i, CURRENCY_CODES) &&
+    if ((kinds & kCurrency) && !terms.currency && code_at(text, i, kCurrency) &&
         boundary_may_before(text, i) && boundary_may_after(text, i + 3)) {
       // In payment terms «CAD» is cash against documents, a way to pay. The
       // payment terms, if they hold this code, begin before it and are
@@ -463,7 +473,7 @@ RfqTradeTerms extract_trade_terms(std::string_view document) {
         terms.currency = std::string(m->str(text));
       }
     }
-    if ((kinds & kIncoterm) && !city_match && code_at(text, i, INCOTERM_CODES) &&
+    if ((kinds & kIncoterm) && !city_match && code_at(text, i, kIncoterm) &&
         boundary_may_before(text, i)) {
       if (space_may_at(text, i + 3)) city_match = term_match(Term::kIncotermCity, text, i);
       if (!incoterm_match && boundary_may_after(text, i + 3)) {
@@ -528,9 +538,9 @@ namespace internal {
 Verdict term_at(Term term, std::string_view text, std::size_t pos, Match* m) {
   switch (term) {
     case Term::kCurrency:
-      return code_word_at(text, pos, CURRENCY_CODES, m);
+      return code_word_at(text, pos, kCurrency, m);
     case Term::kIncoterm:
-      return code_word_at(text, pos, INCOTERM_CODES, m);
+      return code_word_at(text, pos, kIncoterm, m);
     case Term::kIncotermCity:
       return incoterm_city_at(text, pos, m);
     case Term::kDestination:

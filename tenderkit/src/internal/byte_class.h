@@ -72,6 +72,17 @@ struct LetterOrByte {
 #endif
 };
 
+// Two given bytes.
+struct TwoBytes {
+  char a, b;
+  bool has(unsigned char c) const {
+    return c == static_cast<unsigned char>(a) || c == static_cast<unsigned char>(b);
+  }
+#if BIDSIFT_BYTE_BLOCKS
+  unsigned block(__m128i v) const { return block_equal(v, a) | block_equal(v, b); }
+#endif
+};
+
 // A class of pairs of adjacent bytes: `has(c, next)` (`next` is 0 past the
 // end) and, with SSE2, `block(v, next)`, where `next` holds the bytes one
 // offset later. ByteScan over such a class walks the offsets where one of

@@ -176,9 +176,11 @@ struct TermPairs {
 #if BIDSIFT_BYTE_BLOCKS
   unsigned block(__m128i v, __m128i next) const {
     const CasedPair p(v, next);
+    // b - 'A' below 26 as an unsigned byte: shifted by 0x80, a signed
+    // compare tells.
     const auto capitals = [](__m128i b) {
-      return _mm_and_si128(_mm_cmpgt_epi8(b, _mm_set1_epi8('A' - 1)),
-                           _mm_cmplt_epi8(b, _mm_set1_epi8('Z' + 1)));
+      return _mm_cmplt_epi8(_mm_add_epi8(b, _mm_set1_epi8(static_cast<char>(0x80 - 'A'))),
+                            _mm_set1_epi8(static_cast<char>(0x80 + 26 - 0x100)));
     };
     return lane_bits(lanes_or(_mm_and_si128(capitals(v), capitals(next)), p.letters('l', 'e'),
                               p.letters('p', 'a'), p.letters('t', 'h'), p.letters('t', 'o'),

@@ -237,6 +237,8 @@ TEST(ByteScan, FindsWhatAByteLoopFinds) {
     EXPECT_EQ(scanned(text, from, LetterOrByte{'t', '@'}),
               naive(text, from, LetterOrByte{'t', '@'}))
         << text;
+    EXPECT_EQ(scanned(text, from, TwoBytes{'x', '\x80'}), naive(text, from, TwoBytes{'x', '\x80'}))
+        << text;
   }
   // skip_to drops the offsets before it, in the current block and beyond.
   ByteScan<DigitsOrNonAscii> scan("0123456789abcdefgh012345", 0);

@@ -10,11 +10,6 @@
 namespace tenderkit::internal {
 namespace {
 
-std::string_view remove_trailing(std::string_view text, char c) {
-  while (!text.empty() && text.back() == c) text.remove_suffix(1);
-  return text;
-}
-
 // Whether the comma at `i` groups thousands inside a number: a digit before
 // it, exactly three digits after it («1,000,000 pairs», «5,000 bottles»).
 bool groups_thousands(std::string_view w, std::size_t i) {
@@ -29,45 +24,69 @@ std::string render_quantity(double q) {
   return textservices::format_fixed(q, 2);
 }
 
-}  // namespace
-
-// The comma-separated pieces of `w`, trimmed, the empty ones dropped,
-// joined by single spaces; then without trailing colons. A comma that groups
-// thousands stays in its number, which the query pipeline then reads whole.
-std::string describe(std::string_view w) {
-  std::string out;
-  out.reserve(w.size());
+// Appends to `out` the comma-separated pieces of `w`, trimmed, the empty
+// ones dropped, joined by single spaces; then drops trailing colons and
+// white space of what it appended. A comma that groups thousands stays in
+// its number, which the query pipeline then reads whole.
+void append_description(std::string_view w, std::string* out) {
+  const std::size_t start = out->size();
   std::size_t begin = 0;
   for (std::size_t from = 0;;) {
-    std::size_t comma = find_byte(w, ',', from);
+    const std::size_t comma = find_byte(w, ',', from);
     if (comma != std::string_view::npos && groups_thousands(w, comma)) {
       from = comma + 1;
       continue;
     }
-    std::size_t end = comma == std::string_view::npos ? w.size() : comma;
-    std::string_view piece = textservices::trim(w.substr(begin, end - begin));
-    if (!piece.empty()) {
-      if (!out.empty()) out += ' ';
-      out += piece;
+    const std::size_t end = comma == std::string_view::npos ? w.size() : comma;
+    // White space stops at the comma, so the piece's first character other
+    // than white space lies within it, if it has one.
+    const std::size_t left = skip_spaces(w, begin);
+    if (left < end) {
+      if (out->size() > start) out->push_back(' ');
+      out->append(w.substr(left, back_over_spaces(w, end, left) - left));
     }
     if (comma == std::string_view::npos) break;
     begin = from = comma + 1;
   }
   // The first piece begins with no white space, so only the end is trimmed.
-  out.resize(remove_trailing(out, ':').size());
-  out.resize(back_over_spaces(out, out.size(), 0));
+  std::size_t e = out->size();
+  while (e > start && (*out)[e - 1] == ':') --e;
+  out->resize(back_over_spaces(*out, e, start));
+}
+
+// The rendered quantity, a space, the unit and a space when there is one.
+void append_quantity(std::optional<double> qty, const std::optional<std::string>& uom,
+                     std::string* out) {
+  if (!qty) return;
+  out->append(render_quantity(*qty)).push_back(' ');
+  if (uom) out->append(*uom).push_back(' ');
+}
+
+}  // namespace
+
+std::string describe(std::string_view w) {
+  std::string out;
+  out.reserve(w.size());
+  append_description(w, &out);
   return out;
 }
 
 std::string compose(std::optional<double> qty, const std::optional<std::string>& uom,
                     std::string description) {
   if (!qty) return description;
-  const std::string rendered = render_quantity(*qty);
   std::string text;
-  text.reserve(rendered.size() + (uom ? uom->size() + 1 : 0) + 1 + description.size());
-  text.append(rendered).append(" ");
-  if (uom) text.append(*uom).append(" ");
+  text.reserve(24 + (uom ? uom->size() + 1 : 0) + description.size());
+  append_quantity(qty, uom, &text);
   text.append(description);
+  return text;
+}
+
+std::string item_text(std::optional<double> qty, const std::optional<std::string>& uom,
+                      std::string_view rest) {
+  std::string text;
+  text.reserve((qty ? 24 + (uom ? uom->size() + 1 : 0) : 0) + rest.size());
+  append_quantity(qty, uom, &text);
+  append_description(rest, &text);
   return text;
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "tenderkit/src/internal/byte_class.h"
 #include "tenderkit/src/internal/scan.h"
 #include "tenderkit/src/item_normalizer.h"
 #include "textservices/regex.h"
@@ -85,7 +86,10 @@ bool is_letter_or_digit(char32_t c) {
 }
 
 bool letter_or_digit_at(std::string_view text, std::size_t pos) {
-  return pos < text.size() && is_letter_or_digit(textservices::decode_at(text, pos, nullptr));
+  if (pos >= text.size()) return false;
+  const auto c = static_cast<unsigned char>(text[pos]);
+  if (c < 0x80) return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z');
+  return is_letter_or_digit(textservices::decode_at(text, pos, nullptr));
 }
 
 bool letter_or_digit_before(std::string_view text, std::size_t pos) {
@@ -251,37 +255,33 @@ constexpr std::string_view LEADS[] = {", ", "("};
 }  // namespace
 
 // Only the first occurrence of each form is considered; one pass over the
-// leads finds the first occurrence of every form.
+// leads meets the first occurrence of every form, and keeps the one that
+// comes first in table order and ends a word.
 std::optional<OriginHit> find_en_origin(std::string_view l) {
   constexpr std::size_t names = std::size(EN_ORIGINS);
-  std::array<std::array<std::size_t, 2>, names> first;
-  for (auto& f : first) f.fill(npos);
-  std::size_t comma = find_byte(l, ',', 0);
-  std::size_t paren = find_byte(l, '(', 0);
-  while (comma != npos || paren != npos) {
-    const std::size_t p = std::min(comma, paren);
-    const std::size_t form = p == paren ? 1 : 0;
-    if (form == 1) {
-      paren = find_byte(l, '(', p + 1);
-    } else {
-      comma = find_byte(l, ',', p + 1);
-      if (p + 1 >= l.size() || l[p + 1] != ' ') continue;
-    }
+  static_assert(2 * names <= 64);
+  std::uint64_t seen = 0;  // bit 2c + form: that form of name c has occurred
+  std::size_t best = 2 * names;
+  std::size_t best_at = npos;
+  ByteScan<TwoBytes> scan(l, 0, TwoBytes{',', '('});
+  for (std::size_t p = scan.next(); p != npos; p = scan.next()) {
+    const std::size_t form = l[p] == '(' ? 1 : 0;
+    if (form == 0 && (p + 1 >= l.size() || l[p + 1] != ' ')) continue;
     const std::size_t k = p + LEADS[form].size();
     if (k >= l.size()) continue;
     for (std::uint32_t m = EN_ORIGIN_FIRST[static_cast<unsigned char>(l[k])]; m != 0; m &= m - 1) {
       const auto c = static_cast<std::size_t>(std::countr_zero(m));
-      if (first[c][form] == npos && key_at(l, k, EN_ORIGINS[c])) first[c][form] = p;
+      const std::size_t bit = 2 * c + form;
+      if (((seen >> bit) & 1) != 0 || !key_at(l, k, EN_ORIGINS[c])) continue;
+      seen |= std::uint64_t{1} << bit;
+      if (bit < best && !letter_or_digit_at(l, k + EN_ORIGINS[c].size())) {
+        best = bit;
+        best_at = p;
+      }
     }
   }
-  for (std::size_t c = 0; c < names; ++c) {
-    for (std::size_t form = 0; form < 2; ++form) {
-      const std::size_t p = first[c][form];
-      const std::size_t form_size = LEADS[form].size() + EN_ORIGINS[c].size();
-      if (p != npos && !letter_or_digit_at(l, p + form_size)) return OriginHit{c, form, p};
-    }
-  }
-  return std::nullopt;
+  if (best_at == npos) return std::nullopt;
+  return OriginHit{best / 2, best % 2, best_at};
 }
 
 std::optional<OriginHit> find_en_origin_plain(std::string_view l) {

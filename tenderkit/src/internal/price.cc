@@ -192,9 +192,10 @@ void take_price(std::string* w, NormalizedItem* item, std::size_t from) {
   // The white space that ends the phrase stays, so that the words on either
   // side do not run together: «200 pcs, target 3 USD\nPayment terms» keeps
   // its line break and with it the quantity «200 pcs».
+  // The phrase is cut where its text first occurs: at the match, since a
+  // copy of it before the match would be an earlier match.
   std::string_view phrase = m->str(*w);
-  const std::size_t p = w->find(phrase);
-  w->erase(p, back_over_spaces(phrase, phrase.size(), 0));
+  w->erase(m->whole().begin, back_over_spaces(phrase, phrase.size(), 0));
 }
 
 }  // namespace tenderkit::internal

@@ -185,6 +185,11 @@ bool latin_lower(std::string_view text, std::string* out) {
 
 std::size_t last_occurrence(std::string_view text, std::string_view needle, std::size_t lo) {
   if (needle.empty()) return text.size() >= lo ? text.size() : npos;
+  // An occurrence that ends the text is the last one: any later one would
+  // reach past the end.
+  if (lo <= text.size() && text.size() - lo == needle.size() && text.substr(lo) == needle) {
+    return lo;
+  }
   // Forward: the caller's needle usually occurs once after `lo`, near it,
   // and a forward search skips to candidates with memchr.
   std::size_t found = text.find(needle, lo);

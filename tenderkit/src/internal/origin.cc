@@ -108,15 +108,53 @@ bool contains_word(std::string_view name, std::string_view key) {
   return false;
 }
 
+// Whether `c` ends a place name: one of ",;:.()" or an ASCII digit.
+bool ends_place(char c) {
+  return c == ',' || c == ';' || c == ':' || c == '.' || c == '(' || c == ')' ||
+         (c >= '0' && c <= '9');
+}
+
+// RE_VI_ORIGIN anchored at `pos`, by hand: «xuất», white space, «xứ», white
+// space, a character that is neither white space nor one that ends a place
+// name, then every character up to one that ends it.
+std::optional<textservices::Match> vi_origin_at(std::string_view l, std::size_t pos) {
+  constexpr std::string_view kOrigin = "xu\xE1\xBA\xA5t";  // «xuất»
+  constexpr std::string_view kFrom = "x\xE1\xBB\xA9";      // «xứ»
+  if (!l.substr(pos).starts_with(kOrigin)) return std::nullopt;
+  std::size_t at = pos + kOrigin.size();
+  std::size_t after = skip_spaces(l, at);
+  if (after == at || !l.substr(after).starts_with(kFrom)) return std::nullopt;
+  at = after + kFrom.size();
+  const std::size_t place = skip_spaces(l, at);
+  if (place == at || place >= l.size() || ends_place(l[place])) return std::nullopt;
+  std::size_t end = place + std::max<std::size_t>(1, textservices::char_length_at(l, place));
+  while (end < l.size() && !ends_place(l[end])) ++end;
+  return textservices::Match({pos, end}, {{place, end}});
+}
+
+}  // namespace
+
+std::optional<textservices::Match> find_vi_origin(std::string_view l) {
+  constexpr std::string_view kOrigin = "xu\xE1\xBA\xA5t";  // every match begins so
+  for (std::size_t p = l.find(kOrigin); p != npos; p = l.find(kOrigin, p + 1)) {
+    if (auto m = vi_origin_at(l, p)) return m;
+  }
+  return std::nullopt;
+}
+
+std::optional<textservices::Match> find_vi_origin_plain(std::string_view l) {
+  return RE_VI_ORIGIN->find(l);
+}
+
+namespace {
+
 // «xuất xứ <place>»: a Vietnamese country name standing as a word of the
 // place gives its English name; any other place is kept, capitalised.
 bool take_vi_origin(ItemText* t, NormalizedItem* item) {
   const std::string& l = t->l();
-  // Every match begins with the first word.
-  std::size_t first = l.find("xu\xE1\xBA\xA5t");  // «xuất»
-  if (first == std::string::npos) return false;
-  auto m = RE_VI_ORIGIN->find(l, first);
+  auto m = find_vi_origin(l);
   if (!m) return false;
+  const std::size_t first = m->whole().begin;
   // The place name ends with its line: in the last item of a document the
   // next line is a closing line («Thanh toán: L/C»), not part of the name.
   std::string_view place = m->str(l, 1);

@@ -190,8 +190,7 @@ std::size_t last_occurrence(std::string_view text, std::string_view needle, std:
   if (lo <= text.size() && text.size() - lo == needle.size() && text.substr(lo) == needle) {
     return lo;
   }
-  // Forward: the caller's needle usually occurs once after `lo`, near it,
-  // and a forward search skips to candidates with memchr.
+  // Forward: the caller's needle usually occurs once after `lo`, near it.
   std::size_t found = text.find(needle, lo);
   if (found == npos) return npos;
   for (std::size_t next = text.find(needle, found + 1); next != npos;

@@ -72,6 +72,15 @@ struct LetterOrByte {
 #endif
 };
 
+// One given byte.
+struct OneByte {
+  char c;
+  bool has(unsigned char b) const { return b == static_cast<unsigned char>(c); }
+#if BIDSIFT_BYTE_BLOCKS
+  unsigned block(__m128i v) const { return block_equal(v, c); }
+#endif
+};
+
 // Two given bytes.
 struct TwoBytes {
   char a, b;

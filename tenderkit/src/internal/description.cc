@@ -1,8 +1,10 @@
 #include "tenderkit/src/internal/description.h"
 
 #include <cmath>
+#include <cstring>
 #include <utility>
 
+#include "tenderkit/src/internal/byte_class.h"
 #include "tenderkit/src/internal/scan.h"
 #include "textservices/numbers.h"
 #include "textservices/unicode.h"
@@ -27,29 +29,41 @@ std::string render_quantity(double q) {
 // Appends to `out` the comma-separated pieces of `w`, trimmed, the empty
 // ones dropped, joined by single spaces; then drops trailing colons and
 // white space of what it appended. A comma that groups thousands stays in
-// its number, which the query pipeline then reads whole.
+// its number, which the query pipeline then reads whole. One pass over `w`,
+// written straight into `out`: the result is never longer than `w`, as
+// each space that joins two pieces stands for the comma between them.
 void append_description(std::string_view w, std::string* out) {
   const std::size_t start = out->size();
+  const std::size_t n = w.size();
+  out->resize(start + n);
+  char* const dst = out->data() + start;
+  std::size_t written = 0;
   std::size_t begin = 0;
-  for (std::size_t from = 0;;) {
-    const std::size_t comma = find_byte(w, ',', from);
-    if (comma != std::string_view::npos && groups_thousands(w, comma)) {
-      from = comma + 1;
-      continue;
+  ByteScan<OneByte> commas(w, 0, OneByte{','});
+  for (;;) {
+    std::size_t k = commas.next();
+    if (k == npos) k = n;
+    if (k < n && groups_thousands(w, k)) continue;
+    // The piece [begin, k), trimmed: white space stops at the comma, so the
+    // first character other than white space lies within the piece, if it
+    // has one.
+    std::size_t left = begin;
+    while (left < k && textservices::is_ascii_space(static_cast<unsigned char>(w[left]))) ++left;
+    if (left < k && static_cast<unsigned char>(w[left]) >= 0x80) left = skip_spaces(w, left);
+    if (left < k) {
+      std::size_t right = k;
+      while (textservices::is_ascii_space(static_cast<unsigned char>(w[right - 1]))) --right;
+      if (static_cast<unsigned char>(w[right - 1]) >= 0x80)
+        right = back_over_spaces(w, right, left);
+      if (written > 0) dst[written++] = ' ';
+      std::memcpy(dst + written, w.data() + left, right - left);
+      written += right - left;
     }
-    const std::size_t end = comma == std::string_view::npos ? w.size() : comma;
-    // White space stops at the comma, so the piece's first character other
-    // than white space lies within it, if it has one.
-    const std::size_t left = skip_spaces(w, begin);
-    if (left < end) {
-      if (out->size() > start) out->push_back(' ');
-      out->append(w.substr(left, back_over_spaces(w, end, left) - left));
-    }
-    if (comma == std::string_view::npos) break;
-    begin = from = comma + 1;
+    if (k >= n) break;
+    begin = k + 1;
   }
   // The first piece begins with no white space, so only the end is trimmed.
-  std::size_t e = out->size();
+  std::size_t e = start + written;
   while (e > start && (*out)[e - 1] == ':') --e;
   out->resize(back_over_spaces(*out, e, start));
 }

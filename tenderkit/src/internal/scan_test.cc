@@ -239,6 +239,7 @@ TEST(ByteScan, FindsWhatAByteLoopFinds) {
         << text;
     EXPECT_EQ(scanned(text, from, TwoBytes{'x', '\x80'}), naive(text, from, TwoBytes{'x', '\x80'}))
         << text;
+    EXPECT_EQ(scanned(text, from, OneByte{'\xC5'}), naive(text, from, OneByte{'\xC5'})) << text;
   }
   // skip_to drops the offsets before it, in the current block and beyond.
   ByteScan<DigitsOrNonAscii> scan("0123456789abcdefgh012345", 0);

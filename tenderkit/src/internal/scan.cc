@@ -185,19 +185,14 @@ bool latin_lower(std::string_view text, std::string* out) {
 
 std::size_t last_occurrence(std::string_view text, std::string_view needle, std::size_t lo) {
   if (needle.empty()) return text.size() >= lo ? text.size() : npos;
-  // An occurrence that ends the text is the last one: any later one would
-  // reach past the end.
-  if (lo <= text.size() && text.size() - lo == needle.size() && text.substr(lo) == needle) {
-    return lo;
+  if (needle.size() > text.size()) return npos;
+  // Down from the last start where the needle fits: the caller's needle
+  // usually stands at `lo` with little text after it, so a byte loop that
+  // compares only where the first byte agrees beats a search.
+  for (std::size_t p = text.size() - needle.size() + 1; p-- > lo;) {
+    if (text[p] == needle[0] && text.compare(p, needle.size(), needle) == 0) return p;
   }
-  // Forward: the caller's needle usually occurs once after `lo`, near it.
-  std::size_t found = text.find(needle, lo);
-  if (found == npos) return npos;
-  for (std::size_t next = text.find(needle, found + 1); next != npos;
-       next = text.find(needle, next + 1)) {
-    found = next;
-  }
-  return found;
+  return npos;
 }
 
 std::size_t find_byte(std::string_view text, char c, std::size_t from) {

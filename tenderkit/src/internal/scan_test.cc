@@ -129,7 +129,7 @@ TEST(ScanText, LastOccurrenceIsWhatALoopDownFinds) {
   const std::string_view alphabet = "aab 5";
   for (int round = 0; round < 20000; ++round) {
     std::string text, needle;
-    for (unsigned i = rnd() % 24; i > 0; --i) text += alphabet[rnd() % alphabet.size()];
+    for (unsigned i = rnd() % 80; i > 0; --i) text += alphabet[rnd() % alphabet.size()];
     for (unsigned i = 1 + rnd() % 4; i > 0; --i) needle += alphabet[rnd() % alphabet.size()];
     const std::size_t lo = rnd() % (text.size() + 2);
     std::size_t want = npos;

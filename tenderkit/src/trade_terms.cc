@@ -515,6 +515,10 @@ RfqTradeTerms extract_trade_terms(std::string_view document) {
       }
     }
     if (terms.currency && city_match && destination_match && lead_done && payment_done) break;
+    // The pairs of what is found are no longer looked for.
+    internal::TermPairs& pairs = scan.byte_class();
+    pairs.codes = !(terms.currency && city_match);
+    pairs.destination = !destination_match;
   }
 
   // A code with a named place wins over a bare code that stands earlier.

@@ -146,6 +146,10 @@ class ByteScan {
     return ByteScan(text, 0, cls).next() != npos;
   }
 
+  // The class, which a scan may narrow as it goes: the blocks read after
+  // the change use it (the current block keeps the offsets it has).
+  Class& byte_class() { return cls_; }
+
   // Goes on from offset `pos` (later offsets only; earlier ones are kept).
   void skip_to(std::size_t pos) {
     if (pos < base_ + width_) {

@@ -164,27 +164,40 @@ struct DetectPairs {
 
 // Where a trade term may begin: two ASCII capitals (every currency and
 // Incoterm code is three), or the first two letters of a keyword in any
-// letter case («le», «pa», «th», «to», «fo», «de»).
+// letter case («le», «pa», «th», «to», «fo», «de»). A scan that has found
+// the codes or the destination it looks for drops their pairs: `codes`
+// admits the capitals, `destination` the pairs of «to», «for», «deliver»
+// and «destination».
 struct TermPairs {
+  bool codes = true;
+  bool destination = true;
+
   bool has(unsigned char c, unsigned char next) const {
     const auto capital = [](unsigned char b) { return b >= 'A' && b <= 'Z'; };
     const unsigned f = c | 0x20u;
     const unsigned g = next | 0x20u;
-    return (capital(c) && capital(next)) || (f == 'l' && g == 'e') || (f == 'p' && g == 'a') ||
-           (f == 't' && (g == 'h' || g == 'o')) || (f == 'f' && g == 'o') || (f == 'd' && g == 'e');
+    return (codes && capital(c) && capital(next)) || (f == 'l' && g == 'e') ||
+           (f == 'p' && g == 'a') || (f == 't' && g == 'h') ||
+           (destination &&
+            ((f == 't' && g == 'o') || (f == 'f' && g == 'o') || (f == 'd' && g == 'e')));
   }
 #if BIDSIFT_BYTE_BLOCKS
   unsigned block(__m128i v, __m128i next) const {
     const CasedPair p(v, next);
-    // b - 'A' below 26 as an unsigned byte: shifted by 0x80, a signed
-    // compare tells.
-    const auto capitals = [](__m128i b) {
-      return _mm_cmplt_epi8(_mm_add_epi8(b, _mm_set1_epi8(static_cast<char>(0x80 - 'A'))),
-                            _mm_set1_epi8(static_cast<char>(0x80 + 26 - 0x100)));
-    };
-    return lane_bits(lanes_or(_mm_and_si128(capitals(v), capitals(next)), p.letters('l', 'e'),
-                              p.letters('p', 'a'), p.letters('t', 'h'), p.letters('t', 'o'),
-                              p.letters('f', 'o'), p.letters('d', 'e')));
+    __m128i lanes = lanes_or(p.letters('l', 'e'), p.letters('p', 'a'), p.letters('t', 'h'));
+    if (destination) {
+      lanes = lanes_or(lanes, p.letters('t', 'o'), p.letters('f', 'o'), p.letters('d', 'e'));
+    }
+    if (codes) {
+      // b - 'A' below 26 as an unsigned byte: shifted by 0x80, a signed
+      // compare tells.
+      const auto capitals = [](__m128i b) {
+        return _mm_cmplt_epi8(_mm_add_epi8(b, _mm_set1_epi8(static_cast<char>(0x80 - 'A'))),
+                              _mm_set1_epi8(static_cast<char>(0x80 + 26 - 0x100)));
+      };
+      lanes = lanes_or(lanes, _mm_and_si128(capitals(v), capitals(next)));
+    }
+    return lane_bits(lanes);
   }
 #endif
 };

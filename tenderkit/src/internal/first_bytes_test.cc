@@ -77,7 +77,11 @@ void expect_pair_block_is_has(const Class& cls, const char* name) {
 TEST(ByteClass, PairBlockIsHasForEveryPairAtEveryLane) {
   expect_pair_block_is_has(PriceMarkerPairs(), "PriceMarkerPairs");
   expect_pair_block_is_has(TriggerPairs(), "TriggerPairs");
-  expect_pair_block_is_has(TermPairs(), "TermPairs");
+  for (const bool codes : {false, true}) {
+    for (const bool destination : {false, true}) {
+      expect_pair_block_is_has(TermPairs{codes, destination}, "TermPairs");
+    }
+  }
   expect_pair_block_is_has(DetectPairs(), "DetectPairs");
 }
 #endif

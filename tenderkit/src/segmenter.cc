@@ -171,7 +171,7 @@ void cut_at_markers(const MarkerPattern& marker, std::string_view document, Matc
     if (pos <= document.size()) next = find_marker(marker, document, pos);
     const std::size_t begin = m->whole().end;
     const std::size_t end = next ? next->whole().begin : document.size();
-    const std::string_view item = textservices::trim(document.substr(begin, end - begin));
+    const std::string_view item = internal::trim_spaces(document.substr(begin, end - begin));
     if (!item.empty()) take(item);
     m = next;
   }
@@ -214,7 +214,7 @@ void cut_at_lines(std::string_view document, const ItemTake& take) {
     if (end == std::string_view::npos) end = document.size();
     std::string_view line = document.substr(begin, end - begin);
     begin = end + 1;
-    line = textservices::trim(line);
+    line = internal::trim_spaces(line);
     if (line.empty()) continue;
     if (is_footer_line(line)) {
       in_footer = true;  // every later line is a footer line too

@@ -131,7 +131,7 @@ std::optional<Match> match_at(const LazyRegex& at, std::string_view text, std::s
   return m;
 }
 
-std::string trimmed(std::string_view text) { return std::string(textservices::trim(text)); }
+std::string trimmed(std::string_view text) { return std::string(internal::trim_spaces(text)); }
 
 // The hand matchers (internal/term_match.h).
 using internal::Term;

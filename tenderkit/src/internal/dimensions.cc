@@ -164,7 +164,7 @@ std::string take_dims_direct(std::string w, std::string l, std::size_t restart,
     const std::size_t limit = pending ? pending_limit - restart : npos;
     if (auto m = find_digit_led(INLINE_SPEC, rest, 0, limit)) {
       next = Found{restart + m->whole().begin, restart + m->whole().end, std::string(m->str(rest)),
-                   std::string(textservices::trim(m->str(rest, 1)))};
+                   std::string(trim_spaces(m->str(rest, 1)))};
     } else {
       next = std::exchange(pending, std::nullopt);
     }
@@ -214,7 +214,7 @@ bool cut_leftmost(ItemText* t, NormalizedItem* item, Find find) {
   const std::string& l = t->l();
   std::optional<Match> m = find(l);
   if (!m) return false;
-  item->dims.emplace_back(textservices::trim(m->str(l, 1)));
+  item->dims.emplace_back(trim_spaces(m->str(l, 1)));
   const std::string phrase(m->str(l));
   const std::size_t p = l.find(phrase);
   t->cut(p, p + phrase.size());
@@ -259,7 +259,7 @@ std::string take_dims_one_pass(ItemText* t, NormalizedItem* item) {
     const std::string& l = t->l();
     auto m = find_digit_led(INLINE_SPEC, l, restart);
     if (!m) return t->take_w();
-    item->dims.emplace_back(textservices::trim(m->str(l, 1)));
+    item->dims.emplace_back(trim_spaces(m->str(l, 1)));
     const std::string phrase(m->str(l));
     const std::size_t p = l.find(phrase);
     // The text after the cut will join L where the first cut character's

@@ -122,7 +122,7 @@ Triggers find_triggers(std::string_view w) {
 }  // namespace
 
 Labelled strip_labels(std::string_view item_text) {
-  std::string w(textservices::trim(item_text));
+  std::string w(trim_spaces(item_text));
   // Each pattern runs only when the text holds what every match needs.
   if (std::size_t star = w.find('*');
       star != std::string::npos && w.find('*', star + 1) != std::string::npos) {

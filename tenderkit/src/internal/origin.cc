@@ -163,7 +163,7 @@ bool take_vi_origin(ItemText* t, NormalizedItem* item) {
     place = place.substr(0, nl);
     phrase = phrase.substr(0, static_cast<std::size_t>(place.data() - phrase.data()) + nl);
   }
-  std::string_view raw = textservices::trim(place);
+  std::string_view raw = trim_spaces(place);
   item->origin = capitalize(raw);
   for (const auto& row : VI_ORIGINS) {
     if (contains_word(raw, row.from)) {
@@ -277,12 +277,12 @@ bool take_vi_paren_origin(ItemText* t, NormalizedItem* item) {
     t->erase_source(from, after);
     return true;
   }
-  std::string_view inner = textservices::trim(std::string_view(w).substr(after, close - after));
+  std::string_view inner = trim_spaces(std::string_view(w).substr(after, close - after));
   std::string rest;
   if (!inner.empty() && inner != ",") {
     // The country leaves the parenthesis; the rest of it stays.
     while (!inner.empty() && inner.front() == ',') inner.remove_prefix(1);
-    rest = concat("(", textservices::trim(inner), ")");
+    rest = concat("(", trim_spaces(inner), ")");
   }
   t->replace_source(from, close + 1, rest);
   return true;

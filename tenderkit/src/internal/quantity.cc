@@ -185,7 +185,7 @@ void take_quantity(ItemText* t, NormalizedItem* item) {
   if (!english) last = last_digit_led(QTY_VI, l);
   if (!last) return;
 
-  std::string_view unit = textservices::trim(last->str(l, 2));
+  std::string_view unit = trim_spaces(last->str(l, 2));
   if (english) {
     item->qty = textservices::read_number(last->str(l, 1), DotGroups::Decimal);
     // A container is written as the query pipeline reads it, with one space

@@ -82,6 +82,20 @@ inline std::size_t skip_spaces(std::string_view text, std::size_t pos) {
   return pos;
 }
 
+// `text` without the white space at either end: textservices::trim, with
+// ASCII white space stepped over inline.
+inline std::string_view trim_spaces(std::string_view text) {
+  std::size_t begin = skip_spaces(text, 0);
+  std::size_t end = text.size();
+  while (end > begin && textservices::is_ascii_space(static_cast<unsigned char>(text[end - 1]))) {
+    --end;
+  }
+  if (end > begin && static_cast<unsigned char>(text[end - 1]) >= 0x80) {
+    return textservices::trim(text.substr(begin, end - begin));
+  }
+  return text.substr(begin, end - begin);
+}
+
 // The first offset at or after `from` whose byte is an ASCII digit or lies
 // outside ASCII, or npos. Eight bytes at a time.
 std::size_t find_digit_or_non_ascii(std::string_view text, std::size_t from);

@@ -220,6 +220,21 @@ TEST(ScanText, LatinLowerIsTheFullMapping) {
   }
 }
 
+// The inline trim is the text services' trim, ASCII and other white space
+// mixed at both ends.
+TEST(ScanText, TrimSpacesIsTheTrim) {
+  uint64_t state = 31337;
+  const std::string_view pieces[] = {" ", "\t", "\n", "\u00A0", "\u3000", "a", "\u00E9", ","};
+  for (int round = 0; round < 4000; ++round) {
+    std::string text;
+    for (int k = static_cast<int>(state % 9); k >= 0; --k) {
+      state = state * 6364136223846793005ull + 1442695040888963407ull;
+      text += pieces[(state >> 33) % std::size(pieces)];
+    }
+    ASSERT_EQ(trim_spaces(text), textservices::trim(text)) << text;
+  }
+}
+
 TEST(ByteScan, FindsWhatAByteLoopFinds) {
   uint64_t state = 12345;
   auto rnd = [&] {

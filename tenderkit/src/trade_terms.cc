@@ -90,8 +90,9 @@ constexpr std::size_t code_index(char a, char b, char c) {
   return (static_cast<std::size_t>(a - 'A') * 26 + static_cast<std::size_t>(b - 'A')) * 26 +
          static_cast<std::size_t>(c - 'A');
 }
-constexpr std::array<std::uint8_t, 26 * 26 * 26> CODE_KINDS = [] {
-  std::array<std::uint8_t, 26 * 26 * 26> t{};
+constexpr std::size_t kThreeCapitals = std::size_t{26} * 26 * 26;
+constexpr std::array<std::uint8_t, kThreeCapitals> CODE_KINDS = [] {
+  std::array<std::uint8_t, kThreeCapitals> t{};
   for (std::string_view c : CURRENCY_CODES) t[code_index(c[0], c[1], c[2])] |= kCurrency;
   for (std::string_view c : INCOTERM_CODES) t[code_index(c[0], c[1], c[2])] |= kIncoterm;
   return t;

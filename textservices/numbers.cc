@@ -36,22 +36,33 @@ std::optional<double> read_decimal(std::string_view digits) {
 
 namespace {
 
-// The one separator of `run` that is a decimal point, or npos; see
-// read_number in the header.
+// The separators of a run: how many of each kind, and where the last one
+// stands.
+struct Separators {
+  std::size_t commas = 0, points = 0, last = std::string_view::npos;
+};
+
+// Whether the last separator is the decimal point; see read_number in the
+// header.
+bool last_is_decimal(const Separators& seps, std::size_t run_size, DotGroups dots) {
+  if (seps.last == std::string_view::npos) return false;
+  const std::size_t tail = run_size - seps.last - 1;
+  const bool single = seps.commas + seps.points == 1;
+  if (seps.commas > 0 && seps.points > 0) return true;
+  if (single && seps.commas == 1 && (tail == 1 || tail == 2)) return true;
+  return single && seps.points == 1 && !(dots == DotGroups::Thousands && tail == 3);
+}
+
+// The one separator of `run` that is a decimal point, or npos.
 std::size_t decimal_separator(std::string_view run, DotGroups dots) {
-  std::size_t commas = 0, points = 0, last_sep = std::string_view::npos;
+  Separators seps;
   for (std::size_t i = 0; i < run.size(); ++i) {
     if (run[i] == ',' || run[i] == '.') {
-      (run[i] == ',' ? commas : points) += 1;
-      last_sep = i;
+      (run[i] == ',' ? seps.commas : seps.points) += 1;
+      seps.last = i;
     }
   }
-  const std::size_t tail = last_sep == std::string_view::npos ? 0 : run.size() - last_sep - 1;
-  const bool single = commas + points == 1;
-  if (commas > 0 && points > 0) return last_sep;
-  if (single && commas == 1 && (tail == 1 || tail == 2)) return last_sep;
-  if (single && points == 1 && !(dots == DotGroups::Thousands && tail == 3)) return last_sep;
-  return std::string_view::npos;
+  return last_is_decimal(seps, run.size(), dots) ? seps.last : std::string_view::npos;
 }
 
 // Powers of ten that a double holds exactly.
@@ -82,23 +93,25 @@ std::optional<double> read_number_plain(std::string_view run, DotGroups dots) {
 // of ten, one division is the correctly rounded value (both operands are
 // exact and the division rounds once). Anything else reads the plain way.
 std::optional<double> read_number(std::string_view run, DotGroups dots) {
-  const std::size_t decimal_at = decimal_separator(run, dots);
+  // One pass: the digits as an integer, and the separators; only the last
+  // separator can be the decimal point.
+  Separators seps;
   std::uint64_t mantissa = 0;
-  std::size_t digits = 0, before_point = 0;
-  bool point = false;
+  std::size_t digits = 0, before_last = 0;
   for (std::size_t i = 0; i < run.size(); ++i) {
     const char c = run[i];
     if (c == ',' || c == '.') {
-      if (i == decimal_at) {
-        point = true;
-        before_point = digits;
-      }
+      (c == ',' ? seps.commas : seps.points) += 1;
+      seps.last = i;
+      before_last = digits;
       continue;
     }
     if (c < '0' || c > '9') return std::nullopt;
     if (++digits > 19) return read_number_plain(run, dots);
     mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
   }
+  const bool point = last_is_decimal(seps, run.size(), dots);
+  const std::size_t before_point = point ? before_last : 0;
   // A point needs digits on both sides.
   if (digits == 0 || (point && (before_point == 0 || before_point == digits))) return std::nullopt;
   const std::size_t decimals = point ? digits - before_point : 0;

@@ -32,7 +32,7 @@ NormalizedItem normalize(std::string_view item_text) {
   internal::take_origin(&t, &item);
   internal::drop_empty_parens(&t);
   const std::string rest = internal::take_dims(&t, &item);
-  item.text = internal::compose(item.qty, item.uom, internal::describe(rest));
+  item.text = internal::item_text(item.qty, item.uom, rest);
   return item;
 }
 

@@ -8,7 +8,9 @@
 #include <optional>
 
 #include "tenderkit/src/internal/alternatives.h"
+#include "tenderkit/src/internal/byte_class.h"
 #include "tenderkit/src/internal/digit_match.h"
+#include "tenderkit/src/internal/first_bytes.h"
 #include "tenderkit/src/internal/scan.h"
 #include "textservices/unicode.h"
 
@@ -169,7 +171,7 @@ void cut_at_markers(const MarkerPattern& marker, std::string_view document, Matc
     if (pos <= document.size()) next = find_marker(marker, document, pos);
     const std::size_t begin = m->whole().end;
     const std::size_t end = next ? next->whole().begin : document.size();
-    const std::string_view item = textservices::trim(document.substr(begin, end - begin));
+    const std::string_view item = internal::trim_spaces(document.substr(begin, end - begin));
     if (!item.empty()) take(item);
     m = next;
   }
@@ -212,7 +214,7 @@ void cut_at_lines(std::string_view document, const ItemTake& take) {
     if (end == std::string_view::npos) end = document.size();
     std::string_view line = document.substr(begin, end - begin);
     begin = end + 1;
-    line = textservices::trim(line);
+    line = internal::trim_spaces(line);
     if (line.empty()) continue;
     if (is_footer_line(line)) {
       in_footer = true;  // every later line is a footer line too
@@ -223,39 +225,38 @@ void cut_at_lines(std::string_view document, const ItemTake& take) {
   }
 }
 
-// What each byte may begin for RE_DETECT: a marker (".", ")", the bullets
-// "-" and "*", and the lead bytes E2 of "•" and C2 of "·"), or the first
-// letter of «target», «payment» or «lead» in either case. None of these
-// letters has a caseless partner beyond ASCII, so the words are compared
-// four bytes at a time with the ASCII case bit set.
-enum : unsigned char { kMarker = 1, kWordStart = 2 };
-constexpr std::array<unsigned char, 256> DETECT_BYTES = [] {
-  std::array<unsigned char, 256> t{};
-  for (unsigned char c : {'.', ')', '-', '*', '\xE2', '\xC2'}) t[c] = kMarker;
-  for (unsigned char c : {'t', 'T', 'p', 'P', 'l', 'L'}) t[c] = kWordStart;
-  return t;
-}();
+bool is_detect_marker(unsigned char c) {
+  return std::ranges::any_of(internal::DETECT_MARKER_BYTES,
+                             [c](char m) { return c == static_cast<unsigned char>(m); });
+}
 
-// The four bytes of `w` as they lie in memory.
-constexpr std::uint32_t word4(const char (&w)[5]) {
+// The first four bytes of `w` as they lie in memory. The keywords' letters
+// have no caseless partner beyond ASCII, so a keyword is compared four bytes
+// at a time with the ASCII case bit set.
+constexpr std::uint32_t word4(std::string_view w) {
   return std::bit_cast<std::uint32_t>(std::array<char, 4>{w[0], w[1], w[2], w[3]});
+}
+
+// Whether one of the keywords' first four letters stands at `i`, in any
+// letter case.
+bool detect_word_at(std::string_view text, std::size_t i) {
+  if (text.size() - i < 4) return false;
+  std::uint32_t w;
+  std::memcpy(&w, text.data() + i, 4);
+  w |= 0x20202020;
+  return std::ranges::any_of(internal::DETECT_WORDS,
+                             [w](std::string_view k) { return w == word4(k); });
 }
 
 }  // namespace
 
 bool detects_rfq(std::string_view text) {
-  const std::size_t n = text.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    const unsigned char kind = DETECT_BYTES[static_cast<unsigned char>(text[i])];
-    if (kind == 0) continue;
-    if (kind == kMarker) return RE_DETECT->test(text);
-    if (i + 4 <= n) {
-      std::uint32_t w;
-      std::memcpy(&w, text.data() + i, 4);
-      w |= 0x20202020;
-      if (w == word4("targ") || w == word4("paym") || w == word4("lead")) {
-        return RE_DETECT->test(text);
-      }
+  // Most queries hold none of the bytes: one tight pass tells.
+  if (!internal::ByteScan<internal::DetectPairs>::any(text)) return false;
+  internal::ByteScan<internal::DetectPairs> scan(text, 0);
+  for (std::size_t i = scan.next(); i != npos; i = scan.next()) {
+    if (is_detect_marker(static_cast<unsigned char>(text[i])) || detect_word_at(text, i)) {
+      return RE_DETECT->test(text);
     }
   }
   return false;

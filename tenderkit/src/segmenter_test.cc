@@ -131,7 +131,9 @@ TEST(DetectsRfq, AgreesWithThePattern) {
   std::uint64_t state = 88172645463325252u;
   for (int n = 0; n < 20000; ++n) {
     std::string t;
-    for (int k = static_cast<int>(state % 6); k >= 0; --k) {
+    // Up to twelve pieces: texts that cross the sixteen-byte blocks of the
+    // byte scan, and end inside or right after one.
+    for (int k = static_cast<int>(state % 12); k >= 0; --k) {
       state ^= state << 13, state ^= state >> 7, state ^= state << 17;
       t += pieces[state % std::size(pieces)];
     }

@@ -7,12 +7,14 @@
 #include "tenderkit/src/internal/byte_class.h"
 #include "tenderkit/src/internal/first_bytes.h"
 #include "tenderkit/src/internal/scan.h"
+#include "tenderkit/src/internal/term_match.h"
 #include "textservices/regex.h"
 #include "textservices/unicode.h"
 
 namespace tenderkit {
 namespace {
 
+using internal::npos;
 using textservices::LazyRegex;
 using textservices::Match;
 
@@ -82,13 +84,26 @@ constexpr std::array<std::uint8_t, 256> FIRST_BYTES = [] {
   return t;
 }();
 
-template <std::size_t N>
-bool code_at(std::string_view text, std::size_t pos, const std::array<std::string_view, N>& codes) {
-  if (text.size() - pos < 3) return false;
-  for (std::string_view c : codes) {
-    if (text[pos] == c[0] && text[pos + 1] == c[1] && text[pos + 2] == c[2]) return true;
-  }
-  return false;
+// Every three-capital text, by its letters: kCurrency and kIncoterm as it
+// is a code of either list.
+constexpr std::size_t code_index(char a, char b, char c) {
+  return (static_cast<std::size_t>(a - 'A') * 26 + static_cast<std::size_t>(b - 'A')) * 26 +
+         static_cast<std::size_t>(c - 'A');
+}
+constexpr std::size_t kThreeCapitals = std::size_t{26} * 26 * 26;
+constexpr std::array<std::uint8_t, kThreeCapitals> CODE_KINDS = [] {
+  std::array<std::uint8_t, kThreeCapitals> t{};
+  for (std::string_view c : CURRENCY_CODES) t[code_index(c[0], c[1], c[2])] |= kCurrency;
+  for (std::string_view c : INCOTERM_CODES) t[code_index(c[0], c[1], c[2])] |= kIncoterm;
+  return t;
+}();
+
+// Whether a code of kind `kind` (kCurrency or kIncoterm) stands at `pos`.
+bool code_at(std::string_view text, std::size_t pos, std::uint8_t kind) {
+  if (pos > text.size() || text.size() - pos < 3) return false;
+  const auto capital = [&](std::size_t k) { return text[pos + k] >= 'A' && text[pos + k] <= 'Z'; };
+  if (!capital(0) || !capital(1) || !capital(2)) return false;
+  return (CODE_KINDS[code_index(text[pos], text[pos + 1], text[pos + 2])] & kind) != 0;
 }
 
 bool is_ascii_word(unsigned char c) {
@@ -117,7 +132,282 @@ std::optional<Match> match_at(const LazyRegex& at, std::string_view text, std::s
   return m;
 }
 
-std::string trimmed(std::string_view text) { return std::string(textservices::trim(text)); }
+std::string trimmed(std::string_view text) { return std::string(internal::trim_spaces(text)); }
+
+// The hand matchers (internal/term_match.h).
+using internal::Term;
+using internal::Tri;
+using internal::Verdict;
+
+// \b before `pos`, where a word character stands, and \b at `pos` after one.
+Tri boundary_before(std::string_view text, std::size_t pos) {
+  if (pos == 0) return Tri::kYes;
+  const Tri w = internal::word_at(text, internal::char_start_before(text, pos));
+  return w == Tri::kMaybe ? Tri::kMaybe : w == Tri::kYes ? Tri::kNo : Tri::kYes;
+}
+Tri boundary_after(std::string_view text, std::size_t pos) {
+  const Tri w = internal::word_at(text, pos);
+  return w == Tri::kMaybe ? Tri::kMaybe : w == Tri::kYes ? Tri::kNo : Tri::kYes;
+}
+
+// "\b(code|code|…)\b" at `pos`.
+Verdict code_word_at(std::string_view text, std::size_t pos, std::uint8_t kind, Match* m) {
+  if (!code_at(text, pos, kind)) return Verdict::kNoMatch;
+  const Tri before = boundary_before(text, pos);
+  const Tri after = boundary_after(text, pos + 3);
+  if (before == Tri::kNo || after == Tri::kNo) return Verdict::kNoMatch;
+  if (before == Tri::kMaybe || after == Tri::kMaybe) return Verdict::kUnsure;
+  *m = Match({pos, pos + 3}, {{pos, pos + 3}});
+  return Verdict::kMatch;
+}
+
+bool is_ascii_letter(unsigned char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
+
+// A city word «\p{Lu}\p{L}+» at `pos`, in ASCII; its end in `*end`.
+Verdict city_word_at(std::string_view text, std::size_t pos, std::size_t* end) {
+  const std::size_t n = text.size();
+  if (pos >= n) return Verdict::kNoMatch;
+  const auto c = static_cast<unsigned char>(text[pos]);
+  if (c >= 0x80) return Verdict::kUnsure;
+  if (c < 'A' || c > 'Z') return Verdict::kNoMatch;
+  std::size_t e = pos + 1;
+  while (e < n && is_ascii_letter(static_cast<unsigned char>(text[e]))) ++e;
+  if (e < n && static_cast<unsigned char>(text[e]) >= 0x80) return Verdict::kUnsure;
+  if (e == pos + 1) return Verdict::kNoMatch;
+  *end = e;
+  return Verdict::kMatch;
+}
+
+// An Incoterm code, white space, then one city word, or two with tabs or
+// spaces between them.
+Verdict incoterm_city_at(std::string_view text, std::size_t pos, Match* m) {
+  if (!code_at(text, pos, kIncoterm)) return Verdict::kNoMatch;
+  const Tri before = boundary_before(text, pos);
+  if (before == Tri::kNo) return Verdict::kNoMatch;
+  const std::size_t first = internal::skip_spaces(text, pos + 3);
+  if (first == pos + 3) return Verdict::kNoMatch;
+  std::size_t end = 0;
+  const Verdict word = city_word_at(text, first, &end);
+  if (word != Verdict::kMatch) return word;
+  if (before == Tri::kMaybe) return Verdict::kUnsure;
+  const std::size_t n = text.size();
+  std::size_t second = end;
+  while (second < n && (text[second] == ' ' || text[second] == '\t')) ++second;
+  if (second < n && static_cast<unsigned char>(text[second]) >= 0x80) return Verdict::kUnsure;
+  if (second > end) {
+    std::size_t second_end = 0;
+    const Verdict v = city_word_at(text, second, &second_end);
+    if (v == Verdict::kUnsure) return v;
+    if (v == Verdict::kMatch) end = second_end;
+  }
+  *m = Match({pos, end}, {{pos, pos + 3}, {first, end}});
+  return Verdict::kMatch;
+}
+
+// A destination: "\b", a keyword, white space, a capital, then two to
+// thirty ASCII letters and white space, as many as leave a "," or "." or
+// the end of the text after them.
+Verdict destination_at(std::string_view text, std::size_t pos, Match* m) {
+  using internal::caseless_word_end;
+  const std::size_t n = text.size();
+  if (pos >= n) return Verdict::kNoMatch;
+  std::size_t key = npos;
+  switch (static_cast<unsigned char>(text[pos]) | 0x20) {
+    case 't':
+      key = caseless_word_end(text, pos, "to");
+      break;
+    case 'f':
+      key = caseless_word_end(text, pos, "for");
+      break;
+    case 'd':
+      if (const std::size_t e = caseless_word_end(text, pos, "deliver"); e != npos) {
+        // «deliver(?:y)? to»: with the "y" first.
+        if (const std::size_t y = caseless_word_end(text, e, "y"); y != npos) {
+          key = caseless_word_end(text, y, " to");
+        }
+        if (key == npos) key = caseless_word_end(text, e, " to");
+      } else {
+        key = caseless_word_end(text, pos, "destination");
+      }
+      break;
+    default:
+      break;
+  }
+  if (key == npos) return Verdict::kNoMatch;
+  const Tri before = boundary_before(text, pos);
+  if (before == Tri::kNo) return Verdict::kNoMatch;
+  const std::size_t capital = internal::skip_spaces(text, key);
+  if (capital == key || capital >= n || text[capital] < 'A' || text[capital] > 'Z') {
+    return Verdict::kNoMatch;
+  }
+  if (before == Tri::kMaybe) return Verdict::kUnsure;
+  // The ends after 0 to 30 characters of the run.
+  std::array<std::size_t, 31> ends{};
+  std::size_t count = 0;
+  ends[0] = capital + 1;
+  for (std::size_t e = ends[0]; count < 30 && e < n; ends[++count] = ++e) {
+    const auto c = static_cast<unsigned char>(text[e]);
+    // Beyond ASCII: white space, or a letter that folds to one of a-z.
+    if (c >= 0x80) return Verdict::kUnsure;
+    if (!is_ascii_letter(c) && !textservices::is_ascii_space(c)) break;
+  }
+  for (std::size_t k = count; k >= 2; --k) {
+    const std::size_t end = ends[k];
+    if (end == n || text[end] == ',' || text[end] == '.') {
+      *m = Match({pos, end == n ? end : end + 1}, {{capital, end}});
+      return Verdict::kMatch;
+    }
+  }
+  return Verdict::kNoMatch;
+}
+
+// The length of the \s character at `pos`, or 0.
+std::size_t space_length(std::string_view text, std::size_t pos) {
+  if (pos >= text.size()) return 0;
+  const auto c = static_cast<unsigned char>(text[pos]);
+  if (c < 0x80) return textservices::is_ascii_space(c) ? 1 : 0;
+  std::size_t length = 0;
+  return textservices::is_white_space(textservices::decode_at(text, pos, &length)) ? length : 0;
+}
+
+// Where "[:\s]+" from `pos` ends (`pos` for none).
+std::size_t colons_and_spaces_end(std::string_view text, std::size_t pos) {
+  for (;;) {
+    if (pos < text.size() && text[pos] == ':') {
+      ++pos;
+    } else if (const std::size_t length = space_length(text, pos); length > 0) {
+      pos += length;
+    } else {
+      return pos;
+    }
+  }
+}
+
+// Where the value "(?:[^.\n]|(?<=\d)\.(?=\d))++" from `pos` ends; unsure
+// where a point stands next to a character beyond ASCII that may be a digit.
+Verdict value_end(std::string_view text, std::size_t pos, std::size_t* end) {
+  internal::ByteScan<internal::TwoBytes> stops(text, pos, internal::TwoBytes{'\n', '.'});
+  std::size_t i = stops.next();
+  for (; i != npos; i = stops.next()) {
+    if (text[i] == '\n') break;
+    if (i == 0) break;
+    const Tri before = internal::digit_at(text, internal::char_start_before(text, i));
+    if (before == Tri::kNo) break;
+    const Tri after = internal::digit_at(text, i + 1);
+    if (after == Tri::kNo) break;
+    if (before == Tri::kMaybe || after == Tri::kMaybe) return Verdict::kUnsure;
+  }
+  *end = i == npos ? text.size() : i;
+  return Verdict::kMatch;
+}
+
+// "[:\s]+" from `pos`, then a value: its span. When no value follows the
+// whole run, the run gives back characters, the last first, and the value
+// begins at the first of them that it can take (not a line feed).
+Verdict separator_and_value(std::string_view text, std::size_t pos, textservices::Span* value) {
+  const std::size_t run = colons_and_spaces_end(text, pos);
+  if (run == pos) return Verdict::kNoMatch;
+  std::size_t end = 0;
+  if (value_end(text, run, &end) == Verdict::kUnsure) return Verdict::kUnsure;
+  if (end > run) {
+    *value = {run, end};
+    return Verdict::kMatch;
+  }
+  for (std::size_t k = internal::char_start_before(text, run); k > pos;
+       k = internal::char_start_before(text, k)) {
+    if (text[k] == '\n') continue;
+    if (value_end(text, k, &end) == Verdict::kUnsure) return Verdict::kUnsure;
+    *value = {k, end};
+    return Verdict::kMatch;
+  }
+  return Verdict::kNoMatch;
+}
+
+// Where «lead[\s-]?time» ends when it stands at `pos` (any letter case).
+std::size_t lead_key_end(std::string_view text, std::size_t pos) {
+  using internal::caseless_word_end;
+  const std::size_t lead = caseless_word_end(text, pos, "lead");
+  if (lead == npos) return npos;
+  const std::size_t gap = lead < text.size() && text[lead] == '-' ? 1 : space_length(text, lead);
+  if (gap > 0) {
+    if (const std::size_t e = caseless_word_end(text, lead + gap, "time"); e != npos) return e;
+  }
+  return caseless_word_end(text, lead, "time");
+}
+
+// A keyword ending at `key` (npos for none), then the separator and value.
+Verdict keyed_value(std::size_t pos, std::size_t key, std::string_view text, Match* m) {
+  if (key == npos) return Verdict::kNoMatch;
+  textservices::Span value;
+  const Verdict v = separator_and_value(text, key, &value);
+  if (v == Verdict::kMatch) *m = Match({pos, value.end}, {value});
+  return v;
+}
+
+// «payment», optionally white space and «term» or «terms» (the longer
+// first), or «thanh toán»; then the separator and the value.
+Verdict payment_at(std::string_view text, std::size_t pos, Match* m) {
+  using internal::caseless_word_end;
+  const std::size_t payment = caseless_word_end(text, pos, "payment");
+  if (payment == npos) {
+    std::size_t e = caseless_word_end(text, pos, "thanh");
+    if (e == npos) return Verdict::kNoMatch;
+    const std::size_t to = internal::skip_spaces(text, e);
+    if (to == e || (e = caseless_word_end(text, to, "to")) == npos) return Verdict::kNoMatch;
+    const std::string_view rest = text.substr(e);
+    if (!rest.starts_with("\xC3\xA1") && !rest.starts_with("\xC3\x81")) {  // «á» or «Á»
+      return Verdict::kNoMatch;
+    }
+    return keyed_value(pos, caseless_word_end(text, e + 2, "n"), text, m);
+  }
+  const std::size_t term_from = internal::skip_spaces(text, payment);
+  if (term_from > payment) {
+    if (const std::size_t term = caseless_word_end(text, term_from, "term"); term != npos) {
+      if (const std::size_t s = caseless_word_end(text, term, "s"); s != npos) {
+        const Verdict v = keyed_value(pos, s, text, m);
+        if (v != Verdict::kNoMatch) return v;
+      }
+      const Verdict v = keyed_value(pos, term, text, m);
+      if (v != Verdict::kNoMatch) return v;
+    }
+  }
+  return keyed_value(pos, payment, text, m);
+}
+
+const LazyRegex& term_pattern(Term term) {
+  switch (term) {
+    case Term::kCurrency:
+      return RE_CURRENCY_AT;
+    case Term::kIncoterm:
+      return RE_INCOTERM_AT;
+    case Term::kIncotermCity:
+      return RE_INCOTERM_CITY_AT;
+    case Term::kDestination:
+      return RE_DESTINATION_AT;
+    case Term::kLeadTime:
+      return RE_LEAD_TIME_AT;
+    case Term::kLeadKey:
+      return RE_LEAD_KEY_AT;
+    case Term::kPayment:
+      break;
+  }
+  return RE_PAYMENT_AT;
+}
+
+// The match of `term` at `pos`: by hand, or by its pattern where the hand
+// matcher is unsure.
+std::optional<Match> term_match(Term term, std::string_view text, std::size_t pos) {
+  Match m;
+  switch (internal::term_at(term, text, pos, &m)) {
+    case Verdict::kMatch:
+      return m;
+    case Verdict::kNoMatch:
+      return std::nullopt;
+    case Verdict::kUnsure:
+      break;
+  }
+  return match_at(term_pattern(term), text, pos);
+}
 
 // Whether `inner` lies within `outer`.
 bool within(textservices::Span outer, textservices::Span inner) {
@@ -136,14 +426,18 @@ bool take_lead_time(std::string_view text, std::size_t pos, std::size_t* no_digi
   };
   if (pos < *no_digit_until) {
     // The separator lies within the keyword's run of ":" and white space.
-    std::optional<Match> key = match_at(RE_LEAD_KEY_AT, text, pos);
+    std::optional<Match> key = term_match(Term::kLeadKey, text, pos);
     if (!key) return false;
     if (key->whole().end < *no_digit_until && !colon_in(pos, key->whole().end)) return false;
   }
-  std::optional<Match> m = match_at(RE_LEAD_TIME_AT, text, pos);
+  std::optional<Match> m = term_match(Term::kLeadTime, text, pos);
   if (!m) return false;
   const textservices::Span value = m->group(1);
-  if (colon_in(pos, value.begin) || RE_DIGIT->test(m->str(text, 1))) {
+  const auto has_digit = [&] {
+    const Tri digit = internal::digit_in(m->str(text, 1));
+    return digit == Tri::kYes || (digit == Tri::kMaybe && RE_DIGIT->test(m->str(text, 1)));
+  };
+  if (colon_in(pos, value.begin) || has_digit()) {
     terms->lead_time = trimmed(m->str(text, 1));
     return true;
   }
@@ -170,21 +464,21 @@ RfqTradeTerms extract_trade_terms(std::string_view document) {
   for (std::size_t i = scan.next(); i != internal::npos; i = scan.next()) {
     const std::uint8_t kinds = FIRST_BYTES[bytes[i]];
     if (kinds == 0) continue;
-    if ((kinds & kCurrency) && !terms.currency && code_at(text, i, CURRENCY_CODES) &&
+    if ((kinds & kCurrency) && !terms.currency && code_at(text, i, kCurrency) &&
         boundary_may_before(text, i) && boundary_may_after(text, i + 3)) {
       // In payment terms «CAD» is cash against documents, a way to pay. The
       // payment terms, if they hold this code, begin before it and are
       // found by now.
-      auto m = match_at(RE_CURRENCY_AT, text, i);
+      auto m = term_match(Term::kCurrency, text, i);
       if (m && !(payment_done && m->str(text) == "CAD" && within(payment_value, m->whole()))) {
         terms.currency = std::string(m->str(text));
       }
     }
-    if ((kinds & kIncoterm) && !city_match && code_at(text, i, INCOTERM_CODES) &&
+    if ((kinds & kIncoterm) && !city_match && code_at(text, i, kIncoterm) &&
         boundary_may_before(text, i)) {
-      if (space_may_at(text, i + 3)) city_match = match_at(RE_INCOTERM_CITY_AT, text, i);
+      if (space_may_at(text, i + 3)) city_match = term_match(Term::kIncotermCity, text, i);
       if (!incoterm_match && boundary_may_after(text, i + 3)) {
-        incoterm_match = match_at(RE_INCOTERM_AT, text, i);
+        incoterm_match = term_match(Term::kIncoterm, text, i);
       }
     }
     if (kinds & kKeyword) {
@@ -199,7 +493,7 @@ RfqTradeTerms extract_trade_terms(std::string_view document) {
                              internal::caseless_word_end(text, i, "payment") != internal::npos) ||
                             (c == 't' && d == 'h' &&
                              internal::caseless_word_end(text, i, "thanh") != internal::npos))) {
-        if (auto m = match_at(RE_PAYMENT_AT, text, i)) {
+        if (auto m = term_match(Term::kPayment, text, i)) {
           terms.payment = trimmed(m->str(text, 1));
           payment_value = m->group(1);
           payment_done = true;
@@ -218,10 +512,14 @@ RfqTradeTerms extract_trade_terms(std::string_view document) {
           may = internal::caseless_word_end(text, i, "deliver") != internal::npos ||
                 internal::caseless_word_end(text, i, "destination") != internal::npos;
         }
-        if (may) destination_match = match_at(RE_DESTINATION_AT, text, i);
+        if (may) destination_match = term_match(Term::kDestination, text, i);
       }
     }
     if (terms.currency && city_match && destination_match && lead_done && payment_done) break;
+    // The pairs of what is found are no longer looked for.
+    internal::TermPairs& pairs = scan.byte_class();
+    pairs.codes = !(terms.currency && city_match);
+    pairs.destination = !destination_match;
   }
 
   // A code with a named place wins over a bare code that stands earlier.
@@ -240,4 +538,47 @@ RfqTradeTerms extract_trade_terms(std::string_view document) {
   return terms;
 }
 
+namespace internal {
+
+Verdict term_at(Term term, std::string_view text, std::size_t pos, Match* m) {
+  switch (term) {
+    case Term::kCurrency:
+      return code_word_at(text, pos, kCurrency, m);
+    case Term::kIncoterm:
+      return code_word_at(text, pos, kIncoterm, m);
+    case Term::kIncotermCity:
+      return incoterm_city_at(text, pos, m);
+    case Term::kDestination:
+      return destination_at(text, pos, m);
+    case Term::kLeadTime:
+      return keyed_value(pos, lead_key_end(text, pos), text, m);
+    case Term::kLeadKey: {
+      const std::size_t key = lead_key_end(text, pos);
+      if (key == npos) return Verdict::kNoMatch;
+      const std::size_t end = colons_and_spaces_end(text, key);
+      if (end == key) return Verdict::kNoMatch;
+      *m = Match({pos, end}, {});
+      return Verdict::kMatch;
+    }
+    case Term::kPayment:
+      break;
+  }
+  return payment_at(text, pos, m);
+}
+
+std::optional<Match> term_at_plain(Term term, std::string_view text, std::size_t pos) {
+  return match_at(term_pattern(term), text, pos);
+}
+
+Tri digit_in(std::string_view text) {
+  Tri out = Tri::kNo;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c >= '0' && c <= '9') return Tri::kYes;
+    if (c >= 0xC0 && out == Tri::kNo) out = digit_beyond_ascii(text, i);
+  }
+  return out;
+}
+
+}  // namespace internal
 }  // namespace tenderkit

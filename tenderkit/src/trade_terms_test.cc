@@ -6,6 +6,11 @@
 #include <string>
 #include <string_view>
 
+#include "tenderkit/src/internal/normalize_testing.h"
+#include "tenderkit/src/internal/term_match.h"
+#include "textservices/regex.h"
+#include "textservices/unicode.h"
+
 namespace tenderkit {
 namespace {
 
@@ -190,6 +195,101 @@ TEST(TradeTerms, AWholeDocument) {
   EXPECT_EQ(extract_trade_terms("Dear supplier,\n1. Polo, target 3 USD\nIncoterm CIF Hamburg.\n"
                                 "Lead time: 30 days.\nPayment terms: T/T"),
             want);
+}
+
+constexpr internal::Term kTerms[] = {
+    internal::Term::kCurrency,    internal::Term::kIncoterm, internal::Term::kIncotermCity,
+    internal::Term::kDestination, internal::Term::kLeadTime, internal::Term::kLeadKey,
+    internal::Term::kPayment,
+};
+
+// Every hand matcher against its anchored pattern at every offset of
+// `text`; counts the offsets it leaves to the pattern.
+void expect_terms_agree(std::string_view text, std::size_t* unsure) {
+  for (const internal::Term term : kTerms) {
+    testing_support::expect_hand_agrees(
+        text,
+        [term](std::string_view t, std::size_t pos, textservices::Match* m) {
+          return internal::term_at(term, t, pos, m);
+        },
+        [term](std::string_view t, std::size_t pos) {
+          return internal::term_at_plain(term, t, pos);
+        },
+        unsure);
+  }
+}
+
+TEST(TermMatchers, GiveWhatThePatternsGive) {
+  const std::string_view cases[] = {
+      "Price 5.20 USD/pc, or in EUR",
+      "100USD, USD100, (USD), USDT, _USD",
+      "Terms: FOB, CIF Hamburg",
+      "FOB Hai Phong, VN",
+      "FOB\tHai\t Phong",
+      "CIF Hamburg2",
+      "FOB haiphong, CFR H, DAP Ho Chi Minh",
+      "EXW\nSaigon",
+      "ship to Hamburg, deliver to Berlin.",
+      "delivery to New York",
+      "delivery  to Rome,",
+      "destination: Paris,",
+      "for men, for Hanoi port.",
+      "To ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghij, to Ab,",
+      "to Hamburg",
+      "to Hamburg\n",
+      "to X.",
+      "Lead time: 30 days.",
+      "lead-time 2.5 weeks",
+      "LEADTIME:: 4\nx",
+      "lead time is critical!",
+      "lead time: \n.",
+      "lead time:\n\n:x",
+      "lead time :.5",
+      "Payment terms: 30% T/T, 70% B/L.",
+      "payment term 1.5x",
+      "Payment  terminal: L/C",
+      "payment terms30",
+      "PAYMENT TERM\u017F: CAD",
+      "Thanh to\u00E1n: L/C",
+      "THANH TO\u00C1N  chuy\u1EC3n kho\u1EA3n",
+      "thanh  toan: x",
+  };
+  for (std::string_view text : cases) {
+    std::size_t unsure = 0;
+    expect_terms_agree(text, &unsure);
+    EXPECT_EQ(unsure, 0u) << text;
+  }
+}
+
+TEST(TermMatchers, GiveWhatThePatternsGiveOnRandomTexts) {
+  constexpr std::string_view pieces[] = {
+      "USD",       "CAD",     "FOB",     "CIF",     "Hai",  "Phong",       "H",      "\u0110\u00E0",
+      " ",         "  ",      "\t",      "\n",      ",",    ".",           ":",      "-",
+      "to",        "TO",      "for",     "deliver", "y",    "destination", "lead",   "LEAD",
+      "time",      "payment", "Payment", " terms",  "term", "s",           "\u017F", "thanh",
+      "to\u00E1n", "5",       "2.5",     "\u0663",  "x",    "_",           "\u00A0", "\u2003",
+      "Hamburg",   "A",       "\u00E9",  "\u4E00",  "ab",   "/",
+  };
+  std::size_t unsure = 0;
+  testing_support::for_random_texts(
+      pieces, 10, [&](const std::string& text) { expect_terms_agree(text, &unsure); });
+  EXPECT_GT(unsure, 0u);  // the pieces beyond ASCII reach the patterns
+}
+
+// The digit test: "yes" and "no" as the pattern \d answers; "maybe" only
+// where a character beyond ASCII stands.
+TEST(TermMatchers, DigitTestAgreesWithThePattern) {
+  const textservices::Regex digit(R"(\d)");
+  for (std::string_view text : {"30 days", "soon", "", "\u0663 days", "\u00E9t\u00E9", "x\u4E00"}) {
+    const internal::Tri t = internal::digit_in(text);
+    if (t == internal::Tri::kMaybe) {
+      EXPECT_FALSE(textservices::is_ascii(text)) << text;
+    } else {
+      EXPECT_EQ(t == internal::Tri::kYes, digit.test(text)) << text;
+    }
+  }
+  EXPECT_EQ(internal::digit_in("\u0663"), internal::Tri::kMaybe);
+  EXPECT_EQ(internal::digit_in("\u00E9t\u00E9"), internal::Tri::kNo);
 }
 
 }  // namespace

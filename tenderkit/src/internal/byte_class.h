@@ -72,6 +72,26 @@ struct LetterOrByte {
 #endif
 };
 
+// One given byte.
+struct OneByte {
+  char c;
+  bool has(unsigned char b) const { return b == static_cast<unsigned char>(c); }
+#if BIDSIFT_BYTE_BLOCKS
+  unsigned block(__m128i v) const { return block_equal(v, c); }
+#endif
+};
+
+// Two given bytes.
+struct TwoBytes {
+  char a, b;
+  bool has(unsigned char c) const {
+    return c == static_cast<unsigned char>(a) || c == static_cast<unsigned char>(b);
+  }
+#if BIDSIFT_BYTE_BLOCKS
+  unsigned block(__m128i v) const { return block_equal(v, a) | block_equal(v, b); }
+#endif
+};
+
 // A class of pairs of adjacent bytes: `has(c, next)` (`next` is 0 past the
 // end) and, with SSE2, `block(v, next)`, where `next` holds the bytes one
 // offset later. ByteScan over such a class walks the offsets where one of
@@ -103,9 +123,32 @@ class ByteScan {
         return at;
       }
       if (base_ >= text_.size()) return npos;
-      load(base_ + width_);
+      load_next();
     }
   }
+
+  // Whether a byte (or pair) of the class stands in `text`: the same answer
+  // as a first next(), in a loop that does no more than that.
+  static bool any(std::string_view text, Class cls = Class()) {
+#if BIDSIFT_BYTE_BLOCKS
+    const std::size_t n = text.size();
+    if (n >= 16) {
+      const ByteScan scan(std::string_view(), 0, cls);
+      std::size_t pos = 0;
+      for (; pos + kReach <= n; pos += 16) {
+        if (scan.block_at(text.data() + pos) != 0) return true;
+      }
+      if (pos >= n) return false;
+      const std::size_t base = n - 16;
+      return (scan.last_block(text.data() + base) & (~0u << (pos - base))) != 0;
+    }
+#endif
+    return ByteScan(text, 0, cls).next() != npos;
+  }
+
+  // The class, which a scan may narrow as it goes: the blocks read after
+  // the change use it (the current block keeps the offsets it has).
+  Class& byte_class() { return cls_; }
 
   // Goes on from offset `pos` (later offsets only; earlier ones are kept).
   void skip_to(std::size_t pos) {
@@ -120,6 +163,26 @@ class ByteScan {
   // Bytes of the text a block reads: 16, and one more for a pair class.
   static constexpr std::size_t kReach = PairClass<Class> ? 17 : 16;
 
+  // Reads the blocks after the current one up to the first that holds a
+  // class byte (or pair), or up to the end: a tight loop over full blocks,
+  // then the last one.
+  void load_next() {
+    std::size_t pos = base_ + width_;
+#if BIDSIFT_BYTE_BLOCKS
+    const std::size_t n = text_.size();
+    for (; pos + kReach <= n; pos += 16) {
+      const unsigned m = block_at(text_.data() + pos);
+      if (m != 0) {
+        base_ = pos;
+        width_ = 16;
+        mask_ = m;
+        return;
+      }
+    }
+#endif
+    load(pos);
+  }
+
   // Reads the block (or single byte) at `pos`.
   void load(std::size_t pos) {
     base_ = pos;
@@ -133,6 +196,11 @@ class ByteScan {
     width_ = 16;
     if (pos + kReach <= n) {
       mask_ = block_at(text_.data() + pos);
+    } else if (n >= 16) {
+      // The last sixteen bytes, read again where they overlap the block
+      // before, with the lanes before `pos` dropped.
+      base_ = n - 16;
+      mask_ = last_block(text_.data() + base_) & (~0u << (pos - base_));
     } else {
       mask_ = tail_mask(text_.substr(pos));
     }
@@ -153,6 +221,17 @@ class ByteScan {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     if constexpr (PairClass<Class>) {
       return cls_.block(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1)));
+    } else {
+      return cls_.block(v);
+    }
+  }
+
+  // The block of the text's last sixteen bytes at `p`; for a pair class the
+  // byte after the last one counts as 0, as in `has()`.
+  unsigned last_block(const char* p) const {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    if constexpr (PairClass<Class>) {
+      return cls_.block(v, _mm_srli_si128(v, 1));
     } else {
       return cls_.block(v);
     }

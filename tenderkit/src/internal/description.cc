@@ -1,19 +1,16 @@
 #include "tenderkit/src/internal/description.h"
 
 #include <cmath>
+#include <cstring>
 #include <utility>
 
+#include "tenderkit/src/internal/byte_class.h"
 #include "tenderkit/src/internal/scan.h"
 #include "textservices/numbers.h"
 #include "textservices/unicode.h"
 
 namespace tenderkit::internal {
 namespace {
-
-std::string_view remove_trailing(std::string_view text, char c) {
-  while (!text.empty() && text.back() == c) text.remove_suffix(1);
-  return text;
-}
 
 // Whether the comma at `i` groups thousands inside a number: a digit before
 // it, exactly three digits after it («1,000,000 pairs», «5,000 bottles»).
@@ -29,45 +26,81 @@ std::string render_quantity(double q) {
   return textservices::format_fixed(q, 2);
 }
 
+// Appends to `out` the comma-separated pieces of `w`, trimmed, the empty
+// ones dropped, joined by single spaces; then drops trailing colons and
+// white space of what it appended. A comma that groups thousands stays in
+// its number, which the query pipeline then reads whole. One pass over `w`,
+// written straight into `out`: the result is never longer than `w`, as
+// each space that joins two pieces stands for the comma between them.
+void append_description(std::string_view w, std::string* out) {
+  const std::size_t start = out->size();
+  const std::size_t n = w.size();
+  out->resize(start + n);
+  char* const dst = out->data() + start;
+  std::size_t written = 0;
+  std::size_t begin = 0;
+  ByteScan<OneByte> commas(w, 0, OneByte{','});
+  for (;;) {
+    std::size_t k = commas.next();
+    if (k == npos) k = n;
+    if (k < n && groups_thousands(w, k)) continue;
+    // The piece [begin, k), trimmed: white space stops at the comma, so the
+    // first character other than white space lies within the piece, if it
+    // has one.
+    std::size_t left = begin;
+    while (left < k && textservices::is_ascii_space(static_cast<unsigned char>(w[left]))) ++left;
+    if (left < k && static_cast<unsigned char>(w[left]) >= 0x80) left = skip_spaces(w, left);
+    if (left < k) {
+      std::size_t right = k;
+      while (textservices::is_ascii_space(static_cast<unsigned char>(w[right - 1]))) --right;
+      if (static_cast<unsigned char>(w[right - 1]) >= 0x80)
+        right = back_over_spaces(w, right, left);
+      if (written > 0) dst[written++] = ' ';
+      std::memcpy(dst + written, w.data() + left, right - left);
+      written += right - left;
+    }
+    if (k >= n) break;
+    begin = k + 1;
+  }
+  // The first piece begins with no white space, so only the end is trimmed.
+  std::size_t e = start + written;
+  while (e > start && (*out)[e - 1] == ':') --e;
+  out->resize(back_over_spaces(*out, e, start));
+}
+
+// The rendered quantity, a space, the unit and a space when there is one.
+void append_quantity(std::optional<double> qty, const std::optional<std::string>& uom,
+                     std::string* out) {
+  if (!qty) return;
+  out->append(render_quantity(*qty)).push_back(' ');
+  if (uom) out->append(*uom).push_back(' ');
+}
+
 }  // namespace
 
-// The comma-separated pieces of `w`, trimmed, the empty ones dropped,
-// joined by single spaces; then without trailing colons. A comma that groups
-// thousands stays in its number, which the query pipeline then reads whole.
 std::string describe(std::string_view w) {
   std::string out;
   out.reserve(w.size());
-  std::size_t begin = 0;
-  for (std::size_t from = 0;;) {
-    std::size_t comma = find_byte(w, ',', from);
-    if (comma != std::string_view::npos && groups_thousands(w, comma)) {
-      from = comma + 1;
-      continue;
-    }
-    std::size_t end = comma == std::string_view::npos ? w.size() : comma;
-    std::string_view piece = textservices::trim(w.substr(begin, end - begin));
-    if (!piece.empty()) {
-      if (!out.empty()) out += ' ';
-      out += piece;
-    }
-    if (comma == std::string_view::npos) break;
-    begin = from = comma + 1;
-  }
-  // The first piece begins with no white space, so only the end is trimmed.
-  out.resize(remove_trailing(out, ':').size());
-  out.resize(back_over_spaces(out, out.size(), 0));
+  append_description(w, &out);
   return out;
 }
 
 std::string compose(std::optional<double> qty, const std::optional<std::string>& uom,
                     std::string description) {
   if (!qty) return description;
-  const std::string rendered = render_quantity(*qty);
   std::string text;
-  text.reserve(rendered.size() + (uom ? uom->size() + 1 : 0) + 1 + description.size());
-  text.append(rendered).append(" ");
-  if (uom) text.append(*uom).append(" ");
+  text.reserve(24 + (uom ? uom->size() + 1 : 0) + description.size());
+  append_quantity(qty, uom, &text);
   text.append(description);
+  return text;
+}
+
+std::string item_text(std::optional<double> qty, const std::optional<std::string>& uom,
+                      std::string_view rest) {
+  std::string text;
+  text.reserve((qty ? 24 + (uom ? uom->size() + 1 : 0) : 0) + rest.size());
+  append_quantity(qty, uom, &text);
+  append_description(rest, &text);
   return text;
 }
 

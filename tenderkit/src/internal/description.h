@@ -26,6 +26,10 @@ std::string describe(std::string_view w);
 std::string compose(std::optional<double> qty, const std::optional<std::string>& uom,
                     std::string description);
 
+// compose(qty, uom, describe(rest)), written into one text.
+std::string item_text(std::optional<double> qty, const std::optional<std::string>& uom,
+                      std::string_view rest);
+
 }  // namespace tenderkit::internal
 
 #endif  // BIDSIFT_TENDERKIT_INTERNAL_DESCRIPTION_H_

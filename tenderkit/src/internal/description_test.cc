@@ -23,6 +23,24 @@ TEST(Description, JoinsThePiecesAndPutsTheQuantityInFront) {
   EXPECT_EQ(compose(std::nullopt, "pcs", "Rice"), "Rice");
 }
 
+// The item text written in one piece is the quantity composed with the
+// description; the trim at the end stops at the description's start.
+TEST(Description, ItemTextIsTheComposedDescription) {
+  EXPECT_EQ(item_text(3, "pcs", " :: \u00A0"), "3 pcs ");
+  EXPECT_EQ(item_text(3, std::nullopt, ", ,"), "3 ");
+  constexpr std::string_view pieces[] = {"Cable", ",",      ", ",  " ", ":",
+                                         "1,000", "\u00A0", "red", "\n"};
+  const std::optional<std::string> units[] = {std::nullopt, "pcs"};
+  const std::optional<double> quantities[] = {std::nullopt, 2.5, 3};
+  testing_support::for_random_texts(pieces, 10, [&](const std::string& rest) {
+    for (const auto& qty : quantities) {
+      for (const auto& uom : units) {
+        ASSERT_EQ(item_text(qty, uom, rest), compose(qty, uom, describe(rest))) << rest;
+      }
+    }
+  });
+}
+
 TEST(Normalize, DescriptionKeepsCommasThatGroupThousands) {
   expect_normalized({
       {"Bamboo chopsticks, 1,000,000 pairs", {.text = "Bamboo chopsticks 1,000,000 pairs"}},

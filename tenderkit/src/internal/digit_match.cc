@@ -3,10 +3,6 @@
 namespace tenderkit::internal {
 namespace {
 
-bool is_ascii_word(unsigned char c) {
-  return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') || c == '_';
-}
-
 // Characters beyond ASCII that are surely no word character: the Latin-1
 // controls and signs (but for ª, µ and º, which are letters), × and ÷, and
 // the general punctuation up to U+203E (U+203F is connector punctuation).
@@ -27,26 +23,14 @@ bool surely_word(char32_t c) {
 
 }  // namespace
 
-Tri digit_at(std::string_view text, std::size_t pos) {
-  if (pos >= text.size()) return Tri::kNo;
-  const auto c = static_cast<unsigned char>(text[pos]);
-  if (c < 0x80) return c >= '0' && c <= '9' ? Tri::kYes : Tri::kNo;
+Tri digit_beyond_ascii(std::string_view text, std::size_t pos) {
   return may_be_digit(textservices::decode_at(text, pos, nullptr)) ? Tri::kMaybe : Tri::kNo;
 }
 
-Tri word_at(std::string_view text, std::size_t pos) {
-  if (pos >= text.size()) return Tri::kNo;
-  const auto c = static_cast<unsigned char>(text[pos]);
-  if (c < 0x80) return is_ascii_word(c) ? Tri::kYes : Tri::kNo;
+Tri word_beyond_ascii(std::string_view text, std::size_t pos) {
   const char32_t u = textservices::decode_at(text, pos, nullptr);
   if (surely_word(u)) return Tri::kYes;
   return surely_not_word(u) ? Tri::kNo : Tri::kMaybe;
-}
-
-std::size_t ascii_digits_end(std::string_view text, std::size_t pos) {
-  const std::size_t n = text.size();
-  while (pos < n && text[pos] >= '0' && text[pos] <= '9') ++pos;
-  return digit_at(text, pos) == Tri::kMaybe ? npos : pos;
 }
 
 }  // namespace tenderkit::internal

@@ -36,19 +36,42 @@ namespace tenderkit::internal {
 // An answer about one character: no, yes, or only the pattern can say.
 enum class Tri { kNo, kYes, kMaybe };
 
+// digit_at and word_at for a character beyond ASCII at `pos`.
+Tri digit_beyond_ascii(std::string_view text, std::size_t pos);
+Tri word_beyond_ascii(std::string_view text, std::size_t pos);
+
 // Whether \d stands at `pos` (a character start). Exact for ASCII; beyond
 // ASCII "no" for a character that is surely no digit, else kMaybe.
-Tri digit_at(std::string_view text, std::size_t pos);
+inline Tri digit_at(std::string_view text, std::size_t pos) {
+  if (pos >= text.size()) return Tri::kNo;
+  const auto c = static_cast<unsigned char>(text[pos]);
+  if (c < 0x80) return c >= '0' && c <= '9' ? Tri::kYes : Tri::kNo;
+  return digit_beyond_ascii(text, pos);
+}
 
 // Whether \w stands at `pos` (a character start). Exact for ASCII, white
 // space, the Latin letters U+00C0..U+024F and U+1E00..U+1EFF, the Kelvin
 // sign, the combining marks U+0300..U+036F and the Latin-1 and general
 // punctuation signs; kMaybe for any other character.
-Tri word_at(std::string_view text, std::size_t pos);
+inline Tri word_at(std::string_view text, std::size_t pos) {
+  if (pos >= text.size()) return Tri::kNo;
+  const auto c = static_cast<unsigned char>(text[pos]);
+  if (c >= 0x80) return word_beyond_ascii(text, pos);
+  const bool word = (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') || c == '_';
+  return word ? Tri::kYes : Tri::kNo;
+}
 
 // The end of the run of ASCII digits from `pos`, or npos when a character
 // beyond ASCII that may be a digit ends it (the pattern's run could go on).
-std::size_t ascii_digits_end(std::string_view text, std::size_t pos);
+inline std::size_t ascii_digits_end(std::string_view text, std::size_t pos) {
+  const std::size_t n = text.size();
+  while (pos < n && text[pos] >= '0' && text[pos] <= '9') ++pos;
+  if (pos < n && static_cast<unsigned char>(text[pos]) >= 0x80 &&
+      digit_beyond_ascii(text, pos) == Tri::kMaybe) {
+    return npos;
+  }
+  return pos;
+}
 
 // Calls `rest(end)` (returning a Verdict) for every end at which the
 // number pattern BIDSIFT_NUMBER_PATTERN can match from `p`, in the order
@@ -136,11 +159,13 @@ Verdict each_number_end(std::string_view text, std::size_t p, Rest&& rest) {
 }
 
 // One alternative of a group of unit words: literal pieces with \s* between
-// them («20ft\s*fcl»), then an optional tail («s?», «(?:es)?»).
+// them («20ft\s*fcl»), then an optional tail («s?», «(?:es)?»), then
+// optionally a word boundary of its own («mm\b», «inch(?:es)?\b»).
 struct UnitForm {
   std::array<std::string_view, 2> pieces{};
   std::size_t piece_count = 0;
   std::string_view tail;
+  bool bounded = false;
 };
 
 // `alternative` read as a UnitForm; throws (stopping a constant build) on
@@ -148,6 +173,10 @@ struct UnitForm {
 constexpr UnitForm unit_form(std::string_view alternative) {
   UnitForm f;
   std::string_view a = alternative;
+  if (a.ends_with("\\b")) {
+    f.bounded = true;
+    a.remove_suffix(2);
+  }
   if (a.ends_with(")?")) {
     const std::size_t open = a.rfind("(?:");
     if (open == std::string_view::npos) throw std::logic_error("unit form: unknown group");
@@ -185,7 +214,9 @@ enum class Case { kCaseless, kExact };
 
 // The alternatives of a unit group as unit forms, in order, with the forms
 // that each first byte may begin: bit i of `by_first[b]` set when form i
-// may begin with byte b.
+// may begin with byte b. Either every alternative ends in a word boundary
+// of its own or none does (the pattern then has one after the group): a
+// form ends in a word character, so both read as "(a|b|…)\b".
 template <std::size_t N>
 struct UnitGroup {
   static_assert(N <= 32);
@@ -197,6 +228,9 @@ struct UnitGroup {
     const auto alternatives = split_alternation<N>(alternation);
     for (std::size_t i = 0; i < N; ++i) {
       forms[i] = unit_form(alternatives[i]);
+      if (forms[i].bounded != forms[0].bounded) {
+        throw std::logic_error("unit group: a word boundary after some alternatives only");
+      }
       const auto b = static_cast<unsigned char>(forms[i].pieces[0][0]);
       by_first[b] |= 1u << i;
       if (cases == Case::kCaseless && b >= 'a' && b <= 'z') {
@@ -230,7 +264,7 @@ Verdict match_unit(std::string_view text, std::size_t pos, const UnitGroup<N>& g
     const UnitForm& f = group.forms[static_cast<std::size_t>(std::countr_zero(candidates))];
     std::size_t at = word_end(pos, f.pieces[0]);
     for (std::size_t i = 1; i < f.piece_count && at != npos; ++i) {
-      at = word_end(textservices::skip_white_space(text, at), f.pieces[i]);
+      at = word_end(skip_spaces(text, at), f.pieces[i]);
     }
     if (at == npos) continue;
     // The tail is greedy: with it first, then without.
@@ -258,7 +292,7 @@ Verdict match_unit(std::string_view text, std::size_t pos, const UnitGroup<N>& g
 // Where a match of ",?\s*" from `start` ends.
 inline std::size_t after_comma_and_spaces(std::string_view text, std::size_t start) {
   if (start < text.size() && text[start] == ',') ++start;
-  return textservices::skip_white_space(text, start);
+  return skip_spaces(text, start);
 }
 
 }  // namespace tenderkit::internal

@@ -28,7 +28,10 @@ TEST(UnitForm, ReadsTheShapesOfTheUnitGroups) {
   static_assert(fcl.tail.empty());
   constexpr UnitForm cai = unit_form("cái");
   static_assert(cai.piece_count == 1 && cai.pieces[0] == "cái" && cai.tail.empty());
-  EXPECT_THROW(unit_form("m\\b"), std::logic_error);
+  constexpr UnitForm metre = unit_form(R"(m\b)");
+  static_assert(metre.pieces[0] == "m" && metre.bounded && metre.tail.empty());
+  static_assert(unit_form(R"(inch(?:es)?\b)").tail == "es");
+  EXPECT_THROW(unit_form("\\bm"), std::logic_error);
   EXPECT_THROW(unit_form("[ab]"), std::logic_error);
   EXPECT_THROW(unit_form("a+"), std::logic_error);
 }
@@ -95,27 +98,7 @@ TEST(CharacterTests, AgreeWithThePatternsClasses) {
   }
 }
 
-// At every offset of `text`, the hand matcher's match is the anchored
-// pattern's, and its "no match" is the pattern's; counts the offsets where
-// it leaves the answer to the pattern.
-template <class Hand, class Plain>
-void expect_hand_agrees(std::string_view text, Hand hand, Plain plain, std::size_t* unsure) {
-  for (std::size_t start = 0; start <= text.size(); ++start) {
-    if (start < text.size() && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) continue;
-    Match m;
-    const Verdict v = hand(text, start, &m);
-    if (v == Verdict::kUnsure) {
-      ++*unsure;
-      continue;
-    }
-    const std::optional<Match> p = plain(text, start);
-    ASSERT_EQ(v == Verdict::kMatch, p.has_value()) << "at " << start << " of: " << text;
-    if (!p) continue;
-    for (std::size_t g = 0; g <= 2; ++g) {
-      ASSERT_EQ(m.group(g), p->group(g)) << "group " << g << " at " << start << " of: " << text;
-    }
-  }
-}
+using testing_support::expect_hand_agrees;
 
 void expect_quantities_agree(std::string_view text, std::size_t* unsure) {
   expect_hand_agrees(text, english_quantity_at, english_quantity_at_plain, unsure);

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "tenderkit/src/internal/digit_match.h"
 #include "tenderkit/src/internal/dimension_sites.h"
 #include "tenderkit/src/internal/gap_text.h"
 #include "tenderkit/src/internal/scan.h"
@@ -39,7 +40,48 @@ bool spec_unit_may_start(std::string_view text, std::size_t pos) {
   return some_word_at(text, pos, SPEC_UNIT_LIST);
 }
 
-constexpr DigitLed INLINE_SPEC{&RE_INLINE_SPEC_AT, true, spec_unit_may_start};
+// The unit group as the hand matcher reads it (digit_match.h).
+constexpr UnitGroup<SPEC_UNIT_COUNT> SPEC_UNIT_GROUP{BIDSIFT_SPEC_UNITS, Case::kCaseless};
+
+// U+00D7 MULTIPLICATION SIGN, which joins the numbers of a chain.
+constexpr std::string_view kTimes = "\xC3\x97";
+
+// The pattern anchored at `start`, by hand: ",?\s*", a number, the chain,
+// white space, the first unit that ends a word. The chain is possessive:
+// it takes link after link, each with the first reading of its number
+// (nothing in a link follows the number), and stops at the first link that
+// does not match; only the first number's readings are tried in turn.
+Verdict spec_at(std::string_view text, std::size_t start, Match* m) {
+  const std::size_t n = text.size();
+  const std::size_t p = after_comma_and_spaces(text, start);
+  return each_number_end(text, p, [&](std::size_t number_end) {
+    std::size_t chain_end = number_end;
+    for (;;) {
+      std::size_t link = skip_spaces(text, chain_end);
+      if (link < n && (text[link] == 'x' || text[link] == 'X')) {
+        ++link;
+      } else if (text.substr(link).starts_with(kTimes)) {
+        link += kTimes.size();
+      } else {
+        break;
+      }
+      std::size_t link_end = npos;
+      const Verdict v = each_number_end(text, skip_spaces(text, link), [&](std::size_t e) {
+        link_end = e;
+        return Verdict::kMatch;
+      });
+      if (v == Verdict::kUnsure) return v;
+      if (v == Verdict::kNoMatch) break;
+      chain_end = link_end;
+    }
+    std::size_t unit_end = 0;
+    const Verdict v = match_unit(text, skip_spaces(text, chain_end), SPEC_UNIT_GROUP, &unit_end);
+    if (v == Verdict::kMatch) *m = Match({start, unit_end}, {{p, unit_end}});
+    return v;
+  });
+}
+
+constexpr DigitLed INLINE_SPEC{&RE_INLINE_SPEC_AT, true, spec_unit_may_start, spec_at};
 
 // Appends `text` to `out` after its length, seven bits to a byte, low bits
 // first, the high bit set on every byte but the last.
@@ -122,7 +164,7 @@ std::string take_dims_direct(std::string w, std::string l, std::size_t restart,
     const std::size_t limit = pending ? pending_limit - restart : npos;
     if (auto m = find_digit_led(INLINE_SPEC, rest, 0, limit)) {
       next = Found{restart + m->whole().begin, restart + m->whole().end, std::string(m->str(rest)),
-                   std::string(textservices::trim(m->str(rest, 1)))};
+                   std::string(trim_spaces(m->str(rest, 1)))};
     } else {
       next = std::exchange(pending, std::nullopt);
     }
@@ -172,7 +214,7 @@ bool cut_leftmost(ItemText* t, NormalizedItem* item, Find find) {
   const std::string& l = t->l();
   std::optional<Match> m = find(l);
   if (!m) return false;
-  item->dims.emplace_back(textservices::trim(m->str(l, 1)));
+  item->dims.emplace_back(trim_spaces(m->str(l, 1)));
   const std::string phrase(m->str(l));
   const std::size_t p = l.find(phrase);
   t->cut(p, p + phrase.size());
@@ -192,6 +234,13 @@ constexpr int PLAIN_PASSES = 4;
 
 }  // namespace
 
+Verdict inline_spec_at(std::string_view l, std::size_t start, Match* m) {
+  return spec_at(l, start, m);
+}
+std::optional<Match> inline_spec_at_plain(std::string_view l, std::size_t start) {
+  return RE_INLINE_SPEC_AT->find(l, start);
+}
+
 // While L and W differ in offsets, L is made afresh after each cut and the
 // search goes on from where the joined text can hold a new match.
 std::string take_dims_one_pass(ItemText* t, NormalizedItem* item) {
@@ -210,7 +259,7 @@ std::string take_dims_one_pass(ItemText* t, NormalizedItem* item) {
     const std::string& l = t->l();
     auto m = find_digit_led(INLINE_SPEC, l, restart);
     if (!m) return t->take_w();
-    item->dims.emplace_back(textservices::trim(m->str(l, 1)));
+    item->dims.emplace_back(trim_spaces(m->str(l, 1)));
     const std::string phrase(m->str(l));
     const std::size_t p = l.find(phrase);
     // The text after the cut will join L where the first cut character's

@@ -19,10 +19,15 @@
 #ifndef BIDSIFT_TENDERKIT_INTERNAL_DIMENSIONS_H_
 #define BIDSIFT_TENDERKIT_INTERNAL_DIMENSIONS_H_
 
+#include <cstddef>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "tenderkit/src/internal/item_text.h"
+#include "tenderkit/src/internal/scan.h"
 #include "tenderkit/src/item_normalizer.h"
+#include "textservices/regex.h"
 
 namespace tenderkit::internal {
 
@@ -32,6 +37,12 @@ std::string take_dims(ItemText* t, NormalizedItem* item);
 // unanchored pattern; for comparison.
 std::string take_dims_one_pass(ItemText* t, NormalizedItem* item);
 std::string take_dims_plain(ItemText* t, NormalizedItem* item);
+
+// The dimension pattern anchored at `start` of lower-cased `l`: by the hand
+// matcher that the scans use, which may say that only the pattern can tell
+// (digit_match.h), and by the anchored pattern; for comparison.
+Verdict inline_spec_at(std::string_view l, std::size_t start, textservices::Match* m);
+std::optional<textservices::Match> inline_spec_at_plain(std::string_view l, std::size_t start);
 
 }  // namespace tenderkit::internal
 

@@ -166,5 +166,64 @@ TEST(Dimensions, OnePassGivesWhatThePlainLoopGivesOnRandomTexts) {
   testing_support::for_random_texts(pieces, 24, expect_same_dims);
 }
 
+TEST(InlineSpecAt, HandMatcherGivesWhatThePatternGives) {
+  const std::string_view cases[] = {
+      "5.5kw",
+      "30 x 20 \u00D7 10 cm",
+      "1,000 m",
+      "2.5 mm",
+      "12v 100ah",
+      "2 inches",
+      "2 inchesx",
+      "2 inch",
+      "2 mx",
+      ", 7 mm",
+      "1x2x3x4x5 mm",
+      "5 x mm",
+      "5 x 4 x mm",
+      "1,000,000 mm",
+      "1,000,0000 mm",
+      "1.000.000,5 kg",
+      "7 \u212Aw",
+      "7 p\u017Fi",
+      "7\u00A0x\u00A03 m",
+      "7 mm\u00E9",
+      "7 mm\u2013",
+      "7 khz",
+      "7 kva.",
+      "7 mhz_",
+      "3 x 1.5x2mm",
+      "7 \u0663 mm",
+      "7 x \u0663 mm",
+      "7 mm\u4E00",
+      "7x",
+      "x7m",
+  };
+  for (std::string_view text : cases) {
+    std::size_t unsure = 0;
+    testing_support::expect_hand_agrees(text, inline_spec_at, inline_spec_at_plain, &unsure);
+    // Only a digit beyond ASCII, or a letter of another script after a
+    // unit, is left to the pattern here.
+    if (text.find("\u0663") == std::string_view::npos &&
+        text.find("\u4E00") == std::string_view::npos) {
+      EXPECT_EQ(unsure, 0u) << text;
+    }
+  }
+}
+
+TEST(InlineSpecAt, HandMatcherGivesWhatThePatternGivesOnRandomTexts) {
+  constexpr std::string_view pieces[] = {
+      "7",  " 7",     "12", ",",      ".",      ",000", ".000",   " ",      ", ",     "x",
+      "X",  " x ",    "mm", "m",      "cm",     "inch", "es",     "kw",     "kva",    "hz",
+      "k",  "\u212A", "s",  "\u017F", "psi",    "a",    "_",      "\n",     "1.5",    "\u00D7",
+      "MM", "\u00E9", "é",  "\u00A0", "\u2013", "v",    "\u0663", "\u4E00", "\u0301", "ah",
+  };
+  std::size_t unsure = 0;
+  testing_support::for_random_texts(pieces, 14, [&](const std::string& text) {
+    testing_support::expect_hand_agrees(text, inline_spec_at, inline_spec_at_plain, &unsure);
+  });
+  EXPECT_GT(unsure, 0u);  // the pieces beyond the Latin script reach the pattern
+}
+
 }  // namespace
 }  // namespace tenderkit::internal

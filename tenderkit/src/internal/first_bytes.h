@@ -55,12 +55,36 @@ inline constexpr std::string_view LABEL_WORDS[] = {"spec", "qty"};
 inline constexpr std::string_view TERM_KEYWORDS[] = {"lead", "payment", "thanh",      "to",
                                                      "for",  "deliver", "destination"};
 
+// What may begin a match of the RFQ detection pattern: a marker («.», «)»,
+// the bullets «-» and «*», and the lead bytes E2 of «•» and C2 of «·»), or
+// the keywords «target», «payment», «lead» in either case (no letter of
+// theirs has a caseless partner beyond ASCII).
+inline constexpr char DETECT_MARKER_BYTES[] = {'.', ')', '-', '*', '\xE2', '\xC2'};
+inline constexpr std::string_view DETECT_WORDS[] = {"target", "payment", "lead"};
+
 #if BIDSIFT_BYTE_BLOCKS
-// Bit i set where byte i of `v` is ASCII letter `lower` in either case and
-// byte i of `next` is ASCII letter `lower_next` in either case.
-inline unsigned block_letter_pair(__m128i v, __m128i next, char lower, char lower_next) {
-  return block_letter(v, lower) & block_letter(next, lower_next);
+// A block and the block one offset later, each with the ASCII case bit
+// set: the pair tests below compare letters in either case against them,
+// and a class ORs its tests as lanes and moves one mask.
+struct CasedPair {
+  __m128i lv, ln;
+  CasedPair(__m128i v, __m128i next)
+      : lv(_mm_or_si128(v, _mm_set1_epi8(0x20))), ln(_mm_or_si128(next, _mm_set1_epi8(0x20))) {}
+  // Lanes (all bits set) where ASCII letter `lower` stands in either case
+  // and `lower_next` after it in either case.
+  __m128i letters(char lower, char lower_next) const {
+    return _mm_and_si128(_mm_cmpeq_epi8(lv, _mm_set1_epi8(lower)),
+                         _mm_cmpeq_epi8(ln, _mm_set1_epi8(lower_next)));
+  }
+};
+// Lanes where byte `c` stands.
+inline __m128i lanes_equal(__m128i v, char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); }
+inline __m128i lanes_or(__m128i a, __m128i b) { return _mm_or_si128(a, b); }
+template <class... More>
+__m128i lanes_or(__m128i a, __m128i b, More... more) {
+  return lanes_or(_mm_or_si128(a, b), more...);
 }
+inline unsigned lane_bits(__m128i lanes) { return static_cast<unsigned>(_mm_movemask_epi8(lanes)); }
 #endif
 
 // Where a price marker may begin: «ta» («target») or «gi» («giá») in any
@@ -72,9 +96,9 @@ struct PriceMarkerPairs {
     return c == '@' || (f == 't' && g == 'a') || (f == 'g' && g == 'i');
   }
 #if BIDSIFT_BYTE_BLOCKS
-  unsigned block(__m128i v, __m128i next) const {
-    return block_letter_pair(v, next, 't', 'a') | block_letter_pair(v, next, 'g', 'i') |
-           block_equal(v, '@');
+  unsigned block(__m128i v, __m128i next) const { return lane_bits(lanes(v, CasedPair(v, next))); }
+  static __m128i lanes(__m128i v, const CasedPair& p) {
+    return lanes_or(p.letters('t', 'a'), p.letters('g', 'i'), lanes_equal(v, '@'));
   }
 #endif
 };
@@ -90,30 +114,90 @@ struct TriggerPairs {
   }
 #if BIDSIFT_BYTE_BLOCKS
   unsigned block(__m128i v, __m128i next) const {
-    return PriceMarkerPairs().block(v, next) | block_letter_pair(v, next, 's', 'p') |
-           block_letter_pair(v, next, 'q', 't') |
-           (block_equal(v, '\xC5') & block_equal(next, '\xBF'));
+    const CasedPair p(v, next);
+    return lane_bits(lanes_or(PriceMarkerPairs::lanes(v, p), p.letters('s', 'p'),
+                              p.letters('q', 't'),
+                              _mm_and_si128(lanes_equal(v, '\xC5'), lanes_equal(next, '\xBF'))));
+  }
+#endif
+};
+
+// Where the RFQ detection pattern may begin: a marker byte, or the first
+// two letters of a keyword («ta», «pa», «le») in any letter case. The block
+// folds the tests: with bit 2 cleared, «)» and «-» read 0x29, «*» and «.»
+// 0x2A (no other byte does); with the case bit set, C2 and E2 read E2 (no
+// other byte does), and «t» and «p» with bit 2 cleared read «p» (so do
+// their capitals, and no other byte).
+struct DetectPairs {
+  bool has(unsigned char c, unsigned char next) const {
+    for (const char m : DETECT_MARKER_BYTES) {
+      if (c == static_cast<unsigned char>(m)) return true;
+    }
+    for (std::string_view w : DETECT_WORDS) {
+      if ((c | 0x20u) == static_cast<unsigned char>(w[0]) &&
+          (next | 0x20u) == static_cast<unsigned char>(w[1])) {
+        return true;
+      }
+    }
+    return false;
+  }
+#if BIDSIFT_BYTE_BLOCKS
+  unsigned block(__m128i v, __m128i next) const {
+    const __m128i case_bit = _mm_set1_epi8(0x20);
+    const __m128i no_bit2 = _mm_set1_epi8(static_cast<char>(0xFB));
+    const __m128i lv = _mm_or_si128(v, case_bit);
+    const __m128i ln = _mm_or_si128(next, case_bit);
+    const __m128i folded = _mm_and_si128(v, no_bit2);
+    const __m128i markers =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(folded, _mm_set1_epi8(0x29)),
+                                  _mm_cmpeq_epi8(folded, _mm_set1_epi8(0x2A))),
+                     _mm_cmpeq_epi8(lv, _mm_set1_epi8(static_cast<char>(0xE2))));
+    const __m128i ta_pa =
+        _mm_and_si128(_mm_cmpeq_epi8(_mm_and_si128(lv, no_bit2), _mm_set1_epi8('p')),
+                      _mm_cmpeq_epi8(ln, _mm_set1_epi8('a')));
+    const __m128i le = _mm_and_si128(_mm_cmpeq_epi8(lv, _mm_set1_epi8('l')),
+                                     _mm_cmpeq_epi8(ln, _mm_set1_epi8('e')));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(markers, _mm_or_si128(ta_pa, le))));
   }
 #endif
 };
 
 // Where a trade term may begin: two ASCII capitals (every currency and
 // Incoterm code is three), or the first two letters of a keyword in any
-// letter case («le», «pa», «th», «to», «fo», «de»).
+// letter case («le», «pa», «th», «to», «fo», «de»). A scan that has found
+// the codes or the destination it looks for drops their pairs: `codes`
+// admits the capitals, `destination` the pairs of «to», «for», «deliver»
+// and «destination».
 struct TermPairs {
+  bool codes = true;
+  bool destination = true;
+
   bool has(unsigned char c, unsigned char next) const {
     const auto capital = [](unsigned char b) { return b >= 'A' && b <= 'Z'; };
     const unsigned f = c | 0x20u;
     const unsigned g = next | 0x20u;
-    return (capital(c) && capital(next)) || (f == 'l' && g == 'e') || (f == 'p' && g == 'a') ||
-           (f == 't' && (g == 'h' || g == 'o')) || (f == 'f' && g == 'o') || (f == 'd' && g == 'e');
+    return (codes && capital(c) && capital(next)) || (f == 'l' && g == 'e') ||
+           (f == 'p' && g == 'a') || (f == 't' && g == 'h') ||
+           (destination &&
+            ((f == 't' && g == 'o') || (f == 'f' && g == 'o') || (f == 'd' && g == 'e')));
   }
 #if BIDSIFT_BYTE_BLOCKS
   unsigned block(__m128i v, __m128i next) const {
-    return (block_range(v, 'A', 'Z') & block_range(next, 'A', 'Z')) |
-           block_letter_pair(v, next, 'l', 'e') | block_letter_pair(v, next, 'p', 'a') |
-           block_letter_pair(v, next, 't', 'h') | block_letter_pair(v, next, 't', 'o') |
-           block_letter_pair(v, next, 'f', 'o') | block_letter_pair(v, next, 'd', 'e');
+    const CasedPair p(v, next);
+    __m128i lanes = lanes_or(p.letters('l', 'e'), p.letters('p', 'a'), p.letters('t', 'h'));
+    if (destination) {
+      lanes = lanes_or(lanes, p.letters('t', 'o'), p.letters('f', 'o'), p.letters('d', 'e'));
+    }
+    if (codes) {
+      // b - 'A' below 26 as an unsigned byte: shifted by 0x80, a signed
+      // compare tells.
+      const auto capitals = [](__m128i b) {
+        return _mm_cmplt_epi8(_mm_add_epi8(b, _mm_set1_epi8(static_cast<char>(0x80 - 'A'))),
+                              _mm_set1_epi8(static_cast<char>(0x80 + 26 - 0x100)));
+      };
+      lanes = lanes_or(lanes, _mm_and_si128(capitals(v), capitals(next)));
+    }
+    return lane_bits(lanes);
   }
 #endif
 };

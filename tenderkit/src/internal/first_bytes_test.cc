@@ -77,7 +77,12 @@ void expect_pair_block_is_has(const Class& cls, const char* name) {
 TEST(ByteClass, PairBlockIsHasForEveryPairAtEveryLane) {
   expect_pair_block_is_has(PriceMarkerPairs(), "PriceMarkerPairs");
   expect_pair_block_is_has(TriggerPairs(), "TriggerPairs");
-  expect_pair_block_is_has(TermPairs(), "TermPairs");
+  for (const bool codes : {false, true}) {
+    for (const bool destination : {false, true}) {
+      expect_pair_block_is_has(TermPairs{codes, destination}, "TermPairs");
+    }
+  }
+  expect_pair_block_is_has(DetectPairs(), "DetectPairs");
 }
 #endif
 
@@ -147,6 +152,10 @@ TEST(FirstBytes, AdmitEveryCaseOfEveryWord) {
   expect_admits_every_pair(TriggerPairs(), PRICE_MARKER_WORDS);
   expect_admits_every_pair(TriggerPairs(), LABEL_WORDS);
   expect_admits_every_pair(TermPairs(), TERM_KEYWORDS);
+  expect_admits_every_pair(DetectPairs(), DETECT_WORDS);
+  for (const char m : DETECT_MARKER_BYTES) {
+    EXPECT_TRUE(DetectPairs().has(static_cast<unsigned char>(m), 0)) << m;
+  }
   // Every three-capital code.
   for (unsigned c = 'A'; c <= 'Z'; ++c) {
     for (unsigned next = 'A'; next <= 'Z'; ++next) {
@@ -159,6 +168,8 @@ TEST(FirstBytes, AdmitEveryCaseOfEveryWord) {
   EXPECT_FALSE(PriceMarkerPairs().has('T', 'e'));
   EXPECT_FALSE(TermPairs().has('U', 's'));
   EXPECT_FALSE(TermPairs().has('t', 'e'));
+  EXPECT_FALSE(DetectPairs().has('t', 'e'));
+  EXPECT_FALSE(DetectPairs().has(',', 'a'));
 }
 
 TEST(Alternatives, SplitsAtTheTopLevelAndReadsLiteralPrefixes) {

@@ -1,5 +1,6 @@
 #include "tenderkit/src/internal/labels.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -31,8 +32,40 @@ std::string_view remove_trailing(std::string_view text, char c) {
   return text;
 }
 
-// `w` with every match of RE_MARKDOWN_BOLD replaced by its group 1.
+// The run of "*" at `pos`: its length.
+std::size_t stars_at(std::string_view w, std::size_t pos) {
+  std::size_t end = pos;
+  while (end < w.size() && w[end] == '*') ++end;
+  return end - pos;
+}
+
+// `w` with every match of RE_MARKDOWN_BOLD replaced by its group 1, by hand.
+// From a run of stars a match takes all of them (a run of four or more: its
+// last three), then every character up to the next star, then up to three
+// stars; it needs one character other than a star, and a star after it.
 std::string unbold(std::string_view w) {
+  std::string out;
+  out.reserve(w.size());
+  std::size_t copied = 0;
+  for (std::size_t s = w.find('*'); s != std::string_view::npos;) {
+    std::size_t open = stars_at(w, s);
+    if (open > 3) {
+      s += open - 3;
+      open = 3;
+    }
+    const std::size_t body = s + open;
+    const std::size_t close = w.find('*', body);
+    if (body >= w.size() || close == std::string_view::npos || close == body) break;
+    out.append(w.substr(copied, s - copied)).append(w.substr(body, close - body));
+    copied = close + std::min<std::size_t>(stars_at(w, close), 3);
+    s = w.find('*', copied);
+  }
+  out.append(w.substr(copied));
+  return out;
+}
+
+// The same by the pattern.
+std::string unbold_plain(std::string_view w) {
   std::string out;
   out.reserve(w.size());
   std::size_t copied = 0;
@@ -46,14 +79,24 @@ std::string unbold(std::string_view w) {
 }
 
 // What steps need at least before their patterns can match: «spec» (whose
-// "s" may also be U+017F LONG S), «qty», and a price marker («target»,
-// «giá», "@"). Their second letters have no other form under (?i).
+// "s" may also be U+017F LONG S) or «qty» with a ":" after it, and a price
+// marker («target», «giá», "@"). The pair scan stops where the first two
+// bytes of one may stand.
 struct Triggers {
   bool spec = false;
   bool qty = false;
   bool price = false;
   std::size_t price_from = npos;  // where the first price marker may begin
 };
+
+// Whether label `word` stands at `pos` (any letter case) with a ":" after
+// it and white space: what its pattern needs after the optional comma.
+bool label_at(std::string_view w, std::size_t pos, std::string_view word) {
+  const std::size_t e = caseless_word_end(w, pos, word);
+  if (e == npos) return false;
+  const std::size_t colon = skip_spaces(w, e);
+  return colon < w.size() && w[colon] == ':';
+}
 
 Triggers find_triggers(std::string_view w) {
   Triggers t;
@@ -66,13 +109,10 @@ Triggers find_triggers(std::string_view w) {
       t.price = true;
     } else if ((c | 0x20) == 't' || (c | 0x20) == 'g') {
       t.price |= next == ((c | 0x20) == 't' ? 'a' : 'i');
-    } else if (c == 0xC5) {
-      t.spec |= next == (0xBF | 0x20) && i + 2 < n &&
-                (static_cast<unsigned char>(w[i + 2]) | 0x20) == 'p';  // «ſp»
-    } else if ((c | 0x20) == 's') {
-      t.spec |= next == 'p';
+    } else if (c == 0xC5 || (c | 0x20) == 's') {
+      t.spec = t.spec || label_at(w, i, "spec");  // also «ſpec»
     } else if ((c | 0x20) == 'q') {
-      t.qty |= next == 't';
+      t.qty = t.qty || label_at(w, i, "qty");
     }
     if (t.price && t.price_from == npos) t.price_from = i;
   }
@@ -82,7 +122,7 @@ Triggers find_triggers(std::string_view w) {
 }  // namespace
 
 Labelled strip_labels(std::string_view item_text) {
-  std::string w(textservices::trim(item_text));
+  std::string w(trim_spaces(item_text));
   // Each pattern runs only when the text holds what every match needs.
   if (std::size_t star = w.find('*');
       star != std::string::npos && w.find('*', star + 1) != std::string::npos) {
@@ -105,7 +145,7 @@ Labelled strip_labels(std::string_view item_text) {
 }
 
 std::string strip_labels_plain(std::string_view item_text) {
-  std::string w = unbold(textservices::trim(item_text));
+  std::string w = unbold_plain(textservices::trim(item_text));
   w.resize(remove_trailing(w, '.').size());
   w = RE_PRODUCT_MARKER->replace(w, "", 1);
   w = RE_SPEC_MARKER->replace(w, ", ");

@@ -116,6 +116,12 @@ TEST(Labels, ScansSkipOnlyWhatThePatternsWouldNotFind) {
       "Gạo, Giá mục tiêu 5",
       "*a",
       "Cap * red *",
+      "a****b**c",
+      "**a****b**",
+      "****",
+      "x **a",
+      "*a*b*c*",
+      "***a*****",
   };
   for (const std::string& text : cases) expect_same_labels(text);
 }

@@ -15,7 +15,9 @@
 #include <string_view>
 #include <vector>
 
+#include "tenderkit/src/internal/scan.h"
 #include "tenderkit/src/item_normalizer.h"
+#include "textservices/regex.h"
 
 namespace tenderkit {
 
@@ -88,6 +90,28 @@ void for_random_texts(std::span<const std::string_view> pieces, std::size_t max_
   std::mt19937 rng(20261213);
   for (int i = 0; i < 20000 && !::testing::Test::HasFailure(); ++i) {
     check(random_text(rng, pieces, max_pieces));
+  }
+}
+
+// At every offset of `text`, a hand matcher's match is its anchored
+// pattern's (groups 0 to 2), and its "no match" is the pattern's; counts
+// the offsets where it leaves the answer to the pattern.
+template <class Hand, class Plain>
+void expect_hand_agrees(std::string_view text, Hand hand, Plain plain, std::size_t* unsure) {
+  for (std::size_t start = 0; start <= text.size(); ++start) {
+    if (start < text.size() && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) continue;
+    textservices::Match m;
+    const internal::Verdict v = hand(text, start, &m);
+    if (v == internal::Verdict::kUnsure) {
+      ++*unsure;
+      continue;
+    }
+    const std::optional<textservices::Match> p = plain(text, start);
+    ASSERT_EQ(v == internal::Verdict::kMatch, p.has_value()) << "at " << start << " of: " << text;
+    if (!p) continue;
+    for (std::size_t g = 0; g <= 2; ++g) {
+      ASSERT_EQ(m.group(g), p->group(g)) << "group " << g << " at " << start << " of: " << text;
+    }
   }
 }
 

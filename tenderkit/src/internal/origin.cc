@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "tenderkit/src/internal/byte_class.h"
 #include "tenderkit/src/internal/scan.h"
 #include "tenderkit/src/item_normalizer.h"
 #include "textservices/regex.h"
@@ -85,7 +86,10 @@ bool is_letter_or_digit(char32_t c) {
 }
 
 bool letter_or_digit_at(std::string_view text, std::size_t pos) {
-  return pos < text.size() && is_letter_or_digit(textservices::decode_at(text, pos, nullptr));
+  if (pos >= text.size()) return false;
+  const auto c = static_cast<unsigned char>(text[pos]);
+  if (c < 0x80) return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z');
+  return is_letter_or_digit(textservices::decode_at(text, pos, nullptr));
 }
 
 bool letter_or_digit_before(std::string_view text, std::size_t pos) {
@@ -104,15 +108,53 @@ bool contains_word(std::string_view name, std::string_view key) {
   return false;
 }
 
+// Whether `c` ends a place name: one of ",;:.()" or an ASCII digit.
+bool ends_place(char c) {
+  return c == ',' || c == ';' || c == ':' || c == '.' || c == '(' || c == ')' ||
+         (c >= '0' && c <= '9');
+}
+
+// RE_VI_ORIGIN anchored at `pos`, by hand: «xuất», white space, «xứ», white
+// space, a character that is neither white space nor one that ends a place
+// name, then every character up to one that ends it.
+std::optional<textservices::Match> vi_origin_at(std::string_view l, std::size_t pos) {
+  constexpr std::string_view kOrigin = "xu\xE1\xBA\xA5t";  // «xuất»
+  constexpr std::string_view kFrom = "x\xE1\xBB\xA9";      // «xứ»
+  if (!l.substr(pos).starts_with(kOrigin)) return std::nullopt;
+  std::size_t at = pos + kOrigin.size();
+  std::size_t after = skip_spaces(l, at);
+  if (after == at || !l.substr(after).starts_with(kFrom)) return std::nullopt;
+  at = after + kFrom.size();
+  const std::size_t place = skip_spaces(l, at);
+  if (place == at || place >= l.size() || ends_place(l[place])) return std::nullopt;
+  std::size_t end = place + std::max<std::size_t>(1, textservices::char_length_at(l, place));
+  while (end < l.size() && !ends_place(l[end])) ++end;
+  return textservices::Match({pos, end}, {{place, end}});
+}
+
+}  // namespace
+
+std::optional<textservices::Match> find_vi_origin(std::string_view l) {
+  constexpr std::string_view kOrigin = "xu\xE1\xBA\xA5t";  // every match begins so
+  for (std::size_t p = l.find(kOrigin); p != npos; p = l.find(kOrigin, p + 1)) {
+    if (auto m = vi_origin_at(l, p)) return m;
+  }
+  return std::nullopt;
+}
+
+std::optional<textservices::Match> find_vi_origin_plain(std::string_view l) {
+  return RE_VI_ORIGIN->find(l);
+}
+
+namespace {
+
 // «xuất xứ <place>»: a Vietnamese country name standing as a word of the
 // place gives its English name; any other place is kept, capitalised.
 bool take_vi_origin(ItemText* t, NormalizedItem* item) {
   const std::string& l = t->l();
-  // Every match begins with the first word.
-  std::size_t first = l.find("xu\xE1\xBA\xA5t");  // «xuất»
-  if (first == std::string::npos) return false;
-  auto m = RE_VI_ORIGIN->find(l, first);
+  auto m = find_vi_origin(l);
   if (!m) return false;
+  const std::size_t first = m->whole().begin;
   // The place name ends with its line: in the last item of a document the
   // next line is a closing line («Thanh toán: L/C»), not part of the name.
   std::string_view place = m->str(l, 1);
@@ -121,7 +163,7 @@ bool take_vi_origin(ItemText* t, NormalizedItem* item) {
     place = place.substr(0, nl);
     phrase = phrase.substr(0, static_cast<std::size_t>(place.data() - phrase.data()) + nl);
   }
-  std::string_view raw = textservices::trim(place);
+  std::string_view raw = trim_spaces(place);
   item->origin = capitalize(raw);
   for (const auto& row : VI_ORIGINS) {
     if (contains_word(raw, row.from)) {
@@ -235,12 +277,12 @@ bool take_vi_paren_origin(ItemText* t, NormalizedItem* item) {
     t->erase_source(from, after);
     return true;
   }
-  std::string_view inner = textservices::trim(std::string_view(w).substr(after, close - after));
+  std::string_view inner = trim_spaces(std::string_view(w).substr(after, close - after));
   std::string rest;
   if (!inner.empty() && inner != ",") {
     // The country leaves the parenthesis; the rest of it stays.
     while (!inner.empty() && inner.front() == ',') inner.remove_prefix(1);
-    rest = concat("(", textservices::trim(inner), ")");
+    rest = concat("(", trim_spaces(inner), ")");
   }
   t->replace_source(from, close + 1, rest);
   return true;
@@ -251,37 +293,33 @@ constexpr std::string_view LEADS[] = {", ", "("};
 }  // namespace
 
 // Only the first occurrence of each form is considered; one pass over the
-// leads finds the first occurrence of every form.
+// leads meets the first occurrence of every form, and keeps the one that
+// comes first in table order and ends a word.
 std::optional<OriginHit> find_en_origin(std::string_view l) {
   constexpr std::size_t names = std::size(EN_ORIGINS);
-  std::array<std::array<std::size_t, 2>, names> first;
-  for (auto& f : first) f.fill(npos);
-  std::size_t comma = find_byte(l, ',', 0);
-  std::size_t paren = find_byte(l, '(', 0);
-  while (comma != npos || paren != npos) {
-    const std::size_t p = std::min(comma, paren);
-    const std::size_t form = p == paren ? 1 : 0;
-    if (form == 1) {
-      paren = find_byte(l, '(', p + 1);
-    } else {
-      comma = find_byte(l, ',', p + 1);
-      if (p + 1 >= l.size() || l[p + 1] != ' ') continue;
-    }
+  static_assert(2 * names <= 64);
+  std::uint64_t seen = 0;  // bit 2c + form: that form of name c has occurred
+  std::size_t best = 2 * names;
+  std::size_t best_at = npos;
+  ByteScan<TwoBytes> scan(l, 0, TwoBytes{',', '('});
+  for (std::size_t p = scan.next(); p != npos; p = scan.next()) {
+    const std::size_t form = l[p] == '(' ? 1 : 0;
+    if (form == 0 && (p + 1 >= l.size() || l[p + 1] != ' ')) continue;
     const std::size_t k = p + LEADS[form].size();
     if (k >= l.size()) continue;
     for (std::uint32_t m = EN_ORIGIN_FIRST[static_cast<unsigned char>(l[k])]; m != 0; m &= m - 1) {
       const auto c = static_cast<std::size_t>(std::countr_zero(m));
-      if (first[c][form] == npos && key_at(l, k, EN_ORIGINS[c])) first[c][form] = p;
+      const std::size_t bit = 2 * c + form;
+      if (((seen >> bit) & 1) != 0 || !key_at(l, k, EN_ORIGINS[c])) continue;
+      seen |= std::uint64_t{1} << bit;
+      if (bit < best && !letter_or_digit_at(l, k + EN_ORIGINS[c].size())) {
+        best = bit;
+        best_at = p;
+      }
     }
   }
-  for (std::size_t c = 0; c < names; ++c) {
-    for (std::size_t form = 0; form < 2; ++form) {
-      const std::size_t p = first[c][form];
-      const std::size_t form_size = LEADS[form].size() + EN_ORIGINS[c].size();
-      if (p != npos && !letter_or_digit_at(l, p + form_size)) return OriginHit{c, form, p};
-    }
-  }
-  return std::nullopt;
+  if (best_at == npos) return std::nullopt;
+  return OriginHit{best / 2, best % 2, best_at};
 }
 
 std::optional<OriginHit> find_en_origin_plain(std::string_view l) {

@@ -22,6 +22,7 @@
 
 #include "tenderkit/src/internal/item_text.h"
 #include "tenderkit/src/item_normalizer.h"
+#include "textservices/regex.h"
 
 namespace tenderkit::internal {
 
@@ -39,6 +40,11 @@ struct OriginHit {
   bool operator==(const OriginHit&) const = default;
 };
 std::optional<OriginHit> find_vi_paren_origin(std::string_view l);
+
+// The leftmost «xuất xứ <place>» of rule a in lower-cased `l` (group 1 the
+// place), by hand and by its pattern; for comparison.
+std::optional<textservices::Match> find_vi_origin(std::string_view l);
+std::optional<textservices::Match> find_vi_origin_plain(std::string_view l);
 std::optional<OriginHit> find_vi_paren_origin_plain(std::string_view l);
 std::optional<OriginHit> find_en_origin(std::string_view l);
 std::optional<OriginHit> find_en_origin_plain(std::string_view l);

@@ -91,6 +91,13 @@ TEST(Normalize, EnglishCountryAfterCommaOrParenthesis) {
 void expect_same_hits(std::string_view l) {
   EXPECT_EQ(find_vi_paren_origin(l), find_vi_paren_origin_plain(l)) << "text: " << l;
   EXPECT_EQ(find_en_origin(l), find_en_origin_plain(l)) << "text: " << l;
+  const auto vi = find_vi_origin(l);
+  const auto vi_plain = find_vi_origin_plain(l);
+  ASSERT_EQ(vi.has_value(), vi_plain.has_value()) << "text: " << l;
+  if (vi) {
+    EXPECT_EQ(vi->whole(), vi_plain->whole()) << "text: " << l;
+    EXPECT_EQ(vi->group(1), vi_plain->group(1)) << "text: " << l;
+  }
 }
 
 TEST(Origin, OnePassFindsWhatEachRowsSearchFinds) {
@@ -107,6 +114,11 @@ TEST(Origin, OnePassFindsWhatEachRowsSearchFinds) {
       "(indiana, (india)",
       "a, china2 (china",
       "(thổ nhĩ kỳ)",
+      "máy bơm, xuất xứ đức",
+      "xuất xứ  việt nam\nthanh toán",
+      "xuất xứ: đức, xuất xứ\u00A0\u00A0nhật bản (mới)",
+      "xuất xứ 2 nước; xuất xứ ,x; xuất xứ ấn độ.",
+      "xuấtxứ đức, xuất xứ\u2003\u00E9",
   };
   for (std::string_view l : cases) expect_same_hits(l);
 }
@@ -116,6 +128,7 @@ TEST(Origin, OnePassFindsWhatEachRowsSearchFindsOnRandomTexts) {
       "(",     ")",           ",",          ", ",   " ",     "đức",       "úc",     "tq",
       "vn",    "việt nam",    "trung quốc", "mỹ",   "china", "chinaware", "india",  "indiana",
       "korea", "south korea", "sri lanka",  "peru", "2",     "a",         "\u00E9", "\n",
+      "xuất",  " xứ",         "xứ",         ";",    ":",     ".",         "\u00A0", "\u3000",
   };
   testing_support::for_random_texts(pieces, 10, expect_same_hits);
 }

@@ -71,9 +71,8 @@ std::size_t vi_letter_end(std::string_view w, std::size_t pos, std::string_view 
 
 // Where «giá\s+mục\s+tiêu\s*» ends when it stands at `pos` (any letter case).
 std::size_t vi_marker_end(std::string_view w, std::size_t pos) {
-  using textservices::skip_white_space;
   const auto spaces = [&](std::size_t at) {  // \s+
-    const std::size_t e = at == npos ? npos : skip_white_space(w, at);
+    const std::size_t e = at == npos ? npos : skip_spaces(w, at);
     return e == at ? npos : e;
   };
   const auto word = [&](std::size_t at, std::string_view head, std::string_view lower,
@@ -85,37 +84,36 @@ std::size_t vi_marker_end(std::string_view w, std::size_t pos) {
   std::size_t at = word(pos, "gi", "\xC3\xA1", "\xC3\x81", "");     // «giá»
   at = word(spaces(at), "m", "\xE1\xBB\xA5", "\xE1\xBB\xA4", "c");  // «mục»
   at = word(spaces(at), "ti", "\xC3\xAA", "\xC3\x8A", "u");         // «tiêu»
-  return at == npos ? npos : skip_white_space(w, at);
+  return at == npos ? npos : skip_spaces(w, at);
 }
 
 // The price pattern anchored at `start`, by hand. Everything after the
 // amount is optional, so the number's first reading is the match.
 Verdict price_at(std::string_view w, std::size_t start, Match* m) {
-  using textservices::skip_white_space;
   const std::size_t n = w.size();
   std::size_t pos = start;
   if (pos < n && (w[pos] == ',' || w[pos] == '(')) ++pos;
-  pos = skip_white_space(w, pos);
+  pos = skip_spaces(w, pos);
   if (pos >= n) return Verdict::kNoMatch;
   if (w[pos] == '@') {
-    pos = skip_white_space(w, pos + 1);
+    pos = skip_spaces(w, pos + 1);
   } else if (const std::size_t t = caseless_word_end(w, pos, "target"); t != npos) {
-    pos = skip_white_space(w, t);
+    pos = skip_spaces(w, t);
     if (pos < n && (w[pos] == ':' || w[pos] == '=')) ++pos;
-    pos = skip_white_space(w, pos);
+    pos = skip_spaces(w, pos);
   } else if ((pos = vi_marker_end(w, pos)) == npos) {
     return Verdict::kNoMatch;
   }
   const std::size_t p = pos;
   return each_number_end(w, p, [&](std::size_t number_end) {
-    std::size_t at = skip_white_space(w, number_end);
+    std::size_t at = skip_spaces(w, number_end);
     textservices::Span code;
     for (const auto& lower : LOWER_CODES) {
       if (at >= n || !CODE_FIRST[static_cast<unsigned char>(w[at])]) break;
       const std::size_t e = caseless_word_end(w, at, std::string_view(lower.data(), 3));
       if (e != npos) {
         code = {at, e};
-        at = skip_white_space(w, e);
+        at = skip_spaces(w, e);
         break;
       }
     }
@@ -135,7 +133,7 @@ Verdict price_at(std::string_view w, std::size_t start, Match* m) {
       }
       if (e > at + 1) at = e;
     }
-    at = skip_white_space(w, at);
+    at = skip_spaces(w, at);
     if (at < n && (w[at] == '.' || w[at] == ')')) ++at;
     *m = Match({start, at}, {{p, number_end}, code});
     return Verdict::kMatch;
@@ -194,9 +192,10 @@ void take_price(std::string* w, NormalizedItem* item, std::size_t from) {
   // The white space that ends the phrase stays, so that the words on either
   // side do not run together: «200 pcs, target 3 USD\nPayment terms» keeps
   // its line break and with it the quantity «200 pcs».
+  // The phrase is cut where its text first occurs: at the match, since a
+  // copy of it before the match would be an earlier match.
   std::string_view phrase = m->str(*w);
-  const std::size_t p = w->find(phrase);
-  w->erase(p, back_over_spaces(phrase, phrase.size(), 0));
+  w->erase(m->whole().begin, back_over_spaces(phrase, phrase.size(), 0));
 }
 
 }  // namespace tenderkit::internal

@@ -89,6 +89,8 @@ void expect_same_price(std::string_view w) {
   for (std::size_t g = 0; g <= 2; ++g) {
     EXPECT_EQ(fast->group(g), plain->group(g)) << "group " << g << " of text: " << w;
   }
+  // The step cuts the phrase at the match: its text occurs nowhere before.
+  EXPECT_EQ(w.find(plain->str(w)), plain->whole().begin) << "text: " << w;
 }
 
 TEST(Price, ScanGivesWhatThePatternGives) {

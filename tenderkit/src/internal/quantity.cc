@@ -77,7 +77,7 @@ Verdict quantity_at(std::string_view text, std::size_t start, const UnitGroup<N>
                     Match* m) {
   const std::size_t p = after_comma_and_spaces(text, start);
   return each_number_end(text, p, [&](std::size_t number_end) {
-    const std::size_t unit = textservices::skip_white_space(text, number_end);
+    const std::size_t unit = skip_spaces(text, number_end);
     std::size_t unit_end = 0;
     const Verdict v = match_unit(text, unit, units, &unit_end);
     if (v == Verdict::kMatch) {
@@ -185,7 +185,7 @@ void take_quantity(ItemText* t, NormalizedItem* item) {
   if (!english) last = last_digit_led(QTY_VI, l);
   if (!last) return;
 
-  std::string_view unit = textservices::trim(last->str(l, 2));
+  std::string_view unit = trim_spaces(last->str(l, 2));
   if (english) {
     item->qty = textservices::read_number(last->str(l, 1), DotGroups::Decimal);
     // A container is written as the query pipeline reads it, with one space

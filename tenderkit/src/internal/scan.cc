@@ -153,6 +153,20 @@ std::size_t lower_latin_char(char* s, std::size_t avail) {
   return 0;
 }
 
+#if BIDSIFT_BYTE_BLOCKS
+// Lower-cases the sixteen bytes at `p` in place when they are all ASCII;
+// returns whether they were.
+bool lower_ascii_block(char* p) {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  if (_mm_movemask_epi8(v) != 0) return false;
+  const __m128i capitals = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('A' - 1)),
+                                         _mm_cmplt_epi8(v, _mm_set1_epi8('Z' + 1)));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(p),
+                   _mm_or_si128(v, _mm_and_si128(capitals, _mm_set1_epi8(0x20))));
+  return true;
+}
+#endif
+
 }  // namespace
 
 bool latin_lower(std::string_view text, std::string* out) {
@@ -161,6 +175,18 @@ bool latin_lower(std::string_view text, std::string* out) {
   const std::size_t n = out->size();
   std::size_t i = 0;
   while (i < n) {
+#if BIDSIFT_BYTE_BLOCKS
+    if (i + 16 <= n) {
+      if (lower_ascii_block(p + i)) {
+        i += 16;
+        continue;
+      }
+    } else if (n >= 16 && lower_ascii_block(p + n - 16)) {
+      // The last bytes, in the block that ends the text: lower-casing
+      // ASCII again changes nothing.
+      break;
+    }
+#endif
     if (i + 8 <= n) {
       std::uint64_t v = load8(p + i);
       if ((v & kHigh) == 0) {
@@ -185,15 +211,37 @@ bool latin_lower(std::string_view text, std::string* out) {
 
 std::size_t last_occurrence(std::string_view text, std::string_view needle, std::size_t lo) {
   if (needle.empty()) return text.size() >= lo ? text.size() : npos;
-  // Forward: the caller's needle usually occurs once after `lo`, near it,
-  // and a forward search skips to candidates with memchr.
-  std::size_t found = text.find(needle, lo);
-  if (found == npos) return npos;
-  for (std::size_t next = text.find(needle, found + 1); next != npos;
-       next = text.find(needle, next + 1)) {
-    found = next;
+  if (needle.size() > text.size()) return npos;
+  const std::size_t m = needle.size();
+  const auto at = [&](std::size_t p) {
+    return text[p] == needle[0] && text[p + m - 1] == needle[m - 1] &&
+           text.compare(p, m, needle) == 0;
+  };
+  // Down from the last start where the needle fits: the caller's needle
+  // usually stands at `lo` with little text after it. A start is compared
+  // only where the needle's first and last bytes agree, sixteen starts at a
+  // time where the machine has SSE2.
+  std::size_t p = text.size() - m + 1;  // the starts below `p` are left
+#if BIDSIFT_BYTE_BLOCKS
+  const __m128i first = _mm_set1_epi8(needle[0]);
+  const __m128i last = _mm_set1_epi8(needle[m - 1]);
+  while (p >= lo + 16) {
+    p -= 16;
+    const char* s = text.data() + p;
+    const __m128i a = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s)), first);
+    const __m128i b =
+        _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + m - 1)), last);
+    for (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(a, b))); mask != 0;
+         mask &= ~(1u << (31 - std::countl_zero(mask)))) {
+      const std::size_t q = p + static_cast<std::size_t>(31 - std::countl_zero(mask));
+      if (text.compare(q, m, needle) == 0) return q;
+    }
   }
-  return found;
+#endif
+  while (p-- > lo) {
+    if (at(p)) return p;
+  }
+  return npos;
 }
 
 std::size_t find_byte(std::string_view text, char c, std::size_t from) {

@@ -21,6 +21,7 @@
 #include <string_view>
 
 #include "textservices/regex.h"
+#include "textservices/unicode.h"
 
 namespace tenderkit::internal {
 
@@ -66,6 +67,33 @@ inline std::size_t caseless_word_end(std::string_view text, std::size_t pos,
     }
   }
   return pos;
+}
+
+// Where the run of \s characters from `pos` ends: textservices::
+// skip_white_space, with ASCII white space stepped over inline (the
+// matchers call it between every two parts of a pattern).
+inline std::size_t skip_spaces(std::string_view text, std::size_t pos) {
+  const std::size_t n = text.size();
+  for (; pos < n; ++pos) {
+    const auto c = static_cast<unsigned char>(text[pos]);
+    if (c >= 0x80) return textservices::skip_white_space(text, pos);
+    if (!textservices::is_ascii_space(c)) break;
+  }
+  return pos;
+}
+
+// `text` without the white space at either end: textservices::trim, with
+// ASCII white space stepped over inline.
+inline std::string_view trim_spaces(std::string_view text) {
+  std::size_t begin = skip_spaces(text, 0);
+  std::size_t end = text.size();
+  while (end > begin && textservices::is_ascii_space(static_cast<unsigned char>(text[end - 1]))) {
+    --end;
+  }
+  if (end > begin && static_cast<unsigned char>(text[end - 1]) >= 0x80) {
+    return textservices::trim(text.substr(begin, end - begin));
+  }
+  return text.substr(begin, end - begin);
 }
 
 // The first offset at or after `from` whose byte is an ASCII digit or lies

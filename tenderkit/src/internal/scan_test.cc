@@ -129,7 +129,7 @@ TEST(ScanText, LastOccurrenceIsWhatALoopDownFinds) {
   const std::string_view alphabet = "aab 5";
   for (int round = 0; round < 20000; ++round) {
     std::string text, needle;
-    for (unsigned i = rnd() % 24; i > 0; --i) text += alphabet[rnd() % alphabet.size()];
+    for (unsigned i = rnd() % 80; i > 0; --i) text += alphabet[rnd() % alphabet.size()];
     for (unsigned i = 1 + rnd() % 4; i > 0; --i) needle += alphabet[rnd() % alphabet.size()];
     const std::size_t lo = rnd() % (text.size() + 2);
     std::size_t want = npos;
@@ -220,6 +220,21 @@ TEST(ScanText, LatinLowerIsTheFullMapping) {
   }
 }
 
+// The inline trim is the text services' trim, ASCII and other white space
+// mixed at both ends.
+TEST(ScanText, TrimSpacesIsTheTrim) {
+  uint64_t state = 31337;
+  const std::string_view pieces[] = {" ", "\t", "\n", "\u00A0", "\u3000", "a", "\u00E9", ","};
+  for (int round = 0; round < 4000; ++round) {
+    std::string text;
+    for (int k = static_cast<int>(state % 9); k >= 0; --k) {
+      state = state * 6364136223846793005ull + 1442695040888963407ull;
+      text += pieces[(state >> 33) % std::size(pieces)];
+    }
+    ASSERT_EQ(trim_spaces(text), textservices::trim(text)) << text;
+  }
+}
+
 TEST(ByteScan, FindsWhatAByteLoopFinds) {
   uint64_t state = 12345;
   auto rnd = [&] {
@@ -237,6 +252,9 @@ TEST(ByteScan, FindsWhatAByteLoopFinds) {
     EXPECT_EQ(scanned(text, from, LetterOrByte{'t', '@'}),
               naive(text, from, LetterOrByte{'t', '@'}))
         << text;
+    EXPECT_EQ(scanned(text, from, TwoBytes{'x', '\x80'}), naive(text, from, TwoBytes{'x', '\x80'}))
+        << text;
+    EXPECT_EQ(scanned(text, from, OneByte{'\xC5'}), naive(text, from, OneByte{'\xC5'})) << text;
   }
   // skip_to drops the offsets before it, in the current block and beyond.
   ByteScan<DigitsOrNonAscii> scan("0123456789abcdefgh012345", 0);

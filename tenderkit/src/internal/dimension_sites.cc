@@ -94,6 +94,8 @@ std::size_t back_over_number(std::string_view text, std::size_t pos) {
   return q;
 }
 
+}  // namespace
+
 // How far back from `pos` a match of the dimension pattern, or a copy
 // of one, can begin when the text `before` has just been joined to the text
 // `after` at `pos` (the end of `before`). A match that begins before `pos`
@@ -106,8 +108,6 @@ std::size_t back_over_number(std::string_view text, std::size_t pos) {
 // a run of numbers and blanks without "x" between them («7 7 7 … 7») holds
 // no match that reaches `pos` but through its last number. White space
 // alone before `pos` matters only when `after` goes on with white space and
-}  // namespace
-
 // a digit, since ",?" can stand only before all of it.
 std::size_t join_reach(std::string_view before, std::string_view after, WhiteRun* memo) {
   // Whether a digit ends at `q`.
@@ -115,8 +115,6 @@ std::size_t join_reach(std::string_view before, std::string_view after, WhiteRun
     std::size_t start = 0;
     return q > 0 && piece_before(before, q, &start) == Piece::Digit;
   };
-  // The start of ",?\s*" + numbers joined by links, ending at `end`, and
-  // whether it holds a number.
   // What `after` begins with past ASCII blanks (0 at its end): a match that
   // reaches the join across blanks goes on there with a link or a unit
   // after a number, or with a number after a link.
@@ -125,6 +123,8 @@ std::size_t join_reach(std::string_view before, std::string_view after, WhiteRun
   const auto next = k < after.size() ? static_cast<unsigned char>(after[k]) : 0u;
   const bool next_may_go_on = next >= 0x80 || std::isalpha(next);
   const bool next_may_be_number = next >= 0x80 || (next >= '0' && next <= '9');
+  // The start of ",?\s*" + numbers joined by links, ending at `end`, and
+  // whether it holds a number.
   const auto walk = [&](std::size_t end, WhiteRun* white, bool* digits) {
     std::size_t start = 0;
     std::size_t q = back_over_white(before, end, white);

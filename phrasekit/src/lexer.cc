@@ -455,6 +455,9 @@ Lexer::~Lexer() = default;
 Lexer::Lexer(std::string_view query, const Ontology& ontology) : ontology_(ontology) {
   TextBuffer buffer(inline_text_, sizeof inline_text_, heap_text_);
   if (const std::optional<PlainText> plain = lower_plain(query, buffer)) {
+    // A NUL byte after the text ends the vocabulary walks (the buffer
+    // keeps eight bytes to spare past it).
+    buffer.data()[plain->length] = '\0';
     text_ = std::string_view(buffer.data(), plain->length);
     vietnamese_ = plain->vietnamese;
     numeric_beyond_ascii_ = plain->numeric_beyond;
@@ -744,7 +747,8 @@ template <std::size_t Row>
   }
   // Every cascade table's longest key here, found in one pass; the cascade
   // below takes them in its order.
-  const PrefixIndexSet::Hits hits = o.index.cascade.longest(rest);
+  // The text is followed by a NUL byte (see the constructor).
+  const PrefixIndexSet::Hits hits = o.index.cascade.longest_before_nul(rest);
   if ((hits.found() & kSkipPhrases) != 0) {
     pos_ += hits.length(Cascade::SkipPhrases);
     return;

@@ -9,6 +9,7 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -397,22 +398,35 @@ namespace {
 // (ASCII, the Latin supplements and extensions, IPA, spacing modifiers) and
 // of U+1E00..U+1EFF (Latin Extended Additional, the Vietnamese letters).
 // All of them are starters that compose with no neighbour, so such a text
-// is in NFC as it stands (a test checks every pair of them). Runs of ASCII go
-// eight bytes at a time.
+// is in NFC as it stands (a test checks every pair of them). ASCII goes eight
+// bytes at a time, up to the first byte beyond it in the word; the last
+// few bytes one at a time.
 bool is_plain_nfc(std::string_view text) {
   constexpr std::uint64_t kHigh = 0x8080808080808080;
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
   const auto continuation = [&](std::size_t i) { return (byte(i) & 0xC0) == 0x80; };
   const std::size_t n = text.size();
   std::size_t i = 0;
-  std::uint64_t x;
-  while (i < n) {
-    while (i + 8 <= n && (std::memcpy(&x, text.data() + i, 8), (x & kHigh) == 0)) i += 8;
-    if (i == n) break;
+  while (true) {
+    // Past the ASCII bytes from `i`.
+    for (;;) {
+      if (i + 8 > n) {
+        while (i < n && byte(i) < 0x80) ++i;
+        break;
+      }
+      std::uint64_t x;
+      std::memcpy(&x, text.data() + i, 8);
+      const std::uint64_t high = x & kHigh;
+      if (high != 0) {
+        i += static_cast<std::size_t>(std::countr_zero(high)) / 8;
+        break;
+      }
+      i += 8;
+    }
+    if (i == n) return true;
+    // A byte beyond ASCII.
     const unsigned char c = byte(i);
-    if (c < 0x80) {
-      i += 1;
-    } else if (c >= 0xC2 && c <= 0xCB && i + 1 < n && continuation(i + 1)) {
+    if (c >= 0xC2 && c <= 0xCB && i + 1 < n && continuation(i + 1)) {
       i += 2;  // U+0080..U+02FF
     } else if (c == 0xE1 && i + 2 < n && byte(i + 1) >= 0xB8 && byte(i + 1) <= 0xBB &&
                continuation(i + 2)) {
@@ -421,7 +435,6 @@ bool is_plain_nfc(std::string_view text) {
       return false;
     }
   }
-  return true;
 }
 }  // namespace
 

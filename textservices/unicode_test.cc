@@ -202,6 +202,34 @@ TEST(CanonicalText, ReturnsNfcTextAsItIsAndBuildsTheRest) {
   }
 }
 
+// The plain check reads ASCII a word at a time: a letter beyond ASCII, a
+// combining mark or a bad byte is seen at every position in a word and in
+// the last few bytes.
+TEST(CanonicalText, EveryPositionOfALetterBeyondAscii) {
+  struct Case {
+    std::string_view tail;
+    std::string_view out;
+    bool same;
+  };
+  const Case cases[] = {
+      {"\u00E1", "\u00E1", true},                  // a plain letter
+      {"\u1EBF!", "\u1EBF!", true},                // a Vietnamese letter
+      {"a\u0301", "\u00E1", false},                // a letter and a combining mark
+      {"\xFF", "\uFFFD", false},                   // a bad byte
+      {"\u00E1a\u0301b", "\u00E1\u00E1b", false},  // a plain letter, then a mark
+  };
+  for (std::size_t prefix = 0; prefix <= 17; ++prefix) {
+    const std::string ascii(prefix, 'x');
+    for (const Case& c : cases) {
+      const std::string in = ascii + std::string(c.tail);
+      std::string storage;
+      const std::string_view got = canonical_text(in, &storage);
+      EXPECT_EQ(got, ascii + std::string(c.out)) << in;
+      EXPECT_EQ(got.data() == in.data(), c.same) << in;
+    }
+  }
+}
+
 // canonical_text takes a text of ASCII, U+0080..U+02FF and U+1E00..U+1EFF
 // as NFC without asking ICU: no two of those characters compose.
 TEST(CanonicalText, PlainCharactersNeverComposeWithEachOther) {

@@ -347,7 +347,7 @@ void CompactResultBuilder::add(const ItemFields& item) {
   const std::size_t start = used_;
   uint8_t* p = stage_ + used_ + 1;
   uint8_t* end = stage_ + capacity_;
-  const auto room = [&](std::size_t n) {
+  const auto room = [&](std::size_t n) __attribute__((always_inline)) {
     if (static_cast<std::size_t>(end - p) >= n) return;
     used_ = static_cast<std::size_t>(p - stage_);
     grow(n);
@@ -355,28 +355,30 @@ void CompactResultBuilder::add(const ItemFields& item) {
     end = stage_ + capacity_;
   };
   p = put_varint(p, flags);
-  for_each_field(item, [&](ItemField, const auto& v) {
-    if constexpr (kIsNumber<decltype(v)>) {
-      const uint32_t state = number_state(v);
-      if (state == kWhole) p = put_varint(p, static_cast<uint64_t>(*v));
-      if (state == kDouble) {
-        std::memcpy(p, &*v, sizeof(double));
-        p += sizeof(double);
-      }
-    } else if constexpr (kIsText<decltype(v)>) {
-      if (!v) return;
-      room(10 + v->size());
-      p = put_text(p, *v);
-    } else {
-      if (v.empty()) return;
-      room(10);
-      p = put_varint(p, v.size());
-      for (std::string_view s : v) {
-        room(10 + s.size());
-        p = put_text(p, s);
-      }
-    }
-  });
+  // Inlined, so that the write position stays in a register.
+  for_each_field(
+      item, [&](ItemField, const auto& v) __attribute__((always_inline)) {
+        if constexpr (kIsNumber<decltype(v)>) {
+          const uint32_t state = number_state(v);
+          if (state == kWhole) p = put_varint(p, static_cast<uint64_t>(*v));
+          if (state == kDouble) {
+            std::memcpy(p, &*v, sizeof(double));
+            p += sizeof(double);
+          }
+        } else if constexpr (kIsText<decltype(v)>) {
+          if (!v) return;
+          room(10 + v->size());
+          p = put_text(p, *v);
+        } else {
+          if (v.empty()) return;
+          room(10);
+          p = put_varint(p, v.size());
+          for (std::string_view s : v) {
+            room(10 + s.size());
+            p = put_text(p, s);
+          }
+        }
+      });
   used_ = static_cast<std::size_t>(p - stage_);
 
   const std::size_t body = used_ - start - 1;

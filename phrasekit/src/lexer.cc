@@ -30,6 +30,12 @@ constexpr bool is_word_terminator(char c) {
 }
 
 constexpr bool is_ascii_white_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+// The same as a table by byte, for the run loop.
+constexpr std::array<bool, 256> kAsciiWhiteSpace = [] {
+  std::array<bool, 256> table{};
+  for (int b = 0; b < 256; ++b) table[b] = is_ascii_white_space(static_cast<char>(b));
+  return table;
+}();
 
 inline std::size_t white_space_at(std::string_view text, std::size_t pos) {
   return white_space_length(std::string_view(text.data() + pos, text.size() - pos));
@@ -185,8 +191,8 @@ std::optional<PlainText> lower_plain(std::string_view query, TextBuffer& buffer)
   PlainText out;
   const char* src = query.data();
   std::size_t n = query.size();
-  while (n > 0 && is_ascii_white_space(src[n - 1])) --n;
-  while (n > 0 && is_ascii_white_space(*src)) ++src, --n;
+  while (n > 0 && kAsciiWhiteSpace[static_cast<unsigned char>(src[n - 1])]) --n;
+  while (n > 0 && kAsciiWhiteSpace[static_cast<unsigned char>(*src)]) ++src, --n;
   if (n == 0) return out;
   const auto byte = [src](std::size_t k) { return static_cast<unsigned char>(src[k]); };
   if (byte(0) >= 0x80 && non_ascii_white_space_length({src, n}) != 0) return std::nullopt;
@@ -449,6 +455,9 @@ Lexer::~Lexer() = default;
 Lexer::Lexer(std::string_view query, const Ontology& ontology) : ontology_(ontology) {
   TextBuffer buffer(inline_text_, sizeof inline_text_, heap_text_);
   if (const std::optional<PlainText> plain = lower_plain(query, buffer)) {
+    // A NUL byte after the text ends the vocabulary walks (the buffer
+    // keeps eight bytes to spare past it).
+    buffer.data()[plain->length] = '\0';
     text_ = std::string_view(buffer.data(), plain->length);
     vietnamese_ = plain->vietnamese;
     numeric_beyond_ascii_ = plain->numeric_beyond;
@@ -474,7 +483,7 @@ void Lexer::run(TokenSink& sink) {
   while (pos_ < n) {
     // ASCII white space between tokens is passed over here, not by a step
     // of the cascade each.
-    if (is_ascii_white_space(data[pos_])) {
+    if (kAsciiWhiteSpace[static_cast<unsigned char>(data[pos_])]) {
       ++pos_;
       continue;
     }
@@ -738,7 +747,8 @@ template <std::size_t Row>
   }
   // Every cascade table's longest key here, found in one pass; the cascade
   // below takes them in its order.
-  const PrefixIndexSet::Hits hits = o.index.cascade.longest(rest);
+  // The text is followed by a NUL byte (see the constructor).
+  const PrefixIndexSet::Hits hits = o.index.cascade.longest_before_nul(rest);
   if ((hits.found() & kSkipPhrases) != 0) {
     pos_ += hits.length(Cascade::SkipPhrases);
     return;

@@ -99,7 +99,8 @@ class Lexer {
   // `rest` starts with and after which `is_boundary` holds.
   static std::optional<std::size_t> list_match(std::string_view rest, const TextList& list);
 
-  // The trimmed, lower-cased text that all offsets refer to.
+  // The trimmed, lower-cased text that all offsets refer to. A NUL byte
+  // follows it, which ends the walks of the vocabulary index.
   std::string_view text() const { return text_; }
   bool vietnamese() const { return vietnamese_; }
 

@@ -81,6 +81,18 @@ TEST(Lexer, NothingToRead) {
   });
 }
 
+// The lexer's text ends in a NUL byte that its index walks stop at: on the
+// plain path (inline and grown), on the full mapping, and for no text.
+TEST(Lexer, TextIsFollowedByANulByte) {
+  const std::string long_plain = std::string(300, 'A') + " \u00C1O";
+  for (std::string_view query :
+       {std::string_view(""), std::string_view("  Polo SHIRT  "), std::string_view(long_plain),
+        std::string_view("a\u0301o XL"), std::string_view("\u212A size")}) {
+    const Lexer lexer(query, ONTOLOGY.get());
+    EXPECT_EQ(lexer.text().data()[lexer.text().size()], '\0') << query;
+  }
+}
+
 TEST(Lexer, QuantitiesWithUnits) {
   expect_tokens({
       {"5kg", {qty(5, Unit::Kg)}},

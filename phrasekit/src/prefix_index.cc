@@ -96,6 +96,7 @@ PrefixIndexSet::PrefixIndexSet(std::span<const std::vector<std::string_view>> ta
     for (std::size_t e = 0; e < tables[t].size(); ++e) {
       const std::string_view text = tables[t][e];
       if (text.empty()) throw std::invalid_argument("PrefixIndexSet: empty key");
+      if (text.find('\0') != std::string_view::npos) nul_in_keys_ = true;
       std::uint64_t head = 0;
       for (std::size_t b = 0; b < 8; ++b) {
         head = head << 8 | (b < text.size() ? static_cast<unsigned char>(text[b]) : 0u);

@@ -223,13 +223,29 @@ class PrefixIndexSet {
   explicit PrefixIndexSet(std::span<const std::vector<std::string_view>> tables,
                           std::uint32_t unbounded = 0);
 
-  Hits longest(std::string_view rest) const {
+  Hits longest(std::string_view rest) const { return walk<false>(rest); }
+  // The same for a `rest` that a NUL byte follows (`rest.data()[rest.size()]`
+  // is readable and 0): no key holds that byte, so the walk stops at it
+  // without counting the bytes it reads.
+  Hits longest_before_nul(std::string_view rest) const {
+    return nul_in_keys_ ? walk<false>(rest) : walk<true>(rest);
+  }
+
+  // Whether some key of some table starts with `byte`.
+  bool any_starting_with(unsigned char byte) const {
+    return cells_[cells_[0].base + byte].check == cells_[0].base;
+  }
+
+ private:
+  // `longest`; with `kNulEnded` the walk ends at the NUL byte after `rest`.
+  template <bool kNulEnded>
+  Hits walk(std::string_view rest) const {
     Hits hits;
     const Cell* const cells = cells_.data();
     const unsigned char* const begin = reinterpret_cast<const unsigned char*>(rest.data());
     const unsigned char* const end = begin + rest.size();
     std::uint32_t base = cells[0].base;
-    for (const unsigned char* p = begin; p != end; ++p) {
+    for (const unsigned char* p = begin; kNulEnded || p != end; ++p) {
       const std::uint32_t next = base + *p;
       if (cells[next].check != base) break;
       base = cells[next].base;
@@ -248,12 +264,6 @@ class PrefixIndexSet {
     return hits;
   }
 
-  // Whether some key of some table starts with `byte`.
-  bool any_starting_with(unsigned char byte) const {
-    return cells_[cells_[0].base + byte].check == cells_[0].base;
-  }
-
- private:
   // One state of the trie: the text read from the root to it. Each state
   // with children has a base of its own; its child on byte c is the cell at
   // `base + c` whose `check` is that base. A free cell's `check` is
@@ -273,6 +283,7 @@ class PrefixIndexSet {
   std::vector<std::uint32_t> ends_at_;
   std::vector<Ends> ends_;
   std::uint32_t unbounded_ = 0;
+  bool nul_in_keys_ = false;  // some key holds a NUL byte
 };
 
 }  // namespace phrasekit

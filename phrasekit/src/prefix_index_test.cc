@@ -150,7 +150,10 @@ TEST(PrefixIndexSet, RandomTablesAnswerAsThePlainWalk) {
     for (int i = 0; i < 300; ++i) {
       const std::string rest = random_text(14);
       const PrefixIndexSet::Hits hits = set.longest(rest);
+      // A std::string ends in a NUL byte: the walk that stops there agrees.
+      const PrefixIndexSet::Hits before_nul = set.longest_before_nul(rest);
       for (std::size_t t = 0; t < tables.size(); ++t) {
+        ASSERT_EQ(before_nul[t], hits[t]) << "table " << t << " at «" << rest << "»";
         const TextList list(tables[t].begin(), tables[t].end());
         const std::optional<std::size_t> expected = ((unbounded >> t) & 1) != 0
                                                         ? longest_prefix(rest, list)
@@ -191,6 +194,18 @@ TEST(PrefixIndexSet, UnboundedTablesTakeKeysWhereverTheyEnd) {
     EXPECT_EQ(hits[0], c.bounded) << c.rest;
     EXPECT_EQ(hits[1], c.unbounded) << c.rest;
   }
+}
+
+// A key that holds a NUL byte is not matched by the NUL that ends a text.
+TEST(PrefixIndexSet, TheWalkBeforeANulByteMissesKeysThatHoldOne) {
+  const std::string nul_key("a\0b", 3);
+  const std::vector<std::vector<std::string_view>> tables = {{nul_key, "a"}};
+  const PrefixIndexSet set(tables, 0b1);
+  const std::string text = nul_key + "c";
+  const std::string_view rest(text.data(), 1);  // «a», then the NUL byte
+  EXPECT_EQ(set.longest_before_nul(rest)[0], (Hit{1, 1}));
+  EXPECT_EQ(set.longest(rest)[0], (Hit{1, 1}));
+  EXPECT_EQ(set.longest_before_nul(text)[0], (Hit{0, 3}));
 }
 
 TEST(PrefixIndexSet, RejectsMoreThanSixteenTables) {

@@ -340,10 +340,10 @@ void CompactResultBuilder::add(const ItemFields& item) {
 
   // The record's length comes first; one byte is kept for it, and the rare
   // record of 128 bytes or more moves its body up to make room for more.
-  // Room is made once for the flags and the numbers, and then for each text
-  // before it is written. The write position is a local, so that the byte
+  // Room is made for the flags, and then for each number and text before
+  // it is written. The write position is a local, so that the byte
   // stores need not be followed by reloads of the builder's members.
-  reserve(1 + 5 + 3 * 10);
+  reserve(1 + 5);
   const std::size_t start = used_;
   uint8_t* p = stage_ + used_ + 1;
   uint8_t* end = stage_ + capacity_;
@@ -360,6 +360,9 @@ void CompactResultBuilder::add(const ItemFields& item) {
       item, [&](ItemField, const auto& v) __attribute__((always_inline)) {
         if constexpr (kIsNumber<decltype(v)>) {
           const uint32_t state = number_state(v);
+          if (state == kAbsent) return;
+          // A number can follow a text, whose room ended where it did.
+          room(10);
           if (state == kWhole) p = put_varint(p, static_cast<uint64_t>(*v));
           if (state == kDouble) {
             std::memcpy(p, &*v, sizeof(double));

@@ -63,6 +63,26 @@ TEST(CompactResult, EveryFieldReadsBackAsWritten) {
   EXPECT_EQ(back.items[1].currency, std::nullopt);
 }
 
+// A number written right after a text that filled the room made for it:
+// texts of every length up to a few blocks, after records that shift where
+// the block ends, each followed by numbers in their longest forms.
+TEST(CompactResult, NumbersAfterATextThatEndsTheBlock) {
+  for (std::size_t lead = 0; lead < 48; lead += 5) {
+    for (std::size_t length = 0; length < 700; ++length) {
+      ParseResultRecord r;
+      r.items.push_back({.chunks = std::string(lead, 'l'), .index = 1, .qty = 1});
+      r.items.push_back({.chunks = std::string(length, 'a'),
+                         .index = 2,
+                         .qty = 1e300,
+                         .qty_max = 0.5,
+                         .uom = std::string(length % 13, 'u'),
+                         .price = 9007199254740991.0,
+                         .currency = "USD"});
+      ASSERT_EQ(compact(r).to_record(), r) << lead << " " << length;
+    }
+  }
+}
+
 TEST(CompactResult, EmptyResult) {
   const CompactResult c = compact(ParseResultRecord{});
   EXPECT_EQ(c.size(), 0u);

@@ -279,6 +279,9 @@ def test_refused_second_subinterpreter_leaks_nothing_beyond_a_plain_import_error
     rss_plain, _ = growth(subinterpreter_step("raise ImportError('refused')"), rounds, trace=False)
     rss_refused, _ = growth(subinterpreter_step("import bidsift"), rounds, trace=False)
     # Creating interpreters and failing in them costs what it costs;
-    # refusing bidsift adds nothing.
+    # refusing bidsift adds nothing. Where the baseline itself grows (about
+    # 2.8 MB a round on 3.13), two runs of it differ by up to a few percent
+    # of that growth, so the allowance takes 3 % of it on top; where the
+    # baseline stays flat, 2 MiB over 100 rounds is about 20 KB a round.
     if not UNDER_ASAN:
-        assert rss_refused - rss_plain < 2 * 1024 * 1024
+        assert rss_refused - rss_plain < 2 * 1024 * 1024 + 0.03 * max(rss_plain, 0)

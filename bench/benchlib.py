@@ -9,7 +9,10 @@ one input (their final line feed is not part of it).
 import gc
 import itertools
 import os
+import re
 import statistics
+import subprocess
+import tempfile
 import time
 
 CORPUS_DIR = os.environ.get(
@@ -203,3 +206,20 @@ def reset_peak():
         return True
     except OSError:
         return False
+
+
+def callgrind_count(argv):
+    """Instructions that the command ``argv`` executes, counted by callgrind.
+
+    The string hash seed is fixed: dictionary probing, and so the count, is
+    otherwise different on every run. Returns (instructions, stdout)."""
+    with tempfile.TemporaryDirectory() as tmp:
+        out = os.path.join(tmp, "cg.out")
+        proc = subprocess.run(
+            ["valgrind", "--tool=callgrind", f"--callgrind-out-file={out}", *argv],
+            capture_output=True, text=True, check=True, env={**os.environ, "PYTHONHASHSEED": "0"})
+        with open(out, encoding="utf-8") as f:
+            text = f.read()
+    total = re.search(r"^summary:\s+(\d+)", text, re.MULTILINE) or re.search(
+        r"^totals:\s+(\d+)", text, re.MULTILINE)
+    return int(total.group(1)), proc.stdout

@@ -20,7 +20,6 @@ turn would add about 500 instructions of name look-ups in the module's dict.
 import argparse
 import json
 import os
-import re
 import shutil
 import subprocess
 import sys
@@ -67,20 +66,8 @@ main()
 
 
 def _count(child_path, what, n, files):
-    with tempfile.TemporaryDirectory() as tmp:
-        out = os.path.join(tmp, "cg.out")
-        proc = subprocess.run(
-            ["valgrind", "--tool=callgrind", f"--callgrind-out-file={out}", sys.executable,
-             child_path, *files, what, str(n)],
-            capture_output=True, text=True, check=True,
-            # A fixed string hash seed: dictionary probing, and so the count,
-            # is otherwise different on every run.
-            env={**os.environ, "PYTHONHASHSEED": "0"})
-        with open(out, encoding="utf-8") as f:
-            text = f.read()
-    total = re.search(r"^summary:\s+(\d+)", text, re.MULTILINE) or re.search(
-        r"^totals:\s+(\d+)", text, re.MULTILINE)
-    return int(total.group(1)), int(proc.stdout.strip().splitlines()[-1])
+    total, out = benchlib.callgrind_count([sys.executable, child_path, *files, what, str(n)])
+    return total, int(out.strip().splitlines()[-1])
 
 
 def measure(repeats=200):

@@ -18,7 +18,9 @@ a new pattern alternative or table entry brings its shapes with it.
         text = shape.build(256 * 1024)    # about that many UTF-8 bytes
 
 A shape is (prefix, unit, suffix): `build(n)` repeats `unit` between the two
-to n bytes, cut at a character boundary.
+to n bytes, cut at a character boundary; `build(n, whole_units=True)` stops at
+the last whole unit, so that texts of different sizes end alike (the scaling
+reports compare sizes that way).
 """
 
 import dataclasses
@@ -42,9 +44,12 @@ class Shape:
     suffix: str
     lead: str = ""  # repeated to half the size between prefix and body
 
-    def build(self, size):
+    def build(self, size, whole_units=False):
         """prefix + lead repeated + unit repeated + suffix, `size` UTF-8
-        bytes in all."""
+        bytes in all. With `whole_units` the run holds whole units only (a
+        few bytes short of `size`), so that every size ends the same way: a
+        run cut inside a unit ends differently at each size, and an ending
+        can change what the whole text costs."""
         head, tail = self.prefix.encode(), self.suffix.encode()
         u = self.unit.encode()
         rest = max(len(u), size - len(head) - len(tail))
@@ -53,6 +58,8 @@ class Shape:
             lu = self.lead.encode()
             lead = (lu * (rest // 2 // len(lu) + 1))[:rest // 2 // len(lu) * len(lu)]
         body_len = max(len(u), rest - len(lead))
+        if whole_units:
+            body_len = max(len(u), body_len // len(u) * len(u))
         body = (u * (body_len // len(u) + 1))[:body_len]
         return (head + lead + body + tail).decode("utf-8", errors="ignore")
 

@@ -72,7 +72,7 @@ def measure(shapes, sizes):
         for i, shape in enumerate(shapes, 1):
             row = {"shape": shape.name, "rule": shape.rule, "per_byte": {}}
             for size in sizes:
-                data = shape.build(size).encode("utf-8")
+                data = shape.build(size, whole_units=True).encode("utf-8")
                 with open(path, "wb") as f:
                     f.write(data)
                 row["per_byte"][str(size)] = per_byte(child, path, len(data))

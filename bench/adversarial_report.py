@@ -56,7 +56,7 @@ def child(names, sizes):
     for name in names:
         shape = by_name[name]
         for size in sizes:
-            text = shape.build(size)
+            text = shape.build(size, whole_units=True)
             nbytes = len(text.encode("utf-8"))
             row = {"shape": name, "size": size, "bytes": nbytes}
             reset = benchlib.reset_peak()

@@ -229,8 +229,10 @@ std::optional<Match> find_plain(std::string_view l) {
 }
 
 // An item rarely holds more dimensions than this; up to here the plain loop
-// is cheaper than the one-pass bookkeeping.
+// is cheaper than the one-pass bookkeeping. Each of its passes reads the
+// text from the start, so a long text goes one pass at once.
 constexpr int PLAIN_PASSES = 4;
+constexpr std::size_t PLAIN_MAX_BYTES = 4096;
 
 }  // namespace
 
@@ -276,7 +278,7 @@ std::string take_dims_one_pass(ItemText* t, NormalizedItem* item) {
 }
 
 std::string take_dims(ItemText* t, NormalizedItem* item) {
-  for (int pass = 0; pass < PLAIN_PASSES; ++pass) {
+  for (int pass = 0; pass < PLAIN_PASSES && t->w().size() <= PLAIN_MAX_BYTES; ++pass) {
     if (!cut_leftmost(t, item, find_scanned)) return t->take_w();
   }
   return take_dims_one_pass(t, item);

@@ -12,10 +12,9 @@
 //
 // The plain loop searches the whole text again after every cut, which is
 // quadratic in the number of dimensions. take_dims runs it for the first
-// few dimensions only (where it is the cheaper one) and then goes on in
-// one pass: after each cut the search resumes from where the joined text
-// can hold a new match (dimension_sites.h). Both give the plain loop's
-// result.
+// few dimensions of a text of up to 4 KiB only (where it is the cheaper
+// one) and otherwise goes on in one pass: after each cut the search resumes from where the joined
+// text can hold a new match (dimension_sites.h). Both give the plain loop's result.
 #ifndef BIDSIFT_TENDERKIT_INTERNAL_DIMENSIONS_H_
 #define BIDSIFT_TENDERKIT_INTERNAL_DIMENSIONS_H_
 

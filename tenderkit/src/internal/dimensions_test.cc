@@ -154,6 +154,18 @@ TEST(Dimensions, OnePassKeepsLongDimensionsWhole) {
   }
 }
 
+// A long text goes one pass at once: texts on both sides of that length,
+// with no dimension but the one at the end, or a few spread out.
+TEST(Dimensions, LongTextsGiveWhatThePlainLoopGives) {
+  std::string run;
+  while (run.size() < 4080) run += ", 7 l\u00EDt ";
+  for (std::size_t pad = 0; pad <= 30; ++pad) {
+    const std::string head = "x" + std::string(pad, 'y');
+    expect_same_dims(head + run + " 7 l");
+    expect_same_dims(head + " 5mm" + run + " 3 m, 2kg " + run + " 7 l");
+  }
+}
+
 TEST(Dimensions, OnePassGivesWhatThePlainLoopGivesOnRandomTexts) {
   // Whole dimensions and their parts, so that copies of a match text, and
   // texts that a cut joins, come up often.

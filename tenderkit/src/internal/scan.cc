@@ -291,6 +291,24 @@ namespace {
 constinit textservices::LazyRegex RE_CHAIN_LINK_AT{R"(\G(?:)" BIDSIFT_NUMBER_PATTERN
                                                    R"()\s*[xX×]\s*(?=\d))"};
 
+// Whether a link of RE_CHAIN_LINK_AT can begin at `at`, by bytes: its number
+// lies inside the run of ASCII digits, "." and "," from `at` and, to be
+// followed by a link, ends where the run ends (a digit or separator left over
+// is neither white space nor "x"); after white space, "x" or "X" must come.
+// A character beyond ASCII at either place may be a digit, white space or
+// "×", so there the pattern decides. No link where this says false.
+bool link_may_begin(std::string_view text, std::size_t at) {
+  const std::size_t n = text.size();
+  std::size_t p = at;
+  while (p < n && (is_ascii_digit(static_cast<unsigned char>(text[p])) || text[p] == '.' ||
+                   text[p] == ',')) {
+    ++p;
+  }
+  if (p == at) return false;
+  while (p < n && textservices::is_ascii_space(static_cast<unsigned char>(text[p]))) ++p;
+  return p < n && (text[p] == 'x' || text[p] == 'X' || static_cast<unsigned char>(text[p]) >= 0x80);
+}
+
 // Where to go on after an attempt at the digit `i` failed. The number from
 // `i` may be a run of thousands groups («7,777,777,…»). An attempt from a
 // later group of the run that has two or more groups after it reads the
@@ -319,7 +337,7 @@ std::size_t after_failed_attempt(std::string_view text, std::size_t i, bool x_ch
     // between white space, then a digit that begins the next number.
     static const textservices::Regex& link = RE_CHAIN_LINK_AT.get();
     std::size_t last = i;
-    for (std::size_t at = i;;) {
+    for (std::size_t at = i; link_may_begin(text, at);) {
       std::optional<textservices::Match> m = link.find(text, at);
       if (!m || m->whole().begin != at) break;
       last = at = m->whole().end;

@@ -343,8 +343,8 @@ std::size_t after_failed_attempt(std::string_view text, std::size_t i, bool x_ch
 
 }  // namespace
 
-std::optional<textservices::Match> find_digit_led(const DigitLed& pattern, std::string_view text,
-                                                  std::size_t from, std::size_t limit) {
+std::optional<Hit> find_digit_led(const DigitLed& pattern, std::string_view text, std::size_t from,
+                                  std::size_t limit) {
   const std::size_t n = text.size();
   // The verdict for every digit before `run_end`: they share one run.
   std::size_t run_end = 0;
@@ -371,7 +371,7 @@ std::optional<textservices::Match> find_digit_led(const DigitLed& pattern, std::
     if (start > from && text[start - 1] == ',') --start;
     if (start >= limit) return std::nullopt;
     if (pattern.hand != nullptr) {
-      textservices::Match hand;
+      Hit hand;
       const Verdict verdict = pattern.hand(text, start, &hand);
       if (verdict == Verdict::kMatch) return hand;
       if (verdict == Verdict::kNoMatch) {
@@ -383,7 +383,7 @@ std::optional<textservices::Match> find_digit_led(const DigitLed& pattern, std::
       }
     }
     std::optional<textservices::Match> m = pattern.at->get().find(text, start);
-    if (m && m->whole().begin == start) return m;
+    if (m && m->whole().begin == start) return Hit(*m);
     if (c < 0x80) {
       const std::size_t next = after_failed_attempt(text, i, pattern.x_chain);
       if (next > i + 1) scan.skip_to(next);

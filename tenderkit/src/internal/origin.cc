@@ -191,10 +191,15 @@ constexpr auto VI_ORIGIN_FIRST =
 constexpr auto EN_ORIGIN_FIRST =
     keys_by_first_byte<std::size(EN_ORIGINS)>([](std::size_t i) { return EN_ORIGINS[i]; });
 
-// Whether `key` stands in `l` at `pos`.
+// Whether `key` (of two bytes or more) stands in `l` at `pos`. The first
+// two bytes are compared inline: most candidates fail there.
 bool key_at(std::string_view l, std::size_t pos, std::string_view key) {
-  return l.size() - pos >= key.size() && l[pos] == key[0] && l.compare(pos, key.size(), key) == 0;
+  return l.size() - pos >= key.size() && l[pos] == key[0] && l[pos + 1] == key[1] &&
+         l.compare(pos, key.size(), key) == 0;
 }
+static_assert(std::ranges::all_of(VI_ORIGINS,
+                                  [](const Translation& t) { return t.from.size() >= 2; }));
+static_assert(std::ranges::all_of(EN_ORIGINS, [](std::string_view c) { return c.size() >= 2; }));
 
 // `a`, `b` and `c` joined in `buf`, which must hold them.
 template <std::size_t N>

@@ -263,6 +263,33 @@ bool detect_word_at(std::string_view text, std::size_t i) {
                              [w](std::string_view k) { return w == word4(k); });
 }
 
+// Whether RE_DETECT surely matches at the marker byte at `i` (one of
+// DETECT_MARKER_BYTES): a number «\d+[.)]» of ASCII digits or a bullet,
+// with ASCII white space after it and only white space back to a line
+// start before it. False where the pattern may still match: the caller
+// asks the pattern then.
+bool detect_marker_sure(std::string_view text, std::size_t i) {
+  const auto c = static_cast<unsigned char>(text[i]);
+  std::size_t first = i;  // where the marker begins
+  std::size_t after = 0;  // where the white space after it must stand
+  if (c == '.' || c == ')') {
+    while (first > 0 && text[first - 1] >= '0' && text[first - 1] <= '9') --first;
+    if (first == i) return false;
+    after = i + 1;
+  } else {
+    const std::size_t length = bullet_length(text, i);
+    if (length == 0) return false;
+    after = i + length;
+  }
+  if (after >= text.size() || !is_ascii_space(static_cast<unsigned char>(text[after]))) {
+    return false;
+  }
+  // "^\s*": the white space before the marker reaches the text's start or
+  // holds a line feed, after which a line starts.
+  const std::size_t line = internal::back_over_spaces(text, first, 0);
+  return line == 0 || text.substr(line, first - line).find('\n') != std::string_view::npos;
+}
+
 }  // namespace
 
 bool detects_rfq(std::string_view text) {
@@ -270,9 +297,9 @@ bool detects_rfq(std::string_view text) {
   if (!internal::ByteScan<internal::DetectPairs>::any(text)) return false;
   internal::ByteScan<internal::DetectPairs> scan(text, 0);
   for (std::size_t i = scan.next(); i != npos; i = scan.next()) {
-    if (is_detect_marker(static_cast<unsigned char>(text[i])) || detect_word_at(text, i)) {
-      return RE_DETECT->test(text);
-    }
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (is_detect_marker(c) && detect_marker_sure(text, i)) return true;
+    if (is_detect_marker(c) || detect_word_at(text, i)) return RE_DETECT->test(text);
   }
   return false;
 }

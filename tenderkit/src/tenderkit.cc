@@ -81,8 +81,12 @@ RfqTradeTerms parse_rfq(std::string_view document, RfqItemSink& sink, std::size_
   RfqTradeTerms trade_terms = extract_trade_terms(unescaped);
   uint64_t counter = 0;
   const bool joins_chunks = sink.joins_chunks();
+  // One record and one set of working texts for all the items: each item
+  // reuses the buffers of the ones before it.
+  NormalizedItem n;
+  NormalizeBuffers buffers;
   segment(unescaped, [&](std::string_view item_text) {
-    NormalizedItem n = normalize(item_text);
+    normalize(item_text, &buffers, &n);
     RfqItem item;
     item.index = ++counter;
     if (max_groups > 0) {

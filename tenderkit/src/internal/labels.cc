@@ -121,8 +121,9 @@ Triggers find_triggers(std::string_view w) {
 
 }  // namespace
 
-Labelled strip_labels(std::string_view item_text) {
-  std::string w(trim_spaces(item_text));
+Labelled strip_labels(std::string_view item_text, std::string storage) {
+  std::string w = std::move(storage);
+  w.assign(trim_spaces(item_text));
   // Each pattern runs only when the text holds what every match needs.
   if (std::size_t star = w.find('*');
       star != std::string::npos && w.find('*', star + 1) != std::string::npos) {

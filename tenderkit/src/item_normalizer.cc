@@ -15,6 +15,13 @@ namespace tenderkit {
 
 std::string capitalize(std::string_view text) {
   if (text.empty()) return std::string();
+  // An ASCII letter's full upper case is its ASCII capital; other ASCII
+  // characters have none.
+  if (static_cast<unsigned char>(text[0]) < 0x80) {
+    std::string out(text);
+    if (out[0] >= 'a' && out[0] <= 'z') out[0] = static_cast<char>(out[0] - ('a' - 'A'));
+    return out;
+  }
   std::size_t n = 0;
   char32_t first = textservices::decode_at(text, 0, &n);
   return textservices::upper_char(first) + std::string(text.substr(n));

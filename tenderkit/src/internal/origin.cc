@@ -164,13 +164,9 @@ bool take_vi_origin(ItemText* t, NormalizedItem* item) {
     phrase = phrase.substr(0, static_cast<std::size_t>(place.data() - phrase.data()) + nl);
   }
   std::string_view raw = trim_spaces(place);
-  item->origin = capitalize(raw);
-  for (const auto& row : VI_ORIGINS) {
-    if (contains_word(raw, row.from)) {
-      item->origin = std::string(row.to);
-      break;
-    }
-  }
+  const auto row = std::ranges::find_if(
+      VI_ORIGINS, [&](const Translation& r) { return contains_word(raw, r.from); });
+  item->origin = row != std::end(VI_ORIGINS) ? std::string(row->to) : capitalize(raw);
   std::size_t p = l.find(phrase, first);
   t->cut(p, p + phrase.size());
   return true;

@@ -213,8 +213,9 @@ struct DigitLed {
   Verdict (*hand)(std::string_view text, std::size_t start, Hit* m) = nullptr;
 };
 
-// The match that the unanchored pattern's search from `from` would give,
-// provided it begins before `limit`; else nothing. Equivalent because a
+// The match that the unanchored pattern's search from `from` would give
+// (its whole span and groups 1 and 2), provided it begins before `limit`;
+// else nothing. Equivalent because a
 // match can only begin at the earliest of the offsets from which ",?\s*"
 // reaches a digit that starts a run of digits (a match from a later offset
 // of that stretch, or from inside the run, implies one from there).

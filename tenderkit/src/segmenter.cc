@@ -56,7 +56,6 @@ std::optional<Match> match_at(const LazyRegex& at, std::string_view text, std::s
 }
 
 using textservices::is_ascii_space;
-using textservices::skip_white_space;
 bool is_ascii_word(unsigned char c) {
   return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') || c == '_';
 }
@@ -195,14 +194,14 @@ void cut_at_markers(const MarkerPattern& marker, std::string_view document, inte
 // Whether a trimmed line is a footer line. Every match begins, after the
 // white space, with one of the footer words.
 bool is_footer_line(std::string_view line) {
-  if (!internal::some_word_at(line, skip_white_space(line, 0), FOOTER_LIST)) return false;
+  if (!internal::some_word_at(line, internal::skip_spaces(line, 0), FOOTER_LIST)) return false;
   return RE_FOOTER_LINE->test(line);
 }
 
 // Whether a trimmed line is a product line: it begins with a digit, or a
 // unit word stands in it as a whole word.
 bool is_product_line(std::string_view line) {
-  const std::size_t first = skip_white_space(line, 0);
+  const std::size_t first = internal::skip_spaces(line, 0);
   if (first < line.size() && (static_cast<unsigned char>(line[first]) >= 0x80 ||
                               (line[first] >= '0' && line[first] <= '9'))) {
     if (match_at(RE_PRODUCT_LINE_AT, line, 0)) return true;

@@ -130,7 +130,7 @@ Labelled strip_labels(std::string_view item_text, std::string storage) {
     w = unbold(w);
   }
   w.resize(remove_trailing(w, '.').size());
-  if (caseless_word_end(w, textservices::skip_white_space(w, 0), "product") != npos) {
+  if (caseless_word_end(w, skip_spaces(w, 0), "product") != npos) {
     w = RE_PRODUCT_MARKER->replace(w, "", 1);
   }
   Triggers triggers = find_triggers(w);

@@ -19,7 +19,6 @@ namespace tenderkit::internal {
 namespace {
 
 using textservices::LazyRegex;
-using textservices::skip_white_space;
 
 // Applied to lower-cased text only. Group 1 the place name.
 constinit LazyRegex RE_VI_ORIGIN{R"(xuất\s+xứ\s+([^\s,;:.()0-9][^,;:.()0-9]*))"};
@@ -350,7 +349,7 @@ bool take_en_origin(ItemText* t, NormalizedItem* item) {
   if (hit->form == 1) {
     // «(China)»: the closing parenthesis goes with the name; white space
     // before it stays, so «pipe(China )blue» keeps its two words apart.
-    std::size_t q = skip_white_space(w, to);
+    std::size_t q = skip_spaces(w, to);
     if (q < w.size() && w[q] == ')') t->erase_source(q, q + 1);
   }
   t->erase_source(from, to);

@@ -15,6 +15,13 @@ namespace tenderkit {
 
 std::string capitalize(std::string_view text) {
   if (text.empty()) return std::string();
+  // An ASCII letter's full upper case is its ASCII capital; other ASCII
+  // characters have none.
+  if (static_cast<unsigned char>(text[0]) < 0x80) {
+    std::string out(text);
+    if (out[0] >= 'a' && out[0] <= 'z') out[0] = static_cast<char>(out[0] - ('a' - 'A'));
+    return out;
+  }
   std::size_t n = 0;
   char32_t first = textservices::decode_at(text, 0, &n);
   return textservices::upper_char(first) + std::string(text.substr(n));
@@ -23,16 +30,29 @@ std::string capitalize(std::string_view text) {
 // The steps in their order, each in a file of its own under internal/. The
 // price step reads the text as written; from the quantity on, the steps
 // search its lower-cased copy, which internal::ItemText keeps in step.
+void normalize(std::string_view item_text, NormalizeBuffers* buffers, NormalizedItem* item) {
+  item->qty.reset();
+  item->uom.reset();
+  item->price.reset();
+  item->currency.reset();
+  item->origin.reset();
+  item->dims.clear();
+  internal::Labelled labelled = internal::strip_labels(item_text, std::move(buffers->w));
+  if (labelled.may_hold_price) internal::take_price(&labelled.text, item, labelled.price_from);
+  internal::ItemText t(std::move(labelled.text), std::move(buffers->l));
+  internal::take_quantity(&t, item);
+  internal::take_origin(&t, item);
+  internal::drop_empty_parens(&t);
+  std::string rest = internal::take_dims(&t, item);
+  internal::item_text(item->qty, item->uom, rest, &item->text);
+  buffers->w = std::move(rest);
+  buffers->l = t.take_l_storage();
+}
+
 NormalizedItem normalize(std::string_view item_text) {
   NormalizedItem item;
-  internal::Labelled labelled = internal::strip_labels(item_text);
-  if (labelled.may_hold_price) internal::take_price(&labelled.text, &item, labelled.price_from);
-  internal::ItemText t(std::move(labelled.text));
-  internal::take_quantity(&t, &item);
-  internal::take_origin(&t, &item);
-  internal::drop_empty_parens(&t);
-  const std::string rest = internal::take_dims(&t, &item);
-  item.text = internal::item_text(item.qty, item.uom, rest);
+  NormalizeBuffers buffers;
+  normalize(item_text, &buffers, &item);
   return item;
 }
 

@@ -41,6 +41,18 @@ struct NormalizedItem {
 
 NormalizedItem normalize(std::string_view item_text);
 
+// The working texts of normalize, kept from one item to the next by a
+// caller that normalizes many: their buffers keep the size of the longest
+// item so far, and the items after it need no buffers of their own.
+struct NormalizeBuffers {
+  std::string w;
+  std::string l;
+};
+
+// normalize(item_text) written over `*item`, whose text buffer is reused,
+// with the working texts in `*buffers`.
+void normalize(std::string_view item_text, NormalizeBuffers* buffers, NormalizedItem* item);
+
 // `text` with its first character upper-cased by the full mapping (which
 // may give several characters); the rest unchanged.
 std::string capitalize(std::string_view text);

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "tenderkit/src/internal/normalize_testing.h"
+#include "textservices/unicode.h"
 
 // The steps have their tables beside them (internal/*_test.cc); here are
 // the cases that cross steps: the lower-cased copy kept in step with the
@@ -55,6 +58,11 @@ TEST(Capitalize, UpperCasesOnlyTheFirstCharacter) {
       {"1a", "1a"},
   };
   for (const auto& c : cases) EXPECT_EQ(capitalize(c.in), c.out) << c.in;
+  // Every ASCII character first: the full upper-case mapping of it.
+  for (char32_t c = 0; c < 0x80; ++c) {
+    const std::string in = std::string(1, static_cast<char>(c)) + "\u00E1b";
+    EXPECT_EQ(capitalize(in), textservices::upper_char(c) + "\u00E1b") << static_cast<int>(c);
+  }
 }
 
 }  // namespace

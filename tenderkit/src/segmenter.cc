@@ -56,7 +56,6 @@ std::optional<Match> match_at(const LazyRegex& at, std::string_view text, std::s
 }
 
 using textservices::is_ascii_space;
-using textservices::skip_white_space;
 bool is_ascii_word(unsigned char c) {
   return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') || c == '_';
 }
@@ -105,9 +104,10 @@ std::size_t next_line_start(std::string_view text, std::size_t pos) {
 // A marker pattern at line start `line` by hand: white space, a number
 // followed by "." or ")" (or a bullet), white space. Unsure only where a
 // digit beyond ASCII may stand.
-internal::Verdict marker_by_hand(Marker kind, std::string_view text, std::size_t line, Match* m) {
+internal::Verdict marker_by_hand(Marker kind, std::string_view text, std::size_t line,
+                                 internal::Hit* m) {
   using internal::Verdict;
-  std::size_t pos = skip_white_space(text, line);
+  std::size_t pos = internal::skip_spaces(text, line);
   if (kind == Marker::kNumbered) {
     const std::size_t d = internal::ascii_digits_end(text, pos);
     if (d == npos) return Verdict::kUnsure;
@@ -120,9 +120,9 @@ internal::Verdict marker_by_hand(Marker kind, std::string_view text, std::size_t
     if (length == 0) return Verdict::kNoMatch;
     pos += length;
   }
-  const std::size_t end = skip_white_space(text, pos);
+  const std::size_t end = internal::skip_spaces(text, pos);
   if (end == pos) return Verdict::kNoMatch;
-  *m = Match({line, end}, {});
+  *m = internal::Hit({line, end});
   return Verdict::kMatch;
 }
 
@@ -138,18 +138,31 @@ const MarkerPattern& marker_pattern(Marker kind) {
   return kind == Marker::kNumbered ? NUMBERED : BULLET;
 }
 
+// The marker at line start `line`: by hand, or by the anchored pattern
+// where a digit beyond ASCII leaves the hand matcher unsure.
+std::optional<internal::Hit> marker_hit(Marker kind, std::string_view text, std::size_t line) {
+  internal::Hit m;
+  const internal::Verdict verdict = marker_by_hand(kind, text, line, &m);
+  if (verdict == internal::Verdict::kMatch) return m;
+  if (verdict == internal::Verdict::kNoMatch) return std::nullopt;
+  if (const std::optional<Match> found = match_at(*marker_pattern(kind).at, text, line)) {
+    return internal::Hit(*found);
+  }
+  return std::nullopt;
+}
+
 // The leftmost match at or after `from` of a marker pattern
 // "(?m)^\s*<marker>\s+", tried only at line starts after whose white space
 // `may_start` sees a marker. Line starts inside one stretch of white space
 // (blank lines) reach the same character, so they share one verdict, and
 // a stretch of a million blank lines is crossed once.
-std::optional<Match> find_marker(const MarkerPattern& marker, std::string_view text,
-                                 std::size_t from) {
+std::optional<internal::Hit> find_marker(const MarkerPattern& marker, std::string_view text,
+                                         std::size_t from) {
   std::size_t line = from == 0 || text[from - 1] == '\n' ? from : next_line_start(text, from);
   while (line != npos) {
-    const std::size_t first = skip_white_space(text, line);
+    const std::size_t first = internal::skip_spaces(text, line);
     if (marker.may_start(text, first)) {
-      if (auto m = marker_at(marker.kind, text, line)) return m;
+      if (auto m = marker_hit(marker.kind, text, line)) return m;
     }
     line = next_line_start(text, first);
   }
@@ -161,13 +174,14 @@ std::optional<Match> find_marker(const MarkerPattern& marker, std::string_view t
 // next, the last one to the end of the document. The text before the first
 // marker and the markers themselves are dropped. `first` is the first
 // marker. Each marker is found only when the item before it ends, so no
-// list of markers is held.
-void cut_at_markers(const MarkerPattern& marker, std::string_view document, Match first,
+// list of markers is held. A marker holds a number or a bullet, so none is
+// empty and the next search starts where one ends.
+void cut_at_markers(const MarkerPattern& marker, std::string_view document, internal::Hit first,
                     const ItemTake& take) {
-  std::optional<Match> m = first;
+  std::optional<internal::Hit> m = first;
   while (m) {
-    const std::size_t pos = textservices::next_search_start(document, *m);
-    std::optional<Match> next;
+    const std::size_t pos = m->whole().end;
+    std::optional<internal::Hit> next;
     if (pos <= document.size()) next = find_marker(marker, document, pos);
     const std::size_t begin = m->whole().end;
     const std::size_t end = next ? next->whole().begin : document.size();
@@ -180,14 +194,14 @@ void cut_at_markers(const MarkerPattern& marker, std::string_view document, Matc
 // Whether a trimmed line is a footer line. Every match begins, after the
 // white space, with one of the footer words.
 bool is_footer_line(std::string_view line) {
-  if (!internal::some_word_at(line, skip_white_space(line, 0), FOOTER_LIST)) return false;
+  if (!internal::some_word_at(line, internal::skip_spaces(line, 0), FOOTER_LIST)) return false;
   return RE_FOOTER_LINE->test(line);
 }
 
 // Whether a trimmed line is a product line: it begins with a digit, or a
 // unit word stands in it as a whole word.
 bool is_product_line(std::string_view line) {
-  const std::size_t first = skip_white_space(line, 0);
+  const std::size_t first = internal::skip_spaces(line, 0);
   if (first < line.size() && (static_cast<unsigned char>(line[first]) >= 0x80 ||
                               (line[first] >= '0' && line[first] <= '9'))) {
     if (match_at(RE_PRODUCT_LINE_AT, line, 0)) return true;
@@ -248,6 +262,33 @@ bool detect_word_at(std::string_view text, std::size_t i) {
                              [w](std::string_view k) { return w == word4(k); });
 }
 
+// Whether RE_DETECT surely matches at the marker byte at `i` (one of
+// DETECT_MARKER_BYTES): a number «\d+[.)]» of ASCII digits or a bullet,
+// with ASCII white space after it and only white space back to a line
+// start before it. False where the pattern may still match: the caller
+// asks the pattern then.
+bool detect_marker_sure(std::string_view text, std::size_t i) {
+  const auto c = static_cast<unsigned char>(text[i]);
+  std::size_t first = i;  // where the marker begins
+  std::size_t after = 0;  // where the white space after it must stand
+  if (c == '.' || c == ')') {
+    while (first > 0 && text[first - 1] >= '0' && text[first - 1] <= '9') --first;
+    if (first == i) return false;
+    after = i + 1;
+  } else {
+    const std::size_t length = bullet_length(text, i);
+    if (length == 0) return false;
+    after = i + length;
+  }
+  if (after >= text.size() || !is_ascii_space(static_cast<unsigned char>(text[after]))) {
+    return false;
+  }
+  // "^\s*": the white space before the marker reaches the text's start or
+  // holds a line feed, after which a line starts.
+  const std::size_t line = internal::back_over_spaces(text, first, 0);
+  return line == 0 || text.substr(line, first - line).find('\n') != std::string_view::npos;
+}
+
 }  // namespace
 
 bool detects_rfq(std::string_view text) {
@@ -255,19 +296,17 @@ bool detects_rfq(std::string_view text) {
   if (!internal::ByteScan<internal::DetectPairs>::any(text)) return false;
   internal::ByteScan<internal::DetectPairs> scan(text, 0);
   for (std::size_t i = scan.next(); i != npos; i = scan.next()) {
-    if (is_detect_marker(static_cast<unsigned char>(text[i])) || detect_word_at(text, i)) {
-      return RE_DETECT->test(text);
-    }
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (is_detect_marker(c) && detect_marker_sure(text, i)) return true;
+    if (is_detect_marker(c) || detect_word_at(text, i)) return RE_DETECT->test(text);
   }
   return false;
 }
 
 std::optional<Match> marker_at(Marker kind, std::string_view text, std::size_t line) {
-  Match m;
-  const internal::Verdict verdict = marker_by_hand(kind, text, line, &m);
-  if (verdict == internal::Verdict::kMatch) return m;
-  if (verdict == internal::Verdict::kNoMatch) return std::nullopt;
-  return match_at(*marker_pattern(kind).at, text, line);
+  const std::optional<internal::Hit> m = marker_hit(kind, text, line);
+  if (!m) return std::nullopt;
+  return Match(m->whole(), {});
 }
 
 std::optional<Match> marker_at_plain(Marker kind, std::string_view text, std::size_t line) {

@@ -121,12 +121,19 @@ TEST(DetectsRfq, AgreesWithThePattern) {
       "payment\u212Aterms",
       "cotton shirt, white",
       "mua 200 c\u00E1i \u00E1o",
+      "Dear supplier,\n\n  12. Cap",
+      "Sizes 1. 2 and 3",
+      "x \u3000\n\t7) Cap",
+      "\u0663\u0031. Cap",
+      "Cap\n2.5 kg",
+      "Cap\n-\u00A0red",
   };
   for (const std::string& t : texts) EXPECT_EQ(detects_rfq(t), RE_DETECT->test(t)) << t;
 
   constexpr std::string_view pieces[] = {
-      "1",      ".",    ")",    " ",       "\n",    "-",    "*",  "\u2022", "\u00B7", "x",
-      "target", "lead", "time", "payment", "terms", "TERM", "\t", "\u3000", "5",      "T",
+      "1",      ".",      ")",      " ",    "\n",     "-",       "*",     "\u2022",
+      "\u00B7", "x",      "target", "lead", "time",   "payment", "terms", "TERM",
+      "\t",     "\u3000", "5",      "T",    "\u0663", "\u00A0",  "12",
   };
   std::uint64_t state = 88172645463325252u;
   for (int n = 0; n < 20000; ++n) {

@@ -81,17 +81,24 @@ RfqTradeTerms parse_rfq(std::string_view document, RfqItemSink& sink, std::size_
   RfqTradeTerms trade_terms = extract_trade_terms(unescaped);
   uint64_t counter = 0;
   const bool joins_chunks = sink.joins_chunks();
+  // One normalized record, one set of working texts and one item for all
+  // the items: each reuses the buffers that the ones before it left (a
+  // sink that keeps what it takes leaves none). Every field of the item is
+  // set again before it is handed over.
+  NormalizedItem n;
+  NormalizeBuffers buffers;
+  RfqItem item;
   segment(unescaped, [&](std::string_view item_text) {
-    NormalizedItem n = normalize(item_text);
-    RfqItem item;
+    normalize(item_text, &buffers, &n);
     item.index = ++counter;
+    item.groups.clear();
     if (max_groups > 0) {
       FirstGroups groups(item.groups, max_groups, joins_chunks);
       phrasekit::parse_query(n.text, groups);
     }
     item.qty = n.qty;
     item.price = n.price;
-    item.dims = std::move(n.dims);
+    item.dims.swap(n.dims);
     item.uom = std::move(n.uom);
     item.currency = n.currency ? std::move(n.currency) : trade_terms.currency;
     item.origin = std::move(n.origin);

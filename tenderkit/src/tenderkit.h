@@ -42,6 +42,9 @@ RfqResult parse_rfq(std::string_view document);
 class RfqItemSink {
  public:
   virtual ~RfqItemSink() = default;
+  // `item` is the reader's own record: the sink moves or copies what it
+  // keeps, and the record is filled again for the next item once `take`
+  // returns (its buffers are reused when the sink leaves them).
   virtual void take(RfqItem&& item) = 0;
   // True for a sink that shows a group's chunks only as their joined text:
   // the items' groups then hold their chunks joined as they arrive (see

@@ -134,5 +134,32 @@ TEST(ParseRfq, AJoiningSinkGetsEachGroupsTextInAtMostTwoChunks) {
   }
 }
 
+// A sink that only reads each item (it copies it and leaves the one handed
+// over as it was) gets the same items as one that moves them away, whatever
+// the item before held: fields set there and absent here, more groups or
+// dimensions there than here.
+TEST(ParseRfq, ASinkThatOnlyReadsGetsTheSameItems) {
+  struct Reading final : RfqItemSink {
+    void take(RfqItem&& item) override { items.push_back(item); }
+    std::vector<RfqItem> items;
+  };
+  const std::string documents[] = {
+      "1. Tote bag 38x42cm, 12oz, 500 pcs, target 2 USD (China)\n2. cap\n"
+      "3. Box, 5 kg\n4. ,,\n5. polo shirt or t-shirt, cap and hat",
+      "- Motor 5.5kW, 380V, 50Hz, 2 sets, gi\u00E1 m\u1EE5c ti\u00EAu 50.000 VND\n- bolts",
+  };
+  for (const std::string& doc : documents) {
+    const RfqResult moved = parse_rfq(doc);
+    Reading sink;
+    EXPECT_EQ(parse_rfq(doc, sink, 1), moved.trade_terms);
+    ASSERT_EQ(sink.items.size(), moved.items.size()) << doc;
+    for (std::size_t i = 0; i < moved.items.size(); ++i) {
+      RfqItem expected = moved.items[i];
+      if (expected.groups.size() > 1) expected.groups.resize(1);
+      EXPECT_EQ(sink.items[i], expected) << "item " << i << " of: " << doc;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tenderkit

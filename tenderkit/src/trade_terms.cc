@@ -135,6 +135,7 @@ std::optional<Match> match_at(const LazyRegex& at, std::string_view text, std::s
 std::string trimmed(std::string_view text) { return std::string(internal::trim_spaces(text)); }
 
 // The hand matchers (internal/term_match.h).
+using internal::Hit;
 using internal::Term;
 using internal::Tri;
 using internal::Verdict;
@@ -151,13 +152,13 @@ Tri boundary_after(std::string_view text, std::size_t pos) {
 }
 
 // "\b(code|code|…)\b" at `pos`.
-Verdict code_word_at(std::string_view text, std::size_t pos, std::uint8_t kind, Match* m) {
+Verdict code_word_at(std::string_view text, std::size_t pos, std::uint8_t kind, Hit* m) {
   if (!code_at(text, pos, kind)) return Verdict::kNoMatch;
   const Tri before = boundary_before(text, pos);
   const Tri after = boundary_after(text, pos + 3);
   if (before == Tri::kNo || after == Tri::kNo) return Verdict::kNoMatch;
   if (before == Tri::kMaybe || after == Tri::kMaybe) return Verdict::kUnsure;
-  *m = Match({pos, pos + 3}, {{pos, pos + 3}});
+  *m = Hit({pos, pos + 3}, {pos, pos + 3});
   return Verdict::kMatch;
 }
 
@@ -180,7 +181,7 @@ Verdict city_word_at(std::string_view text, std::size_t pos, std::size_t* end) {
 
 // An Incoterm code, white space, then one city word, or two with tabs or
 // spaces between them.
-Verdict incoterm_city_at(std::string_view text, std::size_t pos, Match* m) {
+Verdict incoterm_city_at(std::string_view text, std::size_t pos, Hit* m) {
   if (!code_at(text, pos, kIncoterm)) return Verdict::kNoMatch;
   const Tri before = boundary_before(text, pos);
   if (before == Tri::kNo) return Verdict::kNoMatch;
@@ -200,14 +201,14 @@ Verdict incoterm_city_at(std::string_view text, std::size_t pos, Match* m) {
     if (v == Verdict::kUnsure) return v;
     if (v == Verdict::kMatch) end = second_end;
   }
-  *m = Match({pos, end}, {{pos, pos + 3}, {first, end}});
+  *m = Hit({pos, end}, {pos, pos + 3}, {first, end});
   return Verdict::kMatch;
 }
 
 // A destination: "\b", a keyword, white space, a capital, then two to
 // thirty ASCII letters and white space, as many as leave a "," or "." or
 // the end of the text after them.
-Verdict destination_at(std::string_view text, std::size_t pos, Match* m) {
+Verdict destination_at(std::string_view text, std::size_t pos, Hit* m) {
   using internal::caseless_word_end;
   const std::size_t n = text.size();
   if (pos >= n) return Verdict::kNoMatch;
@@ -254,7 +255,7 @@ Verdict destination_at(std::string_view text, std::size_t pos, Match* m) {
   for (std::size_t k = count; k >= 2; --k) {
     const std::size_t end = ends[k];
     if (end == n || text[end] == ',' || text[end] == '.') {
-      *m = Match({pos, end == n ? end : end + 1}, {{capital, end}});
+      *m = Hit({pos, end == n ? end : end + 1}, {capital, end});
       return Verdict::kMatch;
     }
   }
@@ -336,17 +337,17 @@ std::size_t lead_key_end(std::string_view text, std::size_t pos) {
 }
 
 // A keyword ending at `key` (npos for none), then the separator and value.
-Verdict keyed_value(std::size_t pos, std::size_t key, std::string_view text, Match* m) {
+Verdict keyed_value(std::size_t pos, std::size_t key, std::string_view text, Hit* m) {
   if (key == npos) return Verdict::kNoMatch;
   textservices::Span value;
   const Verdict v = separator_and_value(text, key, &value);
-  if (v == Verdict::kMatch) *m = Match({pos, value.end}, {value});
+  if (v == Verdict::kMatch) *m = Hit({pos, value.end}, value);
   return v;
 }
 
 // «payment», optionally white space and «term» or «terms» (the longer
 // first), or «thanh toán»; then the separator and the value.
-Verdict payment_at(std::string_view text, std::size_t pos, Match* m) {
+Verdict payment_at(std::string_view text, std::size_t pos, Hit* m) {
   using internal::caseless_word_end;
   const std::size_t payment = caseless_word_end(text, pos, "payment");
   if (payment == npos) {
@@ -396,8 +397,8 @@ const LazyRegex& term_pattern(Term term) {
 
 // The match of `term` at `pos`: by hand, or by its pattern where the hand
 // matcher is unsure.
-std::optional<Match> term_match(Term term, std::string_view text, std::size_t pos) {
-  Match m;
+std::optional<Hit> term_match(Term term, std::string_view text, std::size_t pos) {
+  Hit m;
   switch (internal::term_at(term, text, pos, &m)) {
     case Verdict::kMatch:
       return m;
@@ -406,7 +407,9 @@ std::optional<Match> term_match(Term term, std::string_view text, std::size_t po
     case Verdict::kUnsure:
       break;
   }
-  return match_at(term_pattern(term), text, pos);
+  if (const std::optional<Match> found = match_at(term_pattern(term), text, pos))
+    return Hit(*found);
+  return std::nullopt;
 }
 
 // Whether `inner` lies within `outer`.
@@ -426,11 +429,11 @@ bool take_lead_time(std::string_view text, std::size_t pos, std::size_t* no_digi
   };
   if (pos < *no_digit_until) {
     // The separator lies within the keyword's run of ":" and white space.
-    std::optional<Match> key = term_match(Term::kLeadKey, text, pos);
+    std::optional<Hit> key = term_match(Term::kLeadKey, text, pos);
     if (!key) return false;
     if (key->whole().end < *no_digit_until && !colon_in(pos, key->whole().end)) return false;
   }
-  std::optional<Match> m = term_match(Term::kLeadTime, text, pos);
+  std::optional<Hit> m = term_match(Term::kLeadTime, text, pos);
   if (!m) return false;
   const textservices::Span value = m->group(1);
   const auto has_digit = [&] {
@@ -453,7 +456,7 @@ bool take_lead_time(std::string_view text, std::size_t pos, std::size_t* no_digi
 RfqTradeTerms extract_trade_terms(std::string_view document) {
   const std::string_view text = document;
   RfqTradeTerms terms;
-  std::optional<Match> city_match, incoterm_match, destination_match;
+  std::optional<Hit> city_match, incoterm_match, destination_match;
   bool lead_done = false;
   std::size_t no_digit_until = 0;  // the end of a lead-time value without a digit
   bool payment_done = false;
@@ -540,7 +543,7 @@ RfqTradeTerms extract_trade_terms(std::string_view document) {
 
 namespace internal {
 
-Verdict term_at(Term term, std::string_view text, std::size_t pos, Match* m) {
+Verdict term_at(Term term, std::string_view text, std::size_t pos, Hit* m) {
   switch (term) {
     case Term::kCurrency:
       return code_word_at(text, pos, kCurrency, m);
@@ -557,7 +560,7 @@ Verdict term_at(Term term, std::string_view text, std::size_t pos, Match* m) {
       if (key == npos) return Verdict::kNoMatch;
       const std::size_t end = colons_and_spaces_end(text, key);
       if (end == key) return Verdict::kNoMatch;
-      *m = Match({pos, end}, {});
+      *m = Hit({pos, end});
       return Verdict::kMatch;
     }
     case Term::kPayment:

@@ -209,7 +209,7 @@ void expect_terms_agree(std::string_view text, std::size_t* unsure) {
   for (const internal::Term term : kTerms) {
     testing_support::expect_hand_agrees(
         text,
-        [term](std::string_view t, std::size_t pos, textservices::Match* m) {
+        [term](std::string_view t, std::size_t pos, internal::Hit* m) {
           return internal::term_at(term, t, pos, m);
         },
         [term](std::string_view t, std::size_t pos) {

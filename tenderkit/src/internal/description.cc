@@ -98,10 +98,16 @@ std::string compose(std::optional<double> qty, const std::optional<std::string>&
 std::string item_text(std::optional<double> qty, const std::optional<std::string>& uom,
                       std::string_view rest) {
   std::string text;
-  text.reserve((qty ? 24 + (uom ? uom->size() + 1 : 0) : 0) + rest.size());
-  append_quantity(qty, uom, &text);
-  append_description(rest, &text);
+  item_text(qty, uom, rest, &text);
   return text;
+}
+
+void item_text(std::optional<double> qty, const std::optional<std::string>& uom,
+               std::string_view rest, std::string* out) {
+  out->clear();
+  out->reserve((qty ? 24 + (uom ? uom->size() + 1 : 0) : 0) + rest.size());
+  append_quantity(qty, uom, out);
+  append_description(rest, out);
 }
 
 }  // namespace tenderkit::internal

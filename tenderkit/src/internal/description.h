@@ -29,6 +29,9 @@ std::string compose(std::optional<double> qty, const std::optional<std::string>&
 // compose(qty, uom, describe(rest)), written into one text.
 std::string item_text(std::optional<double> qty, const std::optional<std::string>& uom,
                       std::string_view rest);
+// The same written over `*out`, whose buffer it reuses.
+void item_text(std::optional<double> qty, const std::optional<std::string>& uom,
+               std::string_view rest, std::string* out);
 
 }  // namespace tenderkit::internal
 

@@ -92,26 +92,6 @@ Verdict each_number_end(std::string_view text, std::size_t p, Rest&& rest) {
   const std::size_t d = ascii_digits_end(text, p);
   if (d == npos) return Verdict::kUnsure;
   if (d == p) return Verdict::kNoMatch;
-  // The possessive run of groups «<sep>ddd» after the leading digits.
-  struct Groups {
-    std::size_t end = 0, count = 0;
-    bool unsure = false;
-  };
-  const auto groups = [&](char sep) {
-    Groups g{d, 0, false};
-    while (g.end < n && text[g.end] == sep) {
-      bool three = true;
-      for (std::size_t k = 1; k <= 3 && three; ++k) {
-        const Tri t = digit_at(text, g.end + k);
-        if (t == Tri::kMaybe) g.unsure = true;
-        three = t == Tri::kYes;
-      }
-      if (g.unsure || !three) break;
-      g.end += 4;
-      ++g.count;
-    }
-    return g;
-  };
   // Decimals after the separator at `sep`, longest first.
   const auto decimals = [&](std::size_t sep) {
     const std::size_t e = ascii_digits_end(text, sep + 1);
@@ -122,32 +102,47 @@ Verdict each_number_end(std::string_view text, std::size_t p, Rest&& rest) {
     }
     return Verdict::kNoMatch;
   };
-  const Groups commas = groups(',');
-  const Groups points = groups('.');
-  if (commas.unsure || points.unsure) return Verdict::kUnsure;
-  const Groups* const by_kind[2] = {&commas, &points};
-  const char decimal_after[2] = {'.', ','};
-  for (int k = 0; k < 2; ++k) {
-    const Groups& g = *by_kind[k];
-    if (g.count == 0 || g.end >= n || text[g.end] != decimal_after[k]) continue;
-    const Verdict v = decimals(g.end);
-    if (v != Verdict::kNoMatch) return v;
-  }
-  for (const Groups* g : by_kind) {
-    if (g->count < 2) continue;
-    // (?![.,]?\d)
-    const Tri here = digit_at(text, g->end);
-    if (here == Tri::kMaybe) return Verdict::kUnsure;
-    if (here == Tri::kYes) continue;
-    if (g->end < n && (text[g->end] == '.' || text[g->end] == ',')) {
-      const Tri next = digit_at(text, g->end + 1);
-      if (next == Tri::kMaybe) return Verdict::kUnsure;
-      if (next == Tri::kYes) continue;
+  // A run of groups «<sep>ddd» can only begin with the byte after the
+  // leading digits, so at most one of the two kinds of groups is there: the
+  // alternatives for the other kind need a group and fail at once.
+  const char sep = d < n ? text[d] : '\0';
+  if (sep == ',' || sep == '.') {
+    // The possessive run of groups after the leading digits.
+    std::size_t groups_end = d;
+    std::size_t count = 0;
+    while (groups_end < n && text[groups_end] == sep) {
+      bool three = true;
+      for (std::size_t k = 1; k <= 3 && three; ++k) {
+        const Tri t = digit_at(text, groups_end + k);
+        if (t == Tri::kMaybe) return Verdict::kUnsure;
+        three = t == Tri::kYes;
+      }
+      if (!three) break;
+      groups_end += 4;
+      ++count;
     }
-    const Verdict v = rest(g->end);
-    if (v != Verdict::kNoMatch) return v;
-  }
-  if (d < n && (text[d] == '.' || text[d] == ',')) {
+    // Groups and then decimals after the other separator.
+    const char decimal_after = sep == ',' ? '.' : ',';
+    if (count > 0 && groups_end < n && text[groups_end] == decimal_after) {
+      const Verdict v = decimals(groups_end);
+      if (v != Verdict::kNoMatch) return v;
+    }
+    // Two or more groups, (?![.,]?\d).
+    if (count >= 2) {
+      bool followed = false;
+      const Tri here = digit_at(text, groups_end);
+      if (here == Tri::kMaybe) return Verdict::kUnsure;
+      followed = here == Tri::kYes;
+      if (!followed && groups_end < n && (text[groups_end] == '.' || text[groups_end] == ',')) {
+        const Tri next = digit_at(text, groups_end + 1);
+        if (next == Tri::kMaybe) return Verdict::kUnsure;
+        followed = next == Tri::kYes;
+      }
+      if (!followed) {
+        const Verdict v = rest(groups_end);
+        if (v != Verdict::kNoMatch) return v;
+      }
+    }
     const Verdict v = decimals(d);
     if (v != Verdict::kNoMatch) return v;
   }

@@ -51,7 +51,7 @@ constexpr std::string_view kTimes = "\xC3\x97";
 // it takes link after link, each with the first reading of its number
 // (nothing in a link follows the number), and stops at the first link that
 // does not match; only the first number's readings are tried in turn.
-Verdict spec_at(std::string_view text, std::size_t start, Match* m) {
+Verdict spec_at(std::string_view text, std::size_t start, Hit* m) {
   const std::size_t n = text.size();
   const std::size_t p = after_comma_and_spaces(text, start);
   return each_number_end(text, p, [&](std::size_t number_end) {
@@ -76,7 +76,7 @@ Verdict spec_at(std::string_view text, std::size_t start, Match* m) {
     }
     std::size_t unit_end = 0;
     const Verdict v = match_unit(text, skip_spaces(text, chain_end), SPEC_UNIT_GROUP, &unit_end);
-    if (v == Verdict::kMatch) *m = Match({start, unit_end}, {{p, unit_end}});
+    if (v == Verdict::kMatch) *m = Hit({start, unit_end}, {p, unit_end});
     return v;
   });
 }
@@ -212,7 +212,7 @@ std::string take_dims_direct(std::string w, std::string l, std::size_t restart,
 template <class Find>
 bool cut_leftmost(ItemText* t, NormalizedItem* item, Find find) {
   const std::string& l = t->l();
-  std::optional<Match> m = find(l);
+  const auto m = find(l);
   if (!m) return false;
   item->dims.emplace_back(trim_spaces(m->str(l, 1)));
   const std::string phrase(m->str(l));
@@ -221,7 +221,7 @@ bool cut_leftmost(ItemText* t, NormalizedItem* item, Find find) {
   return true;
 }
 
-std::optional<Match> find_scanned(std::string_view l) { return find_digit_led(INLINE_SPEC, l, 0); }
+std::optional<Hit> find_scanned(std::string_view l) { return find_digit_led(INLINE_SPEC, l, 0); }
 
 std::optional<Match> find_plain(std::string_view l) {
   static const textservices::Regex& spec = RE_INLINE_SPEC.get();
@@ -236,7 +236,7 @@ constexpr std::size_t PLAIN_MAX_BYTES = 4096;
 
 }  // namespace
 
-Verdict inline_spec_at(std::string_view l, std::size_t start, Match* m) {
+Verdict inline_spec_at(std::string_view l, std::size_t start, Hit* m) {
   return spec_at(l, start, m);
 }
 std::optional<Match> inline_spec_at_plain(std::string_view l, std::size_t start) {

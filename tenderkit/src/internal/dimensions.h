@@ -40,7 +40,7 @@ std::string take_dims_plain(ItemText* t, NormalizedItem* item);
 // The dimension pattern anchored at `start` of lower-cased `l`: by the hand
 // matcher that the scans use, which may say that only the pattern can tell
 // (digit_match.h), and by the anchored pattern; for comparison.
-Verdict inline_spec_at(std::string_view l, std::size_t start, textservices::Match* m);
+Verdict inline_spec_at(std::string_view l, std::size_t start, Hit* m);
 std::optional<textservices::Match> inline_spec_at_plain(std::string_view l, std::size_t start);
 
 }  // namespace tenderkit::internal

@@ -25,6 +25,11 @@ std::string without_spans(std::string_view text, const std::vector<textservices:
 
 ItemText::ItemText(std::string w) : w_(std::move(w)) { rebuild(); }
 
+ItemText::ItemText(std::string w, std::string l_storage)
+    : w_(std::move(w)), l_(std::move(l_storage)) {
+  rebuild();
+}
+
 std::size_t ItemText::lower_start(std::size_t pos) {
   refresh();
   if (!mapped_) return pos;
@@ -78,6 +83,11 @@ void ItemText::take_both(std::string* w, std::string* l) {
 }
 
 std::string ItemText::take_w() { return std::move(w_); }
+
+std::string ItemText::take_l_storage() {
+  mapped_.reset();
+  return std::move(l_);
+}
 
 void ItemText::rebuild() {
   stale_ = false;

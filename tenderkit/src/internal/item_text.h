@@ -32,6 +32,8 @@ namespace tenderkit::internal {
 class ItemText {
  public:
   explicit ItemText(std::string w);
+  // The same, with L made in `l_storage`, whose buffer it reuses.
+  ItemText(std::string w, std::string l_storage);
 
   const std::string& w() const { return w_; }
   // The full lower case of w().
@@ -79,6 +81,9 @@ class ItemText {
   void take_both(std::string* w, std::string* l);
   // Hands W over, leaving this object empty.
   std::string take_w();
+  // Hands L's buffer over for reuse, its content unspecified; only after
+  // W has been handed over.
+  std::string take_l_storage();
 
  private:
   // Makes L (and the offset map, if needed) from W when it is out of date.

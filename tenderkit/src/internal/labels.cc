@@ -121,15 +121,16 @@ Triggers find_triggers(std::string_view w) {
 
 }  // namespace
 
-Labelled strip_labels(std::string_view item_text) {
-  std::string w(trim_spaces(item_text));
+Labelled strip_labels(std::string_view item_text, std::string storage) {
+  std::string w = std::move(storage);
+  w.assign(trim_spaces(item_text));
   // Each pattern runs only when the text holds what every match needs.
   if (std::size_t star = w.find('*');
       star != std::string::npos && w.find('*', star + 1) != std::string::npos) {
     w = unbold(w);
   }
   w.resize(remove_trailing(w, '.').size());
-  if (caseless_word_end(w, textservices::skip_white_space(w, 0), "product") != npos) {
+  if (caseless_word_end(w, skip_spaces(w, 0), "product") != npos) {
     w = RE_PRODUCT_MARKER->replace(w, "", 1);
   }
   Triggers triggers = find_triggers(w);

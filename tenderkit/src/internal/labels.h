@@ -30,8 +30,8 @@ struct Labelled {
 };
 
 // Each pattern runs only where a byte scan finds what all its matches
-// need.
-Labelled strip_labels(std::string_view item_text);
+// need. The working text is built in `storage`, whose buffer it reuses.
+Labelled strip_labels(std::string_view item_text, std::string storage = std::string());
 // The same text with every pattern applied unconditionally, for comparison.
 std::string strip_labels_plain(std::string_view item_text);
 

@@ -13,6 +13,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "tenderkit/src/internal/scan.h"
@@ -95,12 +96,16 @@ void for_random_texts(std::span<const std::string_view> pieces, std::size_t max_
 
 // At every offset of `text`, a hand matcher's match is its anchored
 // pattern's (groups 0 to 2), and its "no match" is the pattern's; counts
-// the offsets where it leaves the answer to the pattern.
+// the offsets where it leaves the answer to the pattern. The hand matcher
+// writes an internal::Hit or a textservices::Match.
 template <class Hand, class Plain>
 void expect_hand_agrees(std::string_view text, Hand hand, Plain plain, std::size_t* unsure) {
+  using Record =
+      std::conditional_t<std::is_invocable_v<Hand, std::string_view, std::size_t, internal::Hit*>,
+                         internal::Hit, textservices::Match>;
   for (std::size_t start = 0; start <= text.size(); ++start) {
     if (start < text.size() && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) continue;
-    textservices::Match m;
+    Record m;
     const internal::Verdict v = hand(text, start, &m);
     if (v == internal::Verdict::kUnsure) {
       ++*unsure;

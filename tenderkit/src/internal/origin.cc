@@ -19,7 +19,6 @@ namespace tenderkit::internal {
 namespace {
 
 using textservices::LazyRegex;
-using textservices::skip_white_space;
 
 // Applied to lower-cased text only. Group 1 the place name.
 constinit LazyRegex RE_VI_ORIGIN{R"(xuất\s+xứ\s+([^\s,;:.()0-9][^,;:.()0-9]*))"};
@@ -164,13 +163,9 @@ bool take_vi_origin(ItemText* t, NormalizedItem* item) {
     phrase = phrase.substr(0, static_cast<std::size_t>(place.data() - phrase.data()) + nl);
   }
   std::string_view raw = trim_spaces(place);
-  item->origin = capitalize(raw);
-  for (const auto& row : VI_ORIGINS) {
-    if (contains_word(raw, row.from)) {
-      item->origin = std::string(row.to);
-      break;
-    }
-  }
+  const auto row = std::ranges::find_if(
+      VI_ORIGINS, [&](const Translation& r) { return contains_word(raw, r.from); });
+  item->origin = row != std::end(VI_ORIGINS) ? std::string(row->to) : capitalize(raw);
   std::size_t p = l.find(phrase, first);
   t->cut(p, p + phrase.size());
   return true;
@@ -191,10 +186,15 @@ constexpr auto VI_ORIGIN_FIRST =
 constexpr auto EN_ORIGIN_FIRST =
     keys_by_first_byte<std::size(EN_ORIGINS)>([](std::size_t i) { return EN_ORIGINS[i]; });
 
-// Whether `key` stands in `l` at `pos`.
+// Whether `key` (of two bytes or more) stands in `l` at `pos`. The first
+// two bytes are compared inline: most candidates fail there.
 bool key_at(std::string_view l, std::size_t pos, std::string_view key) {
-  return l.size() - pos >= key.size() && l[pos] == key[0] && l.compare(pos, key.size(), key) == 0;
+  return l.size() - pos >= key.size() && l[pos] == key[0] && l[pos + 1] == key[1] &&
+         l.compare(pos, key.size(), key) == 0;
 }
+static_assert(std::ranges::all_of(VI_ORIGINS,
+                                  [](const Translation& t) { return t.from.size() >= 2; }));
+static_assert(std::ranges::all_of(EN_ORIGINS, [](std::string_view c) { return c.size() >= 2; }));
 
 // `a`, `b` and `c` joined in `buf`, which must hold them.
 template <std::size_t N>
@@ -349,7 +349,7 @@ bool take_en_origin(ItemText* t, NormalizedItem* item) {
   if (hit->form == 1) {
     // «(China)»: the closing parenthesis goes with the name; white space
     // before it stays, so «pipe(China )blue» keeps its two words apart.
-    std::size_t q = skip_white_space(w, to);
+    std::size_t q = skip_spaces(w, to);
     if (q < w.size() && w[q] == ')') t->erase_source(q, q + 1);
   }
   t->erase_source(from, to);

@@ -89,7 +89,7 @@ std::size_t vi_marker_end(std::string_view w, std::size_t pos) {
 
 // The price pattern anchored at `start`, by hand. Everything after the
 // amount is optional, so the number's first reading is the match.
-Verdict price_at(std::string_view w, std::size_t start, Match* m) {
+Verdict price_at(std::string_view w, std::size_t start, Hit* m) {
   const std::size_t n = w.size();
   std::size_t pos = start;
   if (pos < n && (w[pos] == ',' || w[pos] == '(')) ++pos;
@@ -135,7 +135,7 @@ Verdict price_at(std::string_view w, std::size_t start, Match* m) {
     }
     at = skip_spaces(w, at);
     if (at < n && (w[at] == '.' || w[at] == ')')) ++at;
-    *m = Match({start, at}, {{p, number_end}, code});
+    *m = Hit({start, at}, {p, number_end}, code);
     return Verdict::kMatch;
   });
 }
@@ -156,26 +156,26 @@ std::string upper_code(std::string_view code) {
 // Every match is an optional "," or "(", white space, then a marker. From
 // any of the offsets that reach one marker that way the pattern goes on
 // alike, so only the earliest of them is tried.
-std::optional<Match> find_price(std::string_view w, std::size_t from) {
+std::optional<Hit> find_price(std::string_view w, std::size_t from) {
   static const textservices::Regex& price = RE_PRICE_AT.get();
   ByteScan<PriceMarkerPairs> scan(w, from);
   for (std::size_t m = scan.next(); m != npos; m = scan.next()) {
     if (!price_marker_at(w, m)) continue;
     std::size_t start = back_over_spaces(w, m, 0);
     if (start > 0 && (w[start - 1] == ',' || w[start - 1] == '(')) --start;
-    Match hand;
+    Hit hand;
     const Verdict verdict = price_at(w, start, &hand);
     if (verdict == Verdict::kMatch) return hand;
     if (verdict == Verdict::kNoMatch) continue;
     std::optional<Match> found = price.find(w, start);
-    if (found && found->whole().begin == start) return found;
+    if (found && found->whole().begin == start) return Hit(*found);
   }
   return std::nullopt;
 }
 
 std::optional<Match> find_price_plain(std::string_view w) { return RE_PRICE->find(w); }
 
-Verdict price_phrase_at(std::string_view w, std::size_t start, Match* m) {
+Verdict price_phrase_at(std::string_view w, std::size_t start, Hit* m) {
   return price_at(w, start, m);
 }
 std::optional<Match> price_phrase_at_plain(std::string_view w, std::size_t start) {

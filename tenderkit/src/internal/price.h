@@ -29,14 +29,14 @@ void take_price(std::string* w, NormalizedItem* item, std::size_t from = 0);
 // The leftmost price phrase: group 1 the amount, group 2 the currency code.
 // No price marker may begin before `from` (the phrase itself may: its
 // comma or parenthesis and white space stand before the marker).
-std::optional<textservices::Match> find_price(std::string_view w, std::size_t from = 0);
+std::optional<Hit> find_price(std::string_view w, std::size_t from = 0);
 // The same by the unanchored pattern's own search, for comparison.
 std::optional<textservices::Match> find_price_plain(std::string_view w);
 
 // The pattern anchored at `start`: by the hand matcher that find_price
 // uses, which may say that only the pattern can tell (digit_match.h), and
 // by the anchored pattern; for comparison.
-Verdict price_phrase_at(std::string_view w, std::size_t start, textservices::Match* m);
+Verdict price_phrase_at(std::string_view w, std::size_t start, Hit* m);
 std::optional<textservices::Match> price_phrase_at_plain(std::string_view w, std::size_t start);
 
 }  // namespace tenderkit::internal

@@ -82,7 +82,7 @@ TEST(Normalize, TakesTheTargetPrice) {
 
 // The marker scan against the unanchored pattern's search.
 void expect_same_price(std::string_view w) {
-  const std::optional<textservices::Match> fast = find_price(w);
+  const std::optional<Hit> fast = find_price(w);
   const std::optional<textservices::Match> plain = find_price_plain(w);
   ASSERT_EQ(fast.has_value(), plain.has_value()) << "text: " << w;
   if (!fast) return;

@@ -74,7 +74,7 @@ constexpr UnitGroup<VI_UNIT_COUNT> VI_UNIT_GROUP{VI_QTY_UNITS, Case::kExact};
 // an optional ".".
 template <std::size_t N>
 Verdict quantity_at(std::string_view text, std::size_t start, const UnitGroup<N>& units, bool point,
-                    Match* m) {
+                    Hit* m) {
   const std::size_t p = after_comma_and_spaces(text, start);
   return each_number_end(text, p, [&](std::size_t number_end) {
     const std::size_t unit = skip_spaces(text, number_end);
@@ -83,16 +83,16 @@ Verdict quantity_at(std::string_view text, std::size_t start, const UnitGroup<N>
     if (v == Verdict::kMatch) {
       const std::size_t end =
           point && unit_end < text.size() && text[unit_end] == '.' ? unit_end + 1 : unit_end;
-      *m = Match({start, end}, {{p, number_end}, {unit, unit_end}});
+      *m = Hit({start, end}, {p, number_end}, {unit, unit_end});
     }
     return v;
   });
 }
 
-Verdict qty_at(std::string_view text, std::size_t start, Match* m) {
+Verdict qty_at(std::string_view text, std::size_t start, Hit* m) {
   return quantity_at(text, start, QTY_UNIT_GROUP, true, m);
 }
-Verdict qty_vi_at(std::string_view text, std::size_t start, Match* m) {
+Verdict qty_vi_at(std::string_view text, std::size_t start, Hit* m) {
   return quantity_at(text, start, VI_UNIT_GROUP, false, m);
 }
 
@@ -140,9 +140,9 @@ std::optional<std::string_view> vi_unit_name(std::string_view word) {
   return std::nullopt;
 }
 
-std::optional<Match> last_digit_led(const DigitLed& pattern, std::string_view l) {
-  std::optional<Match> last;
-  for_each_digit_led(pattern, l, [&](const Match& m) { last = m; });
+std::optional<Hit> last_digit_led(const DigitLed& pattern, std::string_view l) {
+  std::optional<Hit> last;
+  for_each_digit_led(pattern, l, [&](const Hit& m) { last = m; });
   return last;
 }
 
@@ -154,10 +154,10 @@ std::optional<Match> last_of(const textservices::Regex& pattern, std::string_vie
 
 }  // namespace
 
-Verdict english_quantity_at(std::string_view l, std::size_t start, Match* m) {
+Verdict english_quantity_at(std::string_view l, std::size_t start, Hit* m) {
   return qty_at(l, start, m);
 }
-Verdict vietnamese_quantity_at(std::string_view l, std::size_t start, Match* m) {
+Verdict vietnamese_quantity_at(std::string_view l, std::size_t start, Hit* m) {
   return qty_vi_at(l, start, m);
 }
 std::optional<Match> english_quantity_at_plain(std::string_view l, std::size_t start) {
@@ -167,8 +167,8 @@ std::optional<Match> vietnamese_quantity_at_plain(std::string_view l, std::size_
   return RE_QTY_VI_AT->find(l, start);
 }
 
-std::optional<Match> last_english_quantity(std::string_view l) { return last_digit_led(QTY, l); }
-std::optional<Match> last_vietnamese_quantity(std::string_view l) {
+std::optional<Hit> last_english_quantity(std::string_view l) { return last_digit_led(QTY, l); }
+std::optional<Hit> last_vietnamese_quantity(std::string_view l) {
   return last_digit_led(QTY_VI, l);
 }
 std::optional<Match> last_english_quantity_plain(std::string_view l) {
@@ -180,7 +180,7 @@ std::optional<Match> last_vietnamese_quantity_plain(std::string_view l) {
 
 void take_quantity(ItemText* t, NormalizedItem* item) {
   const std::string& l = t->l();
-  std::optional<Match> last = last_digit_led(QTY, l);
+  std::optional<Hit> last = last_digit_led(QTY, l);
   const bool english = last.has_value();
   if (!english) last = last_digit_led(QTY_VI, l);
   if (!last) return;

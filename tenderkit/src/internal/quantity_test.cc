@@ -103,8 +103,7 @@ TEST(Quantity, NumbersOfAnyLengthAreRead) {
 // The digit-led scan against the unanchored patterns' own iteration: the
 // same last match, groups and all.
 void expect_same_last(std::string_view l) {
-  const auto same = [&](const std::optional<textservices::Match>& a,
-                        const std::optional<textservices::Match>& b) {
+  const auto same = [&](const std::optional<Hit>& a, const std::optional<textservices::Match>& b) {
     ASSERT_EQ(a.has_value(), b.has_value()) << "text: " << l;
     if (!a) return;
     for (std::size_t g = 0; g <= 2; ++g) {

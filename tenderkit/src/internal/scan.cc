@@ -154,16 +154,17 @@ std::size_t lower_latin_char(char* s, std::size_t avail) {
 }
 
 #if BIDSIFT_BYTE_BLOCKS
-// Lower-cases the sixteen bytes at `p` in place when they are all ASCII;
-// returns whether they were.
-bool lower_ascii_block(char* p) {
+// Lower-cases in place the ASCII capitals among the sixteen bytes at `p`
+// (bytes beyond ASCII compare as negative and stay as they are); returns
+// the mask of the bytes beyond ASCII. Lower-casing ASCII again changes
+// nothing, so a block may overlap bytes already done.
+unsigned lower_ascii_in_block(char* p) {
   const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  if (_mm_movemask_epi8(v) != 0) return false;
   const __m128i capitals = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('A' - 1)),
                                          _mm_cmplt_epi8(v, _mm_set1_epi8('Z' + 1)));
   _mm_storeu_si128(reinterpret_cast<__m128i*>(p),
                    _mm_or_si128(v, _mm_and_si128(capitals, _mm_set1_epi8(0x20))));
-  return true;
+  return static_cast<unsigned>(_mm_movemask_epi8(v));
 }
 #endif
 
@@ -176,15 +177,21 @@ bool latin_lower(std::string_view text, std::string* out) {
   std::size_t i = 0;
   while (i < n) {
 #if BIDSIFT_BYTE_BLOCKS
+    // The block from `i`, or for the last bytes the block that ends the
+    // text: its ASCII is done at once, and the loop goes on at its first
+    // byte beyond ASCII from `i` on (a character start, as everything from
+    // `i` up to it is ASCII), which the steps below lower-case.
     if (i + 16 <= n) {
-      if (lower_ascii_block(p + i)) {
+      const unsigned wide = lower_ascii_in_block(p + i);
+      if (wide == 0) {
         i += 16;
         continue;
       }
-    } else if (n >= 16 && lower_ascii_block(p + n - 16)) {
-      // The last bytes, in the block that ends the text: lower-casing
-      // ASCII again changes nothing.
-      break;
+      i += static_cast<std::size_t>(std::countr_zero(wide));
+    } else if (n >= 16) {
+      const unsigned wide = lower_ascii_in_block(p + n - 16) >> (i - (n - 16));
+      if (wide == 0) break;
+      i += static_cast<std::size_t>(std::countr_zero(wide));
     }
 #endif
     if (i + 8 <= n) {
@@ -361,8 +368,8 @@ std::size_t after_failed_attempt(std::string_view text, std::size_t i, bool x_ch
 
 }  // namespace
 
-std::optional<textservices::Match> find_digit_led(const DigitLed& pattern, std::string_view text,
-                                                  std::size_t from, std::size_t limit) {
+std::optional<Hit> find_digit_led(const DigitLed& pattern, std::string_view text, std::size_t from,
+                                  std::size_t limit) {
   const std::size_t n = text.size();
   // The verdict for every digit before `run_end`: they share one run.
   std::size_t run_end = 0;
@@ -389,7 +396,7 @@ std::optional<textservices::Match> find_digit_led(const DigitLed& pattern, std::
     if (start > from && text[start - 1] == ',') --start;
     if (start >= limit) return std::nullopt;
     if (pattern.hand != nullptr) {
-      textservices::Match hand;
+      Hit hand;
       const Verdict verdict = pattern.hand(text, start, &hand);
       if (verdict == Verdict::kMatch) return hand;
       if (verdict == Verdict::kNoMatch) {
@@ -401,7 +408,7 @@ std::optional<textservices::Match> find_digit_led(const DigitLed& pattern, std::
       }
     }
     std::optional<textservices::Match> m = pattern.at->get().find(text, start);
-    if (m && m->whole().begin == start) return m;
+    if (m && m->whole().begin == start) return Hit(*m);
     if (c < 0x80) {
       const std::size_t next = after_failed_attempt(text, i, pattern.x_chain);
       if (next > i + 1) scan.skip_to(next);

@@ -177,31 +177,62 @@ bool some_word_at(std::string_view text, std::size_t pos, const WordList<N>& lis
 // (kMatch), or says that there is none (kNoMatch) or that only the pattern
 // can tell (kUnsure); see digit_match.h.
 enum class Verdict { kMatch, kNoMatch, kUnsure };
+
+// A match as the item normalizer's steps read it: the whole span and the
+// spans of groups 1 and 2 (absent where the pattern has fewer groups or a
+// group took no part), with the accessors of textservices::Match. Three
+// spans instead of a Match's ten: the hand matchers make one at every
+// offset they accept, and the scans hand it on by value.
+class Hit {
+ public:
+  Hit() = default;
+  explicit Hit(textservices::Span whole, textservices::Span g1 = {}, textservices::Span g2 = {})
+      : spans_{whole, g1, g2} {}
+  // The spans of a pattern's match that the steps read.
+  explicit Hit(const textservices::Match& m) : spans_{m.whole(), m.group(1), m.group(2)} {}
+
+  textservices::Span whole() const { return spans_[0]; }
+  textservices::Span group(std::size_t i) const {
+    return i < spans_.size() ? spans_[i] : textservices::Span{};
+  }
+  bool has(std::size_t i) const { return group(i).present(); }
+  // The text of group i within `subject`; empty when absent.
+  std::string_view str(std::string_view subject, std::size_t i = 0) const {
+    const textservices::Span s = group(i);
+    return s.present() ? subject.substr(s.begin, s.size()) : std::string_view{};
+  }
+
+ private:
+  std::array<textservices::Span, 3> spans_{};
+};
+
 struct DigitLed {
   const textservices::LazyRegex* at;
   bool x_chain;
   bool (*unit_may_start)(std::string_view text, std::size_t run_end);
-  Verdict (*hand)(std::string_view text, std::size_t start, textservices::Match* m) = nullptr;
+  Verdict (*hand)(std::string_view text, std::size_t start, Hit* m) = nullptr;
 };
 
-// The match that the unanchored pattern's search from `from` would give,
-// provided it begins before `limit`; else nothing. Equivalent because a
+// The match that the unanchored pattern's search from `from` would give
+// (its whole span and groups 1 and 2), provided it begins before `limit`;
+// else nothing. Equivalent because a
 // match can only begin at the earliest of the offsets from which ",?\s*"
 // reaches a digit that starts a run of digits (a match from a later offset
 // of that stretch, or from inside the run, implies one from there).
-std::optional<textservices::Match> find_digit_led(const DigitLed& pattern, std::string_view text,
-                                                  std::size_t from, std::size_t limit = npos);
+std::optional<Hit> find_digit_led(const DigitLed& pattern, std::string_view text, std::size_t from,
+                                  std::size_t limit = npos);
 
-// Calls `fn(const Match&)` for every match the unanchored pattern's
-// for_each over `text` would give, in order.
+// Calls `fn(const Hit&)` for every match the unanchored pattern's for_each
+// over `text` would give, in order. Every match holds a digit, so none is
+// empty and the next search starts where a match ends.
 template <class Fn>
 void for_each_digit_led(const DigitLed& pattern, std::string_view text, Fn&& fn) {
   std::size_t pos = 0;
   while (pos <= text.size()) {
-    std::optional<textservices::Match> m = find_digit_led(pattern, text, pos);
+    std::optional<Hit> m = find_digit_led(pattern, text, pos);
     if (!m) return;
     fn(*m);
-    pos = textservices::next_search_start(text, *m);
+    pos = m->whole().end;
   }
 }
 

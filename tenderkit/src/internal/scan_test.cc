@@ -235,6 +235,29 @@ TEST(ScanText, TrimSpacesIsTheTrim) {
   }
 }
 
+// A Hit made from a pattern's match reads the same whole match and groups
+// 1 and 2 (absent ones stay absent); groups past 2 read as absent.
+TEST(Hit, ReadsTheMatchItWasMadeFrom) {
+  const Regex pattern(R"((\d+)\s*(kg|pcs)?(x)?)");
+  const std::string_view texts[] = {"bolts 25 kg", "7", "3pcsx", "none"};
+  for (std::string_view text : texts) {
+    const std::optional<Match> m = pattern.find(text);
+    if (!m) continue;
+    const Hit hit(*m);
+    for (std::size_t g = 0; g <= 2; ++g) {
+      EXPECT_EQ(hit.group(g), m->group(g)) << "group " << g << " of " << text;
+      EXPECT_EQ(hit.has(g), m->has(g)) << "group " << g << " of " << text;
+      EXPECT_EQ(hit.str(text, g), m->str(text, g)) << "group " << g << " of " << text;
+    }
+    EXPECT_EQ(hit.whole(), m->whole()) << text;
+    EXPECT_FALSE(hit.has(3)) << text;
+    EXPECT_EQ(hit.str(text, 3), "") << text;
+  }
+  const Hit made({2, 9}, {2, 4});
+  EXPECT_EQ(made.str("a 12 pcs.", 1), "12");
+  EXPECT_FALSE(made.has(2));
+}
+
 TEST(ByteScan, FindsWhatAByteLoopFinds) {
   uint64_t state = 12345;
   auto rnd = [&] {
@@ -311,7 +334,7 @@ void expect_unanchored_search(const char* pattern, const DigitLed& led,
     for (std::size_t from = 0; from <= text.size(); ++from) {
       if (from < text.size() && (static_cast<unsigned char>(text[from]) & 0xC0) == 0x80) continue;
       std::optional<Match> want = plain.find(text, from);
-      std::optional<Match> got = find_digit_led(led, text, from);
+      std::optional<Hit> got = find_digit_led(led, text, from);
       ASSERT_EQ(got.has_value(), want.has_value()) << text << " from " << from;
       if (want) {
         ASSERT_EQ(got->whole(), want->whole()) << text << " from " << from;
@@ -367,7 +390,7 @@ TEST(FindDigitLed, StopsAtTheLimitAndSkipsRunsWithoutAUnit) {
       {"x5,5 g", 0, npos, {1, 6}},
   };
   for (const auto& c : cases) {
-    std::optional<Match> m = find_digit_led(led, c.text, c.from, c.limit);
+    std::optional<Hit> m = find_digit_led(led, c.text, c.from, c.limit);
     ASSERT_EQ(m.has_value(), c.want.present()) << c.text;
     if (m) {
       EXPECT_EQ(m->whole(), c.want) << c.text;

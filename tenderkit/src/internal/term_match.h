@@ -35,7 +35,7 @@ enum class Term {
 };
 
 // The pattern of `term` anchored at `pos`, by hand and by the pattern.
-Verdict term_at(Term term, std::string_view text, std::size_t pos, textservices::Match* m);
+Verdict term_at(Term term, std::string_view text, std::size_t pos, Hit* m);
 std::optional<textservices::Match> term_at_plain(Term term, std::string_view text, std::size_t pos);
 
 // Whether \d stands somewhere in `text`: kMaybe where only a character

@@ -106,13 +106,27 @@ CompactResult query_route(std::string_view text) { return run_query(text, {}); }
 
 CompactResult rfq_route(std::string_view text) { return run_rfq(text, {}); }
 
-CompactResult routed_parse(std::string_view text, std::span<uint8_t> first_block) {
+std::string_view routed_text(std::string_view text, std::string* canonical_storage,
+                             std::string* unescaped_storage) {
+  // A text in the plain canonical form with no backslash and no carriage
+  // return is left as it stands by both steps below: one pass tells.
+  if (textservices::is_plain_nfc_lacking(text, '\\', '\r')) return text;
+  return routed_text_plain(text, canonical_storage, unescaped_storage);
+}
+
+std::string_view routed_text_plain(std::string_view text, std::string* canonical_storage,
+                                   std::string* unescaped_storage) {
   // Canonical form first, so that an escape is recognised exactly where it
   // stands in the composed text.
+  const std::string_view unescaped =
+      tenderkit::unescape(textservices::canonical_text(text, canonical_storage), unescaped_storage);
+  if (!unescaped_storage->empty()) std::string().swap(*canonical_storage);
+  return unescaped;
+}
+
+CompactResult routed_parse(std::string_view text, std::span<uint8_t> first_block) {
   std::string canonical_storage, unescaped_storage;
-  const std::string_view unescaped = tenderkit::unescape(
-      textservices::canonical_text(text, &canonical_storage), &unescaped_storage);
-  if (!unescaped_storage.empty()) std::string().swap(canonical_storage);
+  const std::string_view unescaped = routed_text(text, &canonical_storage, &unescaped_storage);
   return tenderkit::detects_rfq(unescaped) ? run_rfq(unescaped, first_block)
                                            : run_query(unescaped, first_block);
 }

@@ -169,5 +169,25 @@ TEST(RoutedParse, RoutesByDetection) {
             routed_parse("200 pcs polo shirt").to_record());
 }
 
+// The routed text found in one pass is the text that canonical form and
+// unescaping give, on the corpus, the generated texts and texts that need
+// either step.
+TEST(RoutedText, OnePassGivesTheTextOfBothSteps) {
+  std::vector<std::string> texts = corpus_texts();
+  for (std::string& t : generated_texts()) texts.push_back(std::move(t));
+  for (const char* t : {"line\rnext", "line\r\nnext", "tab\\there", "a\\\\nb", "e\xCC\x81 \\n x",
+                        "\xC3 bad", "caf\xC3\xA9\r", "Nguyễn\\n", "x\xE2\x80\xA8y\\t"}) {
+    texts.emplace_back(t);
+  }
+  for (const std::string& t : texts) {
+    std::string c1, u1, c2, u2;
+    const std::string_view fast = routed_text(t, &c1, &u1);
+    const std::string_view plain = routed_text_plain(t, &c2, &u2);
+    ASSERT_EQ(fast, plain) << "text: " << t;
+    // The text itself whenever the steps change nothing.
+    EXPECT_EQ(fast.data() == t.data(), plain.data() == t.data()) << "text: " << t;
+  }
+}
+
 }  // namespace
 }  // namespace bidsift

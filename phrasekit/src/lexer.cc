@@ -274,8 +274,15 @@ inline std::size_t char_length(std::string_view text, std::size_t pos) {
   return std::min(n, text.size() - pos);
 }
 
-std::size_t skip_white_space(std::string_view text, std::size_t pos) {
+// ASCII white space is looked up in the run loop's table; other bytes go
+// through the general rule.
+inline std::size_t skip_white_space(std::string_view text, std::size_t pos) {
   while (pos < text.size()) {
+    if (kAsciiWhiteSpace[static_cast<unsigned char>(text[pos])]) {
+      ++pos;
+      continue;
+    }
+    if (static_cast<unsigned char>(text[pos]) < 0x80) break;
     std::size_t n = white_space_at(text, pos);
     if (n == 0) break;
     pos += n;

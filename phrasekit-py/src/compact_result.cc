@@ -409,6 +409,8 @@ CompactResult CompactResultBuilder::finish() && {
   return std::move(result_);
 }
 
+void CompactResultBuilder::finish_in_place() && { seal(); }
+
 CompactResult compact(const ParseResultRecord& record, std::span<uint8_t> first_block) {
   CompactResultBuilder b(record.is_rfq, first_block);
   const auto views = [](const std::vector<std::string>& texts) {

@@ -35,6 +35,10 @@ std::string_view routed_text_plain(std::string_view text, std::string* canonical
 // The first records go to `first_block` if given (see CompactResultBuilder):
 // the result must then not outlive it.
 CompactResult routed_parse(std::string_view text, std::span<uint8_t> first_block = {});
+// The same, written straight into `out`, an empty result. Should it throw,
+// `out` holds the records written so far.
+void routed_parse_into(std::string_view text, CompactResult& out,
+                       std::span<uint8_t> first_block = {});
 
 }  // namespace bidsift
 

@@ -156,6 +156,11 @@ TEST(RoutedParse, LentBytesGiveTheSameRecords) {
     for (std::size_t size : {std::size_t{16}, lent.size()}) {
       ASSERT_EQ(routed_parse(t, std::span<uint8_t>(lent.data(), size)).to_record(), expected)
           << "text: " << t;
+      // Written straight into a result kept elsewhere, as the module does.
+      CompactResult in_place;
+      routed_parse_into(t, in_place, std::span<uint8_t>(lent.data(), size));
+      ASSERT_EQ(in_place.to_record(), expected) << "text: " << t;
+      EXPECT_EQ(in_place.is_rfq(), expected.is_rfq) << "text: " << t;
     }
   }
 }

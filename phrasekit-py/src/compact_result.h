@@ -31,6 +31,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "phrasekit-py/src/records.h"
@@ -299,7 +300,13 @@ class CompactResultBuilder {
   // must not outlive them (a Python result object lends its own, so that a
   // small result needs no allocation).
   explicit CompactResultBuilder(bool is_rfq, std::span<uint8_t> first_block = {})
-      : CompactResultBuilder(own_, is_rfq, first_block) {}
+      : stage_(first_block.empty() ? nullptr : first_block.data()),
+        capacity_(first_block.size()),
+        stage_lent_(!first_block.empty()),
+        own_(std::in_place),
+        result_(*own_) {
+    result_.is_rfq_ = is_rfq;
+  }
   // The same, writing the result straight into `target` (an empty result
   // that outlives the builder), which `finish_in_place` completes: a caller
   // that keeps the result in place of its own spares moving it there.
@@ -338,7 +345,7 @@ class CompactResultBuilder {
   std::size_t block_target_ = 4096;
   bool stage_lent_ = false;
   // The result written: `own_` unless a target was given.
-  CompactResult own_;
+  std::optional<CompactResult> own_;
   CompactResult& result_;
 };
 

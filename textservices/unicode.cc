@@ -15,6 +15,10 @@
 #include <optional>
 #include <stdexcept>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace textservices {
 namespace {
 
@@ -394,24 +398,34 @@ std::string to_nfc(std::string_view text) {
 }
 
 namespace {
-// Whether `text` is well-formed UTF-8 made only of characters below U+0300
-// (ASCII, the Latin supplements and extensions, IPA, spacing modifiers) and
-// of U+1E00..U+1EFF (Latin Extended Additional, the Vietnamese letters).
-// All of them are starters that compose with no neighbour, so such a text
-// is in NFC as it stands (a test checks every pair of them). ASCII goes eight
-// bytes at a time, up to the first byte beyond it in the word; the last
-// few bytes one at a time.
+// The length of the character at `i` (whose lead byte is beyond ASCII) if
+// it is one that a plain text may hold (see is_plain_nfc): 2 for
+// U+0080..U+02FF, 3 for U+1E00..U+1EFF, 0 for any other character or an
+// ill-formed sequence.
+inline std::size_t plain_char_length(std::string_view text, std::size_t i) {
+  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+  const auto continuation = [&](std::size_t k) { return (byte(k) & 0xC0) == 0x80; };
+  const std::size_t n = text.size();
+  const unsigned char c = byte(i);
+  if (c >= 0xC2 && c <= 0xCB && i + 1 < n && continuation(i + 1)) return 2;
+  if (c == 0xE1 && i + 2 < n && byte(i + 1) >= 0xB8 && byte(i + 1) <= 0xBB && continuation(i + 2)) {
+    return 3;
+  }
+  return 0;
+}
+}  // namespace
+
+// ASCII goes eight bytes at a time, up to the first byte beyond it in the
+// word; the last few bytes one at a time.
 bool is_plain_nfc(std::string_view text) {
   constexpr std::uint64_t kHigh = 0x8080808080808080;
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  const auto continuation = [&](std::size_t i) { return (byte(i) & 0xC0) == 0x80; };
   const std::size_t n = text.size();
   std::size_t i = 0;
   while (true) {
     // Past the ASCII bytes from `i`.
     for (;;) {
       if (i + 8 > n) {
-        while (i < n && byte(i) < 0x80) ++i;
+        while (i < n && static_cast<unsigned char>(text[i]) < 0x80) ++i;
         break;
       }
       std::uint64_t x;
@@ -425,18 +439,56 @@ bool is_plain_nfc(std::string_view text) {
     }
     if (i == n) return true;
     // A byte beyond ASCII.
-    const unsigned char c = byte(i);
-    if (c >= 0xC2 && c <= 0xCB && i + 1 < n && continuation(i + 1)) {
-      i += 2;  // U+0080..U+02FF
-    } else if (c == 0xE1 && i + 2 < n && byte(i + 1) >= 0xB8 && byte(i + 1) <= 0xBB &&
-               continuation(i + 2)) {
-      i += 3;  // U+1E00..U+1EFF
-    } else {
-      return false;
-    }
+    const std::size_t length = plain_char_length(text, i);
+    if (length == 0) return false;
+    i += length;
   }
 }
-}  // namespace
+
+bool is_plain_nfc_lacking(std::string_view text, char a, char b) {
+  const std::size_t n = text.size();
+#if defined(__SSE2__)
+  if (n >= 16) {
+    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+    const __m128i va = _mm_set1_epi8(a), vb = _mm_set1_epi8(b);
+    // A bit for each of the sixteen bytes at `at` that is beyond ASCII or
+    // is `a` or `b`: the top bit of the byte, or of its match.
+    const auto marks = [&](std::size_t at) {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + at));
+      const __m128i match = _mm_or_si128(_mm_cmpeq_epi8(x, va), _mm_cmpeq_epi8(x, vb));
+      return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_or_si128(x, match)));
+    };
+    std::size_t i = 0;
+    while (i < n) {
+      // The last sixteen bytes of the text when fewer are left: the bits of
+      // those before `i`, already read, are shifted out.
+      const std::uint32_t m = i + 16 <= n ? marks(i) : marks(n - 16) >> (16 - (n - i));
+      if (m == 0) {
+        i = std::min(i + 16, n);
+        continue;
+      }
+      i += static_cast<std::size_t>(std::countr_zero(m));
+      if (static_cast<unsigned char>(text[i]) < 0x80) return false;  // `a` or `b`
+      const std::size_t length = plain_char_length(text, i);
+      if (length == 0) return false;
+      i += length;
+    }
+    return true;
+  }
+#endif
+  for (std::size_t i = 0; i < n;) {
+    const char c = text[i];
+    if (static_cast<unsigned char>(c) < 0x80) {
+      if (c == a || c == b) return false;
+      ++i;
+      continue;
+    }
+    const std::size_t length = plain_char_length(text, i);
+    if (length == 0) return false;
+    i += length;
+  }
+  return true;
+}
 
 std::string_view canonical_text(std::string_view bytes, std::string* storage) {
   if (is_plain_nfc(bytes)) return bytes;

@@ -116,6 +116,16 @@ std::string to_valid_utf8(std::string_view bytes);
 bool is_nfc(std::string_view text);
 std::string to_nfc(std::string_view text);
 
+// Whether `text` is well-formed UTF-8 made only of characters below U+0300
+// (ASCII, the Latin supplements and extensions, IPA, spacing modifiers) and
+// of U+1E00..U+1EFF (Latin Extended Additional, the Vietnamese letters).
+// All of them are starters that compose with no neighbour, so such a text
+// is in NFC as it stands (a test checks every pair of them).
+bool is_plain_nfc(std::string_view text);
+// The same, and `text` holds neither of the ASCII bytes `a` and `b`: one
+// pass over the text (sixteen bytes at a time where the machine has SSE2).
+bool is_plain_nfc_lacking(std::string_view text, char a, char b);
+
 // The form in which the pipelines read any input: valid UTF-8 (ill-formed
 // bytes become U+FFFD) in NFC, so that canonically equivalent texts read
 // alike. Returns `bytes` itself when it already is (the common, cheap case);

@@ -5,8 +5,10 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
+#include <random>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace textservices {
@@ -258,5 +260,74 @@ TEST(CanonicalText, PlainCharactersNeverComposeWithEachOther) {
   }
   EXPECT_EQ(failures, 0);
 }
+
+namespace {
+
+// The one-pass check says what the plain check and two byte searches say,
+// on texts that put each kind of piece (ASCII, the two bytes asked about,
+// plain characters of two and three bytes, characters beyond the plain
+// ones, ill-formed and cut sequences) at every position around the
+// sixteen-byte steps of the pass, and on random strings of those pieces.
+TEST(PlainNfc, LackingAgreesWithThePlainCheckAndTheByteSearches) {
+  const auto plain = [](std::string_view t, char a, char b) {
+    return is_plain_nfc(t) && t.find(a) == std::string_view::npos &&
+           t.find(b) == std::string_view::npos;
+  };
+  struct Case {
+    std::string_view text;
+    bool lacking;  // with '\\' and '\r'
+  };
+  const Case cases[] = {
+      {"", true},
+      {"500 pcs polo shirt cotton, navy or white, size M đến XL", true},
+      {"a\\nb", false},
+      {"line\r\nnext", false},
+      {"Nguyễn Văn ÁÉ ȳ ʰ", true},        // U+0080..U+02FF and U+1E00..U+1EFF
+      {"e\xCC\x81", false},               // a combining accent
+      {"price 5 \xE2\x82\xAC", false},    // the euro sign, beyond the plain ranges
+      {"\xC3", false},                    // cut at the end
+      {"\xE1\xBB", false},                // cut at the end
+      {"\xC0\xAF", false},                // overlong
+      {"\xE1\xBC\x80", false},            // U+1F00, past Latin Extended Additional
+      {"0123456789abcdef\\", false},      // the byte asked about after sixteen
+      {"0123456789abcde\xC3\xA9", true},  // a character across the sixteenth byte
+      {"0123456789abcdefghijklmnopqrst\r", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(is_plain_nfc_lacking(c.text, '\\', '\r'), c.lacking) << c.text;
+    EXPECT_EQ(plain(c.text, '\\', '\r'), c.lacking) << c.text;
+  }
+  const std::string_view pieces[] = {
+      "a",    "Z",        " ",    "\\", "\r",       "\n",           "đ", "ế", "é",
+      "\xC3", "\xE1\xBB", "\x80", "x",  "\xCC\x81", "\xE2\x82\xAC", "y"};
+  const std::pair<char, char> asked[] = {{'\\', '\r'}, {'x', 'y'}};
+  for (std::size_t at = 0; at < 40; ++at) {
+    for (std::string_view piece : pieces) {
+      for (std::size_t total : {at, at + 1, at + 17, std::size_t{48}}) {
+        std::string t(at, 'q');
+        t += piece;
+        if (total > at) t += std::string(total - at, 'r');
+        for (const auto& [a, b] : asked)
+          ASSERT_EQ(is_plain_nfc_lacking(t, a, b), plain(t, a, b)) << t;
+      }
+    }
+  }
+  std::mt19937 rng(11);
+  std::uniform_int_distribution<std::size_t> pick(0, std::size(pieces) - 1);
+  std::uniform_int_distribution<int> length(0, 70);
+  for (int k = 0; k < 20000; ++k) {
+    std::string t;
+    // Mostly plain pieces (the first nine but the two bytes asked about),
+    // so that many texts pass the whole way.
+    for (int n = length(rng); n > 0; --n) {
+      std::size_t i = pick(rng);
+      if (k % 4 != 0) i = std::size_t{5} + i % 4;  // "\n", "đ", "ế", "é"
+      t += pieces[i];
+    }
+    for (const auto& [a, b] : asked) ASSERT_EQ(is_plain_nfc_lacking(t, a, b), plain(t, a, b)) << t;
+  }
+}
+
+}  // namespace
 
 }  // namespace textservices

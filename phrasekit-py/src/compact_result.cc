@@ -357,9 +357,9 @@ void CompactResultBuilder::add(const ItemFields& item) {
   p = put_varint(p, flags);
   // Inlined, so that the write position stays in a register.
   for_each_field(
-      item, [&](ItemField, const auto& v) __attribute__((always_inline)) {
+      item, [&](ItemField f, const auto& v) __attribute__((always_inline)) {
         if constexpr (kIsNumber<decltype(v)>) {
-          const uint32_t state = number_state(v);
+          const uint32_t state = state_of(flags, f);
           if (state == kAbsent) return;
           // A number can follow a text, whose room ended where it did.
           room(10);
@@ -408,6 +408,8 @@ CompactResult CompactResultBuilder::finish() && {
   seal();
   return std::move(result_);
 }
+
+void CompactResultBuilder::finish_in_place() && { seal(); }
 
 CompactResult compact(const ParseResultRecord& record, std::span<uint8_t> first_block) {
   CompactResultBuilder b(record.is_rfq, first_block);

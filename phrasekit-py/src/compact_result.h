@@ -31,6 +31,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "phrasekit-py/src/records.h"
@@ -301,7 +302,19 @@ class CompactResultBuilder {
   explicit CompactResultBuilder(bool is_rfq, std::span<uint8_t> first_block = {})
       : stage_(first_block.empty() ? nullptr : first_block.data()),
         capacity_(first_block.size()),
-        stage_lent_(!first_block.empty()) {
+        stage_lent_(!first_block.empty()),
+        own_(std::in_place),
+        result_(*own_) {
+    result_.is_rfq_ = is_rfq;
+  }
+  // The same, writing the result straight into `target` (an empty result
+  // that outlives the builder), which `finish_in_place` completes: a caller
+  // that keeps the result in place of its own spares moving it there.
+  CompactResultBuilder(CompactResult& target, bool is_rfq, std::span<uint8_t> first_block = {})
+      : stage_(first_block.empty() ? nullptr : first_block.data()),
+        capacity_(first_block.size()),
+        stage_lent_(!first_block.empty()),
+        result_(target) {
     result_.is_rfq_ = is_rfq;
   }
   ~CompactResultBuilder();
@@ -314,6 +327,8 @@ class CompactResultBuilder {
   }
   // The finished result; the builder is spent.
   CompactResult finish() &&;
+  // Completes the result in its target; the builder is spent.
+  void finish_in_place() &&;
 
  private:
   void reserve(std::size_t more) {
@@ -329,7 +344,9 @@ class CompactResultBuilder {
   std::size_t capacity_ = 0;
   std::size_t block_target_ = 4096;
   bool stage_lent_ = false;
-  CompactResult result_;
+  // The result written: `own_` unless a target was given.
+  std::optional<CompactResult> own_;
+  CompactResult& result_;
 };
 
 // A compact result holding exactly `record`'s items and trade terms (item

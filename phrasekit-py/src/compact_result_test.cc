@@ -194,5 +194,38 @@ TEST(CompactResult, LentBytesHoldTheFirstRecords) {
   }
 }
 
+// A builder that writes into a result kept elsewhere leaves there the result
+// that a builder of its own would hand over, lent bytes or not.
+TEST(CompactResult, ABuilderWritesInPlaceWhatItWouldHandOver) {
+  ParseResultRecord r;
+  r.items = edge_items();
+  for (std::size_t size : {std::size_t{0}, std::size_t{40}, std::size_t{30000}}) {
+    std::vector<uint8_t> lent(size);
+    CompactResult in_place;
+    {
+      CompactResultBuilder b(in_place, false, std::span<uint8_t>(lent.data(), size));
+      for (const ParsedItemRecord& i : r.items) {
+        b.add(ItemFields{.chunks = i.chunks,
+                         .qty = i.qty,
+                         .qty_max = i.qty_max,
+                         .uom = i.uom,
+                         .price = i.price,
+                         .currency = i.currency,
+                         .origin = i.origin,
+                         .dims = i.dims});
+      }
+      std::move(b).finish_in_place();
+    }
+    ParseResultRecord expected = r;
+    for (ParsedItemRecord& i : expected.items) {
+      i.colors = i.sizes = i.materials = i.genders = i.specs = i.standards = i.ambiguous = {};
+    }
+    EXPECT_EQ(in_place.size(), r.items.size()) << "size " << size;
+    EXPECT_FALSE(in_place.is_rfq());
+    EXPECT_EQ(in_place.to_record(), expected) << "size " << size;
+    EXPECT_EQ(in_place.begin().record() == lent.data(), size == 30000) << "size " << size;
+  }
+}
+
 }  // namespace
 }  // namespace bidsift

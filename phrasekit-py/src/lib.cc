@@ -84,8 +84,8 @@ PyObject* parse(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kw
   PyObject* result = new_parse_result(&lent);
   if (result == nullptr) return nullptr;
   try {
-    set_parse_result(result,
-                     routed_parse(std::string_view(utf8, static_cast<std::size_t>(size)), lent));
+    routed_parse_into(std::string_view(utf8, static_cast<std::size_t>(size)),
+                      parse_result_body(result), lent);
     return result;
   } catch (...) {
     Py_DECREF(result);

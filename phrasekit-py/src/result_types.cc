@@ -388,8 +388,6 @@ PyObject* new_parse_result(std::span<uint8_t>* lent) {
   return self;
 }
 
-void set_parse_result(PyObject* self, CompactResult&& result) {
-  record_of<ResultBody>(self).result = std::move(result);
-}
+CompactResult& parse_result_body(PyObject* self) { return record_of<ResultBody>(self).result; }
 
 }  // namespace bidsift

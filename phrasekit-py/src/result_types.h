@@ -30,9 +30,10 @@ const ResultTypes* create_result_types();
 // lends for the first records of the result it is to hold (see
 // routed_parse); null with an error set.
 PyObject* new_parse_result(std::span<uint8_t>* lent);
-// Gives `self`, made by new_parse_result, its result (moved in), which may
-// refer to the bytes the object lent.
-void set_parse_result(PyObject* self, CompactResult&& result);
+// The result held by `self`, made by new_parse_result: empty until written
+// (see routed_parse_into), and then it may refer to the bytes the object
+// lent.
+CompactResult& parse_result_body(PyObject* self);
 
 }  // namespace bidsift
 

@@ -82,39 +82,70 @@ class RfqItems final : public tenderkit::RfqItemSink {
   CompactResultBuilder& out_;
 };
 
-CompactResult run_query(std::string_view text, std::span<uint8_t> first_block) {
-  CompactResultBuilder out(false, first_block);
+void run_query(std::string_view text, CompactResult& result, std::span<uint8_t> first_block) {
+  CompactResultBuilder out(result, false, first_block);
   QueryItems items(out);
   phrasekit::parse_query(text, items);
-  return std::move(out).finish();
+  std::move(out).finish_in_place();
 }
 
-CompactResult run_rfq(std::string_view text, std::span<uint8_t> first_block) {
-  CompactResultBuilder out(true, first_block);
+void run_rfq(std::string_view text, CompactResult& result, std::span<uint8_t> first_block) {
+  CompactResultBuilder out(result, true, first_block);
   RfqItems items(out);
   // An item shows only its first group: the rest of its text need not be read.
   tenderkit::RfqTradeTerms terms = tenderkit::parse_rfq(text, items, 1);
   out.set_trade_terms(TradeTermsRecord{std::move(terms.currency), std::move(terms.incoterm),
                                        std::move(terms.destination), std::move(terms.lead_time),
                                        std::move(terms.payment)});
-  return std::move(out).finish();
+  std::move(out).finish_in_place();
 }
 
 }  // namespace
 
-CompactResult query_route(std::string_view text) { return run_query(text, {}); }
+CompactResult query_route(std::string_view text) {
+  CompactResult result;
+  run_query(text, result, {});
+  return result;
+}
 
-CompactResult rfq_route(std::string_view text) { return run_rfq(text, {}); }
+CompactResult rfq_route(std::string_view text) {
+  CompactResult result;
+  run_rfq(text, result, {});
+  return result;
+}
 
-CompactResult routed_parse(std::string_view text, std::span<uint8_t> first_block) {
+std::string_view routed_text(std::string_view text, std::string* canonical_storage,
+                             std::string* unescaped_storage) {
+  // A text in the plain canonical form with no backslash and no carriage
+  // return is left as it stands by both steps below: one pass tells.
+  if (textservices::is_plain_nfc_lacking(text, '\\', '\r')) return text;
+  return routed_text_plain(text, canonical_storage, unescaped_storage);
+}
+
+std::string_view routed_text_plain(std::string_view text, std::string* canonical_storage,
+                                   std::string* unescaped_storage) {
   // Canonical form first, so that an escape is recognised exactly where it
   // stands in the composed text.
+  const std::string_view unescaped =
+      tenderkit::unescape(textservices::canonical_text(text, canonical_storage), unescaped_storage);
+  if (!unescaped_storage->empty()) std::string().swap(*canonical_storage);
+  return unescaped;
+}
+
+void routed_parse_into(std::string_view text, CompactResult& out, std::span<uint8_t> first_block) {
   std::string canonical_storage, unescaped_storage;
-  const std::string_view unescaped = tenderkit::unescape(
-      textservices::canonical_text(text, &canonical_storage), &unescaped_storage);
-  if (!unescaped_storage.empty()) std::string().swap(canonical_storage);
-  return tenderkit::detects_rfq(unescaped) ? run_rfq(unescaped, first_block)
-                                           : run_query(unescaped, first_block);
+  const std::string_view unescaped = routed_text(text, &canonical_storage, &unescaped_storage);
+  if (tenderkit::detects_rfq(unescaped)) {
+    run_rfq(unescaped, out, first_block);
+  } else {
+    run_query(unescaped, out, first_block);
+  }
+}
+
+CompactResult routed_parse(std::string_view text, std::span<uint8_t> first_block) {
+  CompactResult result;
+  routed_parse_into(text, result, first_block);
+  return result;
 }
 
 }  // namespace bidsift

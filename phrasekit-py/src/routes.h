@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "phrasekit-py/src/compact_result.h"
@@ -20,10 +21,24 @@ CompactResult query_route(std::string_view text);
 // One item per RFQ line item (phrases and lists from its first group only),
 // the document's trade terms, `is_rfq` true.
 CompactResult rfq_route(std::string_view text);
+// The text that the routed parse reads: `text` in canonical form (see
+// textservices::canonical_text) with literal backslash-n and backslash-t
+// and lone carriage returns unescaped (see tenderkit::unescape). `text`
+// itself when neither step changes it, else a view of one of the two
+// storages. `routed_text` tells in one pass for most texts; the plain form
+// runs both steps.
+std::string_view routed_text(std::string_view text, std::string* canonical_storage,
+                             std::string* unescaped_storage);
+std::string_view routed_text_plain(std::string_view text, std::string* canonical_storage,
+                                   std::string* unescaped_storage);
 // The whole entry: unescape, detect, route. Throws only on internal failure.
 // The first records go to `first_block` if given (see CompactResultBuilder):
 // the result must then not outlive it.
 CompactResult routed_parse(std::string_view text, std::span<uint8_t> first_block = {});
+// The same, written straight into `out`, an empty result. Should it throw,
+// `out` holds the records written so far.
+void routed_parse_into(std::string_view text, CompactResult& out,
+                       std::span<uint8_t> first_block = {});
 
 }  // namespace bidsift
 

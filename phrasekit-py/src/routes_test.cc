@@ -156,6 +156,11 @@ TEST(RoutedParse, LentBytesGiveTheSameRecords) {
     for (std::size_t size : {std::size_t{16}, lent.size()}) {
       ASSERT_EQ(routed_parse(t, std::span<uint8_t>(lent.data(), size)).to_record(), expected)
           << "text: " << t;
+      // Written straight into a result kept elsewhere, as the module does.
+      CompactResult in_place;
+      routed_parse_into(t, in_place, std::span<uint8_t>(lent.data(), size));
+      ASSERT_EQ(in_place.to_record(), expected) << "text: " << t;
+      EXPECT_EQ(in_place.is_rfq(), expected.is_rfq) << "text: " << t;
     }
   }
 }
@@ -167,6 +172,26 @@ TEST(RoutedParse, RoutesByDetection) {
   EXPECT_EQ(rfq_route("1. Polo shirt").to_record(), routed_parse("1. Polo shirt").to_record());
   EXPECT_EQ(query_route("200 pcs polo shirt").to_record(),
             routed_parse("200 pcs polo shirt").to_record());
+}
+
+// The routed text found in one pass is the text that canonical form and
+// unescaping give, on the corpus, the generated texts and texts that need
+// either step.
+TEST(RoutedText, OnePassGivesTheTextOfBothSteps) {
+  std::vector<std::string> texts = corpus_texts();
+  for (std::string& t : generated_texts()) texts.push_back(std::move(t));
+  for (const char* t : {"line\rnext", "line\r\nnext", "tab\\there", "a\\\\nb", "e\xCC\x81 \\n x",
+                        "\xC3 bad", "caf\xC3\xA9\r", "Nguyễn\\n", "x\xE2\x80\xA8y\\t"}) {
+    texts.emplace_back(t);
+  }
+  for (const std::string& t : texts) {
+    std::string c1, u1, c2, u2;
+    const std::string_view fast = routed_text(t, &c1, &u1);
+    const std::string_view plain = routed_text_plain(t, &c2, &u2);
+    ASSERT_EQ(fast, plain) << "text: " << t;
+    // The text itself whenever the steps change nothing.
+    EXPECT_EQ(fast.data() == t.data(), plain.data() == t.data()) << "text: " << t;
+  }
 }
 
 }  // namespace

@@ -7,6 +7,10 @@
 #include <cstring>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "phrasekit/src/number_scan.h"
 #include "textservices/numbers.h"
 #include "textservices/unicode.h"
@@ -173,6 +177,25 @@ inline std::size_t lower_ascii_words(const char* src, char* dst, std::size_t n) 
   return i;
 }
 
+#if defined(__SSE2__)
+// The same sixteen bytes at a time, for as long as the next sixteen are all
+// ASCII: a byte from 'A' to 'Z' (compared as signed bytes, which ASCII ones
+// are) gains 0x20.
+inline std::size_t lower_ascii_blocks(const char* src, char* dst, std::size_t n) {
+  const __m128i before_a = _mm_set1_epi8('A' - 1), after_z = _mm_set1_epi8('Z' + 1);
+  const __m128i case_bit = _mm_set1_epi8(0x20);
+  std::size_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+    if (_mm_movemask_epi8(x) != 0) break;
+    const __m128i upper = _mm_and_si128(_mm_cmpgt_epi8(x, before_a), _mm_cmplt_epi8(x, after_z));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i),
+                     _mm_or_si128(x, _mm_and_si128(upper, case_bit)));
+  }
+  return i;
+}
+#endif
+
 // The same for eight bytes of which some are beyond ASCII (top bit set):
 // those are left as they are.
 constexpr std::uint64_t lower_ascii_bytes(std::uint64_t x) {
@@ -210,7 +233,13 @@ std::optional<PlainText> lower_plain(std::string_view query, TextBuffer& buffer)
   char* dst = buffer.reserve(n + 8, 0);
   std::size_t i = 0, j = 0;
   while (i < n) {
-    // Runs of eight ASCII bytes.
+    // Runs of sixteen ASCII bytes where the machine reads them at once,
+    // then runs of eight.
+#if defined(__SSE2__)
+    const std::size_t blocks = lower_ascii_blocks(src + i, dst + j, n - i);
+    i += blocks;
+    j += blocks;
+#endif
     const std::size_t run = lower_ascii_words(src + i, dst + j, n - i);
     i += run;
     j += run;
@@ -274,8 +303,15 @@ inline std::size_t char_length(std::string_view text, std::size_t pos) {
   return std::min(n, text.size() - pos);
 }
 
-std::size_t skip_white_space(std::string_view text, std::size_t pos) {
+// ASCII white space is looked up in the run loop's table; other bytes go
+// through the general rule.
+inline std::size_t skip_white_space(std::string_view text, std::size_t pos) {
   while (pos < text.size()) {
+    if (kAsciiWhiteSpace[static_cast<unsigned char>(text[pos])]) {
+      ++pos;
+      continue;
+    }
+    if (static_cast<unsigned char>(text[pos]) < 0x80) break;
     std::size_t n = white_space_at(text, pos);
     if (n == 0) break;
     pos += n;

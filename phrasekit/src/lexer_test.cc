@@ -429,6 +429,15 @@ TEST(Lexer, TextIsTheTrimmedLowerCaseQuery) {
     for (std::size_t i = 0; i < n / 2; ++i) grows += "\u0130";
     queries.push_back(grows + "x");
   }
+  // Runs of ASCII around the sixteen- and eight-byte steps of the pass, with
+  // the bytes next to the upper-case letters, then a character beyond ASCII.
+  for (std::size_t n : {7, 8, 9, 15, 16, 17, 23, 24, 31, 32, 33, 48}) {
+    std::string run;
+    for (std::size_t i = 0; i < n; ++i) run += "@AZ[`az{"[i % 8];
+    queries.push_back(run);
+    queries.push_back(run + "Á" + run);
+    queries.push_back("Ế" + run + "Z");
+  }
   EXPECT_GT(queries.size(), 1000u);
   // Every character of the first planes between ASCII letters, among them
   // the ones whose form the lexer keeps and the ones it leaves to the full

@@ -89,11 +89,12 @@ void run_query(std::string_view text, CompactResult& result, std::span<uint8_t> 
   std::move(out).finish_in_place();
 }
 
+// `text` as routed_text gives it.
 void run_rfq(std::string_view text, CompactResult& result, std::span<uint8_t> first_block) {
   CompactResultBuilder out(result, true, first_block);
   RfqItems items(out);
   // An item shows only its first group: the rest of its text need not be read.
-  tenderkit::RfqTradeTerms terms = tenderkit::parse_rfq(text, items, 1);
+  tenderkit::RfqTradeTerms terms = tenderkit::parse_prepared_rfq(text, items, 1);
   out.set_trade_terms(TradeTermsRecord{std::move(terms.currency), std::move(terms.incoterm),
                                        std::move(terms.destination), std::move(terms.lead_time),
                                        std::move(terms.payment)});
@@ -110,7 +111,8 @@ CompactResult query_route(std::string_view text) {
 
 CompactResult rfq_route(std::string_view text) {
   CompactResult result;
-  run_rfq(text, result, {});
+  std::string canonical_storage, unescaped_storage;
+  run_rfq(routed_text(text, &canonical_storage, &unescaped_storage), result, {});
   return result;
 }
 

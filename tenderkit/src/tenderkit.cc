@@ -72,9 +72,13 @@ class FirstGroups final : public phrasekit::GroupSink {
 
 RfqTradeTerms parse_rfq(std::string_view document, RfqItemSink& sink, std::size_t max_groups) {
   std::string canonical_storage, unescaped_storage;
-  const std::string_view unescaped =
-      unescape(textservices::canonical_text(document, &canonical_storage), &unescaped_storage);
+  return parse_prepared_rfq(
+      unescape(textservices::canonical_text(document, &canonical_storage), &unescaped_storage),
+      sink, max_groups);
+}
 
+RfqTradeTerms parse_prepared_rfq(std::string_view unescaped, RfqItemSink& sink,
+                                 std::size_t max_groups) {
   // The document's currency is every item's fallback, so the trade terms
   // come first; then the items are cut, read and handed over one by one, as
   // views of the document, so that no list of item texts is held.

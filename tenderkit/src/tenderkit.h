@@ -59,6 +59,11 @@ class RfqItemSink {
 // many.
 RfqTradeTerms parse_rfq(std::string_view document, RfqItemSink& sink,
                         std::size_t max_groups = SIZE_MAX);
+// The same for a document already in canonical form and unescaped, as
+// `unescape(canonical_text(document))` gives it (both steps leave such a
+// text as it stands), for a caller that has prepared it once already.
+RfqTradeTerms parse_prepared_rfq(std::string_view prepared, RfqItemSink& sink,
+                                 std::size_t max_groups = SIZE_MAX);
 
 // `text` with every backslash followed by "n" turned into a line feed, then
 // every backslash followed by "t" into a tab, and then every carriage return

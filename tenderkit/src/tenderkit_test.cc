@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "phrasekit/src/phrasekit.h"
+#include "textservices/unicode.h"
 
 namespace tenderkit {
 namespace {
@@ -158,6 +159,30 @@ TEST(ParseRfq, ASinkThatOnlyReadsGetsTheSameItems) {
       if (expected.groups.size() > 1) expected.groups.resize(1);
       EXPECT_EQ(sink.items[i], expected) << "item " << i << " of: " << doc;
     }
+  }
+}
+
+// A document prepared once (canonical form, then unescaped) reads as the
+// document itself: texts that need either step, both, or neither.
+TEST(ParseRfq, APreparedDocumentReadsAsTheDocument) {
+  struct Collecting final : RfqItemSink {
+    void take(RfqItem&& item) override { items.push_back(std::move(item)); }
+    std::vector<RfqItem> items;
+  };
+  const std::string documents[] = {
+      "1. Polo shirt, 200 pcs\\n2. Cap, target 2 USD\\tFOB Hamburg",
+      "1. a\u0301o s\u01A1 mi, 200 ca\u0301i\r2. mu\u0303\r\n3. cap",
+      "Dear supplier,\r1. Box 5 kg\\n2. Bolt M8\\\\n",
+      "1. Tote bag 38x42cm, 500 pcs\n2. cap",
+  };
+  for (const std::string& doc : documents) {
+    std::string canonical_storage, unescaped_storage;
+    const std::string_view prepared =
+        unescape(textservices::canonical_text(doc, &canonical_storage), &unescaped_storage);
+    const RfqResult expected = parse_rfq(doc);
+    Collecting sink;
+    EXPECT_EQ(parse_prepared_rfq(prepared, sink), expected.trade_terms) << doc;
+    EXPECT_EQ(sink.items, expected.items) << doc;
   }
 }
 

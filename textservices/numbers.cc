@@ -99,16 +99,22 @@ std::optional<double> read_number(std::string_view run, DotGroups dots) {
   std::uint64_t mantissa = 0;
   std::size_t digits = 0, before_last = 0;
   for (std::size_t i = 0; i < run.size(); ++i) {
-    const char c = run[i];
-    if (c == ',' || c == '.') {
-      (c == ',' ? seps.commas : seps.points) += 1;
-      seps.last = i;
-      before_last = digits;
+    // A digit is the common byte: one unsigned comparison tells it.
+    const unsigned digit = static_cast<unsigned char>(run[i]) - unsigned{'0'};
+    if (digit < 10) {
+      if (++digits > 19) return read_number_plain(run, dots);
+      mantissa = mantissa * 10 + digit;
       continue;
     }
-    if (c < '0' || c > '9') return std::nullopt;
-    if (++digits > 19) return read_number_plain(run, dots);
-    mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
+    if (run[i] == ',') {
+      ++seps.commas;
+    } else if (run[i] == '.') {
+      ++seps.points;
+    } else {
+      return std::nullopt;
+    }
+    seps.last = i;
+    before_last = digits;
   }
   const bool point = last_is_decimal(seps, run.size(), dots);
   const std::size_t before_point = point ? before_last : 0;

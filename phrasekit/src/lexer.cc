@@ -609,7 +609,14 @@ std::optional<Lexer::Quantity> Lexer::read_quantity(std::string_view rest) const
   if (!number) return std::nullopt;
   const std::size_t unit_from = skip_white_space(rest, *number);
   const std::optional<UnitFound> unit = unit_at(ontology_, rest.substr(unit_from));
+  // Without a unit the number must stand alone: «3xl» and «10k» are not
+  // quantities. Told before the value is worked out: the value reads the
+  // whole number, and in «7,777,…,777a» the lexer comes back to a number
+  // that does not stand alone at every group of the chain.
+  if (!unit && !is_boundary(rest.substr(*number))) return std::nullopt;
   const std::string_view digits = rest.substr(0, *number);
+  const char* const number_end = digits.data() + digits.size();
+  if (number_end == no_quantity_end_ && digits.data() <= no_quantity_from_) return std::nullopt;
   // How dots read matters only to a number with a dot in it.
   auto dots = textservices::DotGroups::Decimal;
   if (unit) {
@@ -618,12 +625,26 @@ std::optional<Lexer::Quantity> Lexer::read_quantity(std::string_view rest) const
     dots = range_end_dots(rest.substr(*number));
   }
   std::optional<double> value = number_value(digits, dots);
-  // A number in other digits than ASCII, or zero, is no quantity.
-  if (!value || *value == 0) return std::nullopt;
+  // A number in other digits than ASCII, or zero, is no quantity. So is
+  // every later start in it that ends with it: one that holds the same
+  // digit beyond ASCII (any byte beyond ASCII in a number is part of one),
+  // or the rest of a zero.
+  if (!value) {
+    for (std::size_t i = digits.size(); i-- > 0;) {
+      if (static_cast<unsigned char>(digits[i]) >= 0x80) {
+        no_quantity_end_ = number_end;
+        no_quantity_from_ = digits.data() + i;
+        break;
+      }
+    }
+    return std::nullopt;
+  }
+  if (*value == 0) {
+    no_quantity_end_ = number_end;
+    no_quantity_from_ = number_end - 1;
+    return std::nullopt;
+  }
   if (unit) return Quantity{*value, unit->unit, unit_from + unit->length};
-  // Without a unit the number must stand alone: «3xl» and «10k» are not
-  // quantities.
-  if (!is_boundary(rest.substr(*number))) return std::nullopt;
   return Quantity{*value, std::nullopt, *number};
 }
 

@@ -187,6 +187,12 @@ class Lexer {
   bool stopped_ = false;
   // The runs of thousands groups read so far in `text_`.
   mutable NumberMemo number_memo_;
+  // The last number found to be no quantity for a reason that every later
+  // start in it shares (a digit beyond ASCII, or a zero value): where it
+  // ends, and the last start that shares the reason. A long run read at
+  // each of its groups is then not read for its value every time.
+  mutable const char* no_quantity_end_ = nullptr;
+  mutable const char* no_quantity_from_ = nullptr;
 };
 
 // The tokens of `query` (valid UTF-8) over the shared ontology.

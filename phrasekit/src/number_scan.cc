@@ -21,9 +21,15 @@ class AsciiNumber {
 
   // Whether a character beyond ASCII that may be a digit was looked at.
   bool saw_non_ascii() const { return non_ascii_; }
+  // The memo's run, when the groups after the leading digits were a run of
+  // it with three or more groups ahead; else null.
+  NumberMemo::Run* long_run() const { return long_run_; }
+  // How many digits lead the number.
+  std::size_t leading_digits() const { return leading_; }
 
   std::optional<std::size_t> length() {
     const std::size_t run = digits(0);
+    leading_ = run;
     if (run == 0) return std::nullopt;
     // Every alternative goes on past the digits only with a separator:
     // without one, what follows below would find no groups and end here.
@@ -99,6 +105,9 @@ class AsciiNumber {
     if (run != nullptr && g.count > 0 && !inside) {
       *run = NumberMemo::Run{here, text_.data() + g.end};
     }
+    if (run != nullptr && g.count >= 3 && (!inside || (here - run->from) % 4 == 0)) {
+      long_run_ = run;
+    }
     return g;
   }
   // [.,]?\d at `i`.
@@ -110,6 +119,8 @@ class AsciiNumber {
   std::string_view text_;
   NumberMemo* memo_;
   bool non_ascii_ = false;
+  NumberMemo::Run* long_run_ = nullptr;
+  std::size_t leading_ = 0;
 };
 
 }  // namespace
@@ -129,7 +140,32 @@ std::optional<std::size_t> read_number_length(std::string_view rest, NumberMemo*
   }
   AsciiNumber number(rest, memo);
   std::optional<std::size_t> length = number.length();
-  if (number.saw_non_ascii()) return number_length_by_pattern(rest);
+  if (!number.saw_non_ascii()) return length;
+  // A character beyond ASCII that may be a digit ends a run of groups: only
+  // the pattern can tell where the number ends. From a start with three or
+  // more groups of the run ahead, every alternative reads the same: the
+  // first two (groups, then a decimal part) and the next two (two or more
+  // groups and no digit after them) take the run's groups possessively
+  // whatever digits lead, so they reach the same end or fail alike; the last
+  // takes the leading digits and the next group, which a separator follows.
+  // So the pattern's answer for the first such start serves every later one,
+  // and a long run read at each of its groups stays linear.
+  NumberMemo::Run* run = number.long_run();
+  if (run != nullptr && run->pattern_known) {
+    if (run->pattern_end != nullptr)
+      return static_cast<std::size_t>(run->pattern_end - rest.data());
+    return number.leading_digits() + 4;
+  }
+  length = number_length_by_pattern(rest);
+  if (run != nullptr && length) {
+    const char* end = rest.data() + *length;
+    if (end >= run->end) {
+      run->pattern_known = true;
+      run->pattern_end = end;
+    } else if (*length == number.leading_digits() + 4) {
+      run->pattern_known = true;
+    }
+  }
   return length;
 }
 

@@ -35,11 +35,22 @@ constexpr bool may_start_number(unsigned char first) {
 // instead of walking the rest of the run again, which keeps reading every
 // number of a text linear in its length. Use one memo per text; every
 // `rest` passed with it must be a view into that same text.
+//
+// Where the run ends before a digit beyond ASCII, only the pattern can read
+// a number in it; its answer for a start with three or more groups of the
+// run ahead is the same for every such start (see read_number_length), so
+// the memo keeps that too.
 class NumberMemo {
  public:
   struct Run {
     const char* from = nullptr;  // a group separator that begins the run
     const char* end = nullptr;   // just after the run's last group
+    // The pattern's answer for a start with three or more groups ahead:
+    // nothing yet, the end it reached (at or past `end`), or, when
+    // `pattern_end` is null and `pattern_known` set, the start's digits and
+    // one group.
+    bool pattern_known = false;
+    const char* pattern_end = nullptr;
   };
   Run& run(char separator) { return separator == ',' ? commas_ : dots_; }
 

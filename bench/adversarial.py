@@ -240,8 +240,16 @@ def _vocabulary():
         "color_map": list(q.COLOR_MAP), "size_map": list(q.SIZE_MAP),
         "material_map": list(q.MATERIAL_MAP), "gender_map": list(q.GENDER_MAP),
         "country_map": list(q.COUNTRY_MAP), "unit_map": list(q.UNIT_MAP),
+        # The lexer's separator marks, a rule of its own rather than a table.
+        "separator_marks": ["/", ","],
     }
     return tables
+
+
+# The tables whose entries join words: each also stands between words
+# («a,a,…», «a and a and …»), where the pipeline builds one group of many
+# chunks.
+CONNECTOR_TABLES = ("and_words", "or_words", "range_words", "separator_marks")
 
 
 def _near_miss(text):
@@ -314,6 +322,15 @@ def shapes():
         if rule.startswith("RE_") or rule == "NUMBER":
             first = next((c for c in text if c.isalnum()), text[0])
             add(rule, f"{name} after a run item", "1. x ", text + " ", "", lead=first + " ")
+        if rule in CONNECTOR_TABLES:
+            word = text.strip()
+            joins = [("spaced", " " + word + " ")]
+            if not word[-1].isalnum():
+                joins.append(("glued", word))
+            for join_name, join in joins:
+                for context in ("alone", "item"):
+                    add(rule, f"{name} between words {join_name} {context}",
+                        *_in_context(context, "", "a" + join, ""))
     for name, source in _patterns().items():
         for k, (before, body, after) in enumerate(pattern_chains(source)):
             base = f"{name} chain{k}"

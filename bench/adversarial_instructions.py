@@ -30,7 +30,7 @@ import tempfile
 
 import adversarial
 import benchlib
-from adversarial_report import SCALING_TARGET, parse_size, size_label
+from adversarial_report import SCALING_TARGET, parse_size, select, size_label
 
 CHILD = r"""
 import sys
@@ -110,18 +110,12 @@ def main(argv=None):
         print("valgrind is not installed", file=sys.stderr)
         return 1
     sizes = [parse_size(s) for s in args.sizes.split(",")]
-    shapes = adversarial.shapes()
-    if args.rules:
-        wanted = set(args.rules.split(","))
-        shapes = [s for s in shapes if s.rule in wanted]
-    if args.match:
-        shapes = [s for s in shapes if args.match in s.name]
+    over = None
     if args.over:
         with open(args.over, encoding="utf-8") as f:
             over = {s["shape"] for s in json.load(f)["summary"]
                     if s["ratio"] is not None and s["ratio"] > SCALING_TARGET}
-        shapes = [s for s in shapes if s.name in over]
-    shapes = shapes[::max(args.every, 1)]
+    shapes = select(adversarial.shapes(), args.rules, args.match, args.every, keep=over)
     rows = measure(shapes, sizes)
     if args.json:
         with open(args.json, "w", encoding="utf-8") as f:

@@ -153,6 +153,19 @@ def summarize(shapes, rows, sizes):
     return out
 
 
+def select(shapes, rules=None, match=None, every=1, keep=None):
+    """The shapes of the given rules (comma-separated) whose names contain
+    `match` and, with `keep`, whose names are in it; then every `every`th."""
+    if rules:
+        wanted = set(rules.split(","))
+        shapes = [s for s in shapes if s.rule in wanted]
+    if match:
+        shapes = [s for s in shapes if match in s.name]
+    if keep is not None:
+        shapes = [s for s in shapes if s.name in keep]
+    return shapes[::max(every, 1)]
+
+
 def size_label(size):
     return f"{size // MIB} MiB" if size >= MIB else f"{size // KIB} KiB"
 
@@ -205,13 +218,7 @@ def main(argv=None):
     if args.child:
         child([line for line in sys.stdin.read().splitlines() if line], sizes)
         return 0
-    shapes = adversarial.shapes()
-    if args.rules:
-        wanted = set(args.rules.split(","))
-        shapes = [s for s in shapes if s.rule in wanted]
-    if args.match:
-        shapes = [s for s in shapes if args.match in s.name]
-    shapes = shapes[::max(args.every, 1)]
+    shapes = select(adversarial.shapes(), args.rules, args.match, args.every)
     rows = run(shapes, sizes)
     summary = summarize(shapes, rows, sizes)
     if args.json:

@@ -275,6 +275,33 @@ def _in_context(context, prefix, unit, suffix):
     return "", "1. " + prefix + unit + suffix + "\n", ""
 
 
+# Digits of another script, which the patterns' \d reads as well: every
+# trigger and chain with ASCII digits is also written in Arabic-Indic digits
+# and, for the chains, with the two scripts mixed (the chain's body once in
+# each).
+_OTHER_DIGITS = str.maketrans("0123456789", "٠١٢٣٤٥٦٧٨٩")
+
+
+def _other_digits(text):
+    return text.translate(_OTHER_DIGITS)
+
+
+def _mixed_digits(text):
+    """Every second digit of the text in Arabic-Indic digits."""
+    out, k = [], 0
+    for c in text:
+        if c.isascii() and c.isdigit():
+            k += 1
+            if k % 2 == 0:
+                c = c.translate(_OTHER_DIGITS)
+        out.append(c)
+    return "".join(out)
+
+
+def _has_digit(text):
+    return any(c.isascii() and c.isdigit() for c in text)
+
+
 def _triggers():
     """(rule, trigger name, text) for every sample of every pattern and a
     few entries of every vocabulary table."""
@@ -296,12 +323,18 @@ def _triggers():
 def shapes():
     """Every shape, in a fixed order."""
     out = {}
+    texts = set()  # a text that two rules give is one shape, the first's
 
     def add(rule, name, prefix, unit, suffix, lead=""):
-        if unit and name not in out:
+        text = (prefix, unit, suffix, lead)
+        if unit and name not in out and text not in texts:
             out[name] = Shape(name, rule, prefix, unit, suffix, lead)
+            texts.add(text)
 
-    for rule, name, text in _triggers():
+    triggers = _triggers()
+    triggers += [(rule, f"{name} other digits", _other_digits(text))
+                 for rule, name, text in triggers if _has_digit(text)]
+    for rule, name, text in triggers:
         for sep_name, sep in SEPARATORS.items():
             for context in CONTEXTS:
                 if context == "items" and sep_name != "glued":
@@ -332,12 +365,20 @@ def shapes():
                     add(rule, f"{name} between words {join_name} {context}",
                         *_in_context(context, "", "a" + join, ""))
     for name, source in _patterns().items():
-        for k, (before, body, after) in enumerate(pattern_chains(source)):
-            base = f"{name} chain{k}"
-            add(name, f"{base} complete", before, body, after)
-            add(name, f"{base} complete item", *_in_context("item", before, body, after))
-            add(name, f"{base} partial item", *_in_context("item", before, body, body[:-1]))
-            add(name, f"{base} non-ascii end", before, body, "é")
+        for k, chain in enumerate(pattern_chains(source)):
+            forms = [("", chain)]
+            if _has_digit(chain[0] + chain[1]):
+                before, body, after = chain
+                forms += [(" other digits", tuple(map(_other_digits, chain))),
+                          (" mixed digits", (_mixed_digits(before), body + _other_digits(body),
+                                             _mixed_digits(after)))]
+            for form, (before, body, after) in forms:
+                base = f"{name} chain{k}{form}"
+                add(name, f"{base} complete", before, body, after)
+                add(name, f"{base} complete item", *_in_context("item", before, body, after))
+                add(name, f"{base} partial item",
+                    *_in_context("item", before, body, body[:-1]))
+                add(name, f"{base} non-ascii end", before, body, "é")
     return list(out.values())
 
 

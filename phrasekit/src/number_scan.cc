@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "textservices/digits.h"
 #include "textservices/numbers.h"
 #include "textservices/regex.h"
 #include "textservices/unicode.h"
@@ -12,24 +13,15 @@ namespace {
 // A number as buyers write it, anchored at the current position.
 constinit const textservices::LazyRegex QTY_RE{"^(" BIDSIFT_NUMBER_PATTERN ")"};
 
-// The pattern's alternatives, tried in its order over ASCII text, where its
-// \d is [0-9]. Every byte looked at goes through `at`, which notes whether
-// one was beyond ASCII; the caller then discards the answer.
-class AsciiNumber {
+// The pattern's alternatives, tried in its order. A digit is any character
+// that the pattern's \d reads (textservices/digits.h), so the reading is the
+// pattern's for every text; ASCII digits are told by their byte.
+class NumberReader {
  public:
-  AsciiNumber(std::string_view text, NumberMemo* memo) : text_(text), memo_(memo) {}
-
-  // Whether a character beyond ASCII that may be a digit was looked at.
-  bool saw_non_ascii() const { return non_ascii_; }
-  // The memo's run, when the groups after the leading digits were a run of
-  // it with three or more groups ahead; else null.
-  NumberMemo::Run* long_run() const { return long_run_; }
-  // How many digits lead the number.
-  std::size_t leading_digits() const { return leading_; }
+  NumberReader(std::string_view text, NumberMemo* memo) : text_(text), memo_(memo) {}
 
   std::optional<std::size_t> length() {
     const std::size_t run = digits(0);
-    leading_ = run;
     if (run == 0) return std::nullopt;
     // Every alternative goes on past the digits only with a separator:
     // without one, what follows below would find no groups and end here.
@@ -58,69 +50,71 @@ class AsciiNumber {
 
  private:
   struct Groups {
+    // How many groups: exact up to two, which is all the alternatives tell
+    // apart; a run the memo knows may count as two when it has more.
     std::size_t count;
     std::size_t end;
   };
 
-  // The byte at `i`, or -1 past the end. A character beyond ASCII is never
-  // a separator, and is a digit to the pattern only if it is numeric; only
-  // then can the pattern read further than these ASCII rules, so only then
-  // is the answer handed to the pattern (every byte looked at follows an
-  // ASCII byte, so a byte beyond ASCII here begins a character).
-  int at(std::size_t i) {
-    if (i >= text_.size()) return -1;
-    const unsigned char c = static_cast<unsigned char>(text_[i]);
-    if (c >= 0x80 && !non_ascii_) {
-      non_ascii_ = textservices::is_numeric(textservices::decode_at(text_, i, nullptr));
-    }
-    return c;
+  // The byte at `i`, or -1 past the end.
+  int at(std::size_t i) const {
+    return i < text_.size() ? static_cast<unsigned char>(text_[i]) : -1;
   }
-  bool digit(std::size_t i) {
+  // The byte length of the digit at `i`, or 0.
+  std::size_t digit(std::size_t i) const {
     const int c = at(i);
-    return c >= '0' && c <= '9';
+    if (c < 0x80) return c >= '0' && c <= '9' ? 1 : 0;
+    return textservices::pattern_digit_length(text_, i);
   }
   // The end of the run of digits from `i`.
-  std::size_t digits(std::size_t i) {
-    while (digit(i)) ++i;
+  std::size_t digits(std::size_t i) const {
+    while (const std::size_t length = digit(i)) i += length;
     return i;
   }
+  // The end of `sep` and three digits at `i`, or npos.
+  std::size_t group_end(std::size_t i, char sep) const {
+    if (at(i) != sep) return std::string_view::npos;
+    std::size_t k = i + 1;
+    for (int d = 0; d < 3; ++d) {
+      const std::size_t length = digit(k);
+      if (length == 0) return std::string_view::npos;
+      k += length;
+    }
+    return k;
+  }
   // As many `sep` + three digits as follow `i`, greedily. Inside a run the
-  // memo knows, at one of its group boundaries, the groups up to the run's
-  // end are taken as a whole; the loop then makes the same last test (and
-  // looks at the same bytes) as a walk of the whole run would.
+  // memo knows, once two groups are counted from one of its group
+  // boundaries, the groups up to the run's end are taken as a whole: the
+  // run was walked greedily to its end, and a separator inside it begins a
+  // group (no digit's bytes hold "," or "."). The loop then makes the same
+  // last test as a walk of the whole run would.
   Groups groups(std::size_t i, char sep) {
     Groups g{0, i};
     const char* here = text_.data() + i;
     NumberMemo::Run* run = memo_ != nullptr ? &memo_->run(sep) : nullptr;
     const bool inside =
         run != nullptr && run->from != nullptr && here >= run->from && here <= run->end;
-    if (inside && (here - run->from) % 4 == 0) {
-      g.count = static_cast<std::size_t>(run->end - here) / 4;
-      g.end = i + static_cast<std::size_t>(run->end - here);
-    }
-    while (at(g.end) == sep && digit(g.end + 1) && digit(g.end + 2) && digit(g.end + 3)) {
-      g.end += 4;
+    for (std::size_t e = group_end(g.end, sep); e != std::string_view::npos;
+         e = group_end(g.end, sep)) {
+      g.end = e;
       ++g.count;
+      if (inside && g.count == 2 && text_.data() + g.end < run->end) {
+        g.end = static_cast<std::size_t>(run->end - text_.data());
+      }
     }
     if (run != nullptr && g.count > 0 && !inside) {
       *run = NumberMemo::Run{here, text_.data() + g.end};
     }
-    if (run != nullptr && g.count >= 3 && (!inside || (here - run->from) % 4 == 0)) {
-      long_run_ = run;
-    }
     return g;
   }
   // [.,]?\d at `i`.
-  bool digit_follows(std::size_t i) {
+  bool digit_follows(std::size_t i) const {
     const int c = at(i);
-    return digit(i) || ((c == '.' || c == ',') && digit(i + 1));
+    return digit(i) != 0 || ((c == '.' || c == ',') && digit(i + 1) != 0);
   }
 
   std::string_view text_;
   NumberMemo* memo_;
-  bool non_ascii_ = false;
-  NumberMemo::Run* long_run_ = nullptr;
-  std::size_t leading_ = 0;
 };
 
 }  // namespace
@@ -132,41 +126,7 @@ std::optional<std::size_t> number_length_by_pattern(std::string_view rest) {
 }
 
 std::optional<std::size_t> read_number_length(std::string_view rest, NumberMemo* memo) {
-  // The pattern's \d is a decimal digit (Nd), a kind of numeric character:
-  // a text that starts with any other character beyond ASCII holds none.
-  if (!rest.empty() && static_cast<unsigned char>(rest[0]) >= 0x80 &&
-      !textservices::is_numeric(textservices::decode_at(rest, 0, nullptr))) {
-    return std::nullopt;
-  }
-  AsciiNumber number(rest, memo);
-  std::optional<std::size_t> length = number.length();
-  if (!number.saw_non_ascii()) return length;
-  // A character beyond ASCII that may be a digit ends a run of groups: only
-  // the pattern can tell where the number ends. From a start with three or
-  // more groups of the run ahead, every alternative reads the same: the
-  // first two (groups, then a decimal part) and the next two (two or more
-  // groups and no digit after them) take the run's groups possessively
-  // whatever digits lead, so they reach the same end or fail alike; the last
-  // takes the leading digits and the next group, which a separator follows.
-  // So the pattern's answer for the first such start serves every later one,
-  // and a long run read at each of its groups stays linear.
-  NumberMemo::Run* run = number.long_run();
-  if (run != nullptr && run->pattern_known) {
-    if (run->pattern_end != nullptr)
-      return static_cast<std::size_t>(run->pattern_end - rest.data());
-    return number.leading_digits() + 4;
-  }
-  length = number_length_by_pattern(rest);
-  if (run != nullptr && length) {
-    const char* end = rest.data() + *length;
-    if (end >= run->end) {
-      run->pattern_known = true;
-      run->pattern_end = end;
-    } else if (*length == number.leading_digits() + 4) {
-      run->pattern_known = true;
-    }
-  }
-  return length;
+  return NumberReader(rest, memo).length();
 }
 
 std::optional<double> read_number_value(std::string_view run, textservices::DotGroups dots) {

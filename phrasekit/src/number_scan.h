@@ -5,10 +5,9 @@
 //   number_length("2,000 pcs") == 5     number_length("1,000,0000") == 5
 //   number_length("1.5kg") == 3         number_length("x1") == nothing
 //
-// `number_length` reads ASCII text by hand and hands any text in which it
-// would have to look at a byte beyond ASCII (a digit of another script may
-// be there) to the pattern, so both always agree; the tests compare them.
-// Both are pure and safe for concurrent use.
+// `number_length` reads the text by hand, with the pattern's own digits in
+// every script (textservices/digits.h), so both always agree; the tests
+// compare them. Both are pure and safe for concurrent use.
 #ifndef BIDSIFT_PHRASEKIT_NUMBER_SCAN_H_
 #define BIDSIFT_PHRASEKIT_NUMBER_SCAN_H_
 
@@ -35,22 +34,11 @@ constexpr bool may_start_number(unsigned char first) {
 // instead of walking the rest of the run again, which keeps reading every
 // number of a text linear in its length. Use one memo per text; every
 // `rest` passed with it must be a view into that same text.
-//
-// Where the run ends before a digit beyond ASCII, only the pattern can read
-// a number in it; its answer for a start with three or more groups of the
-// run ahead is the same for every such start (see read_number_length), so
-// the memo keeps that too.
 class NumberMemo {
  public:
   struct Run {
     const char* from = nullptr;  // a group separator that begins the run
     const char* end = nullptr;   // just after the run's last group
-    // The pattern's answer for a start with three or more groups ahead:
-    // nothing yet, the end it reached (at or past `end`), or, when
-    // `pattern_end` is null and `pattern_known` set, the start's digits and
-    // one group.
-    bool pattern_known = false;
-    const char* pattern_end = nullptr;
   };
   Run& run(char separator) { return separator == ',' ? commas_ : dots_; }
 
@@ -58,8 +46,7 @@ class NumberMemo {
   Run commas_, dots_;
 };
 
-// `number_length` for any text: the hand reading and, where it looks at a
-// byte beyond ASCII, the pattern.
+// `number_length` for any text, read by hand.
 std::optional<std::size_t> read_number_length(std::string_view rest, NumberMemo* memo);
 
 // The byte length of the number at the start of `rest` (valid UTF-8), or

@@ -75,7 +75,8 @@ TEST(NumberLength, AgreesWithThePatternOnLongRandomTexts) {
 // that end whole, in a partial group, before a decimal part or before a
 // character beyond ASCII.
 TEST(NumberLength, WithAMemoAgreesWithThePatternAtEveryOffset) {
-  const std::vector<std::string> pieces = {",000", ".000", ",12", ".5", "7", " ", "x", "٣", "é"};
+  const std::vector<std::string> pieces = {",000", ".000", ",12",  ".5",    "7", " ",   "x",
+                                           "٣",    "é",    ",٣٣٣", ".7٣５", "²", ",²²²"};
   std::mt19937 rng(11);
   std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1);
   std::uniform_int_distribution<int> runs(0, 3);
@@ -101,26 +102,27 @@ TEST(NumberLength, WithAMemoAgreesWithThePatternAtEveryOffset) {
   }
 }
 
-// Long runs of groups that end before a digit beyond ASCII, read at every
-// offset with one memo: the pattern's answer for one start serves the later
-// ones, so each ending is checked against the pattern at every start.
+// Long runs of groups, in ASCII digits or others, that end before a digit
+// beyond ASCII or in other ways, read at every offset with one memo.
 TEST(NumberLength, WithAMemoLongRunsBeforeOtherDigitsAgreeWithThePattern) {
   const std::string endings[] = {"٣",   "٣٣",  "٣,5", ",٣",       ",7٣",   ",77٣", ",777٣", ".٣",
                                  ".5٣", "٣.5", "٣ x", ",77٣,777", ".777٣", "é٣",   " ٣"};
   for (const char* sep : {",", "."}) {
     for (const std::string& ending : endings) {
-      for (int groups : {3, 4, 7}) {
-        std::string t = "12";
-        for (int g = 0; g < groups; ++g) t += std::string(sep) + "777";
-        t += ending;
-        for (bool reverse : {false, true}) {
-          NumberMemo memo;
-          for (std::size_t k = 0; k < t.size(); ++k) {
-            const std::size_t pos = reverse ? t.size() - 1 - k : k;
-            if ((static_cast<unsigned char>(t[pos]) & 0xC0) == 0x80) continue;
-            const std::string_view rest = std::string_view(t).substr(pos);
-            ASSERT_EQ(number_length(rest, &memo), number_length_by_pattern(rest))
-                << "text: " << t << " at «" << rest << "»";
+      for (const std::string group : {"777", "٣٣٣", "7٣５"}) {
+        for (int groups : {3, 4, 7}) {
+          std::string t = "12";
+          for (int g = 0; g < groups; ++g) t += std::string(sep) + group;
+          t += ending;
+          for (bool reverse : {false, true}) {
+            NumberMemo memo;
+            for (std::size_t k = 0; k < t.size(); ++k) {
+              const std::size_t pos = reverse ? t.size() - 1 - k : k;
+              if ((static_cast<unsigned char>(t[pos]) & 0xC0) == 0x80) continue;
+              const std::string_view rest = std::string_view(t).substr(pos);
+              ASSERT_EQ(number_length(rest, &memo), number_length_by_pattern(rest))
+                  << "text: " << t << " at «" << rest << "»";
+            }
           }
         }
       }

@@ -71,7 +71,7 @@ bool space_may_at(std::string_view text, std::size_t pos) {
 bool number_marker_may_start(std::string_view text, std::size_t pos) {
   if (pos >= text.size()) return false;
   if (static_cast<unsigned char>(text[pos]) >= 0x80) {
-    return internal::may_be_digit(textservices::decode_at(text, pos, nullptr));
+    return internal::is_digit_char(textservices::decode_at(text, pos, nullptr));
   }
   std::size_t end = pos;
   while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;

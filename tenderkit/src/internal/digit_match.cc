@@ -24,7 +24,7 @@ bool surely_word(char32_t c) {
 }  // namespace
 
 Tri digit_beyond_ascii(std::string_view text, std::size_t pos) {
-  return may_be_digit(textservices::decode_at(text, pos, nullptr)) ? Tri::kMaybe : Tri::kNo;
+  return is_digit_char(textservices::decode_at(text, pos, nullptr)) ? Tri::kMaybe : Tri::kNo;
 }
 
 Tri word_beyond_ascii(std::string_view text, std::size_t pos) {

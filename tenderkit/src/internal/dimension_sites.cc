@@ -38,7 +38,7 @@ Piece piece_before(std::string_view text, std::size_t pos, std::size_t* start) {
   const char32_t ch = textservices::decode_at(text, *start, nullptr);
   if (ch == U'\u00D7') return Piece::Times;
   if (textservices::is_white_space(ch)) return Piece::Space;
-  return may_be_digit(ch) ? Piece::Digit : Piece::Other;
+  return is_digit_char(ch) ? Piece::Digit : Piece::Other;
 }
 
 std::size_t back_over_white(std::string_view text, std::size_t pos, WhiteRun* memo) {
@@ -195,7 +195,6 @@ std::size_t join_reach(std::string_view before, std::string_view after, WhiteRun
 // `unit_limit`, the match's start, holds no copy of it: such a run (the
 // match's own digits and blanks, however long) is no site.
 bool is_site(std::string_view text, std::size_t digit, std::size_t unit_limit) {
-  if (static_cast<unsigned char>(text[digit]) >= 0x80) return true;
   std::size_t end = digit_run_end(text, digit, true);
   if (end >= text.size() || end >= unit_limit) return false;
   if (static_cast<unsigned char>(text[end]) >= 0x80) return true;
@@ -216,11 +215,11 @@ std::size_t first_site(std::string_view text, std::size_t from, std::size_t to,
   for (std::size_t i = scan.next(); i < to; i = scan.next()) {
     const auto c = static_cast<unsigned char>(text[i]);
     if (c >= 0x80 &&
-        ((c & 0xC0) == 0x80 || !may_be_digit(textservices::decode_at(text, i, nullptr)))) {
+        ((c & 0xC0) == 0x80 || !is_digit_char(textservices::decode_at(text, i, nullptr)))) {
       continue;
     }
     // Digits of one run share its verdict.
-    if (i < run_end && c < 0x80) continue;
+    if (i < run_end) continue;
     if (is_site(text, i, unit_limit)) return i;
     run_end = digit_run_end(text, i, true);
   }

@@ -37,10 +37,16 @@ TEST(DimensionSites, SitesAreRunsWhoseUnitAWordCharacterFollows) {
     std::size_t to, unit_limit, site;
   };
   const Case cases[] = {
-      {"x 5mx 5m", 8, 8, 2},     {"x 5mx 5m", 8, 3, npos},  // the unit «m» begins at 3
-      {"x 5m 5m", 7, 7, npos},                              // each «m» ends a word
-      {"Tube 10cm2", 10, 10, 5}, {"a 5 inchesmm", 12, 12, 2},
-      {"Cap \u0663mm", 9, 9, 4},  // a digit beyond ASCII may be a site
+      {"x 5mx 5m", 8, 8, 2},
+      {"x 5mx 5m", 8, 3, npos},  // the unit «m» begins at 3
+      {"x 5m 5m", 7, 7, npos},   // each «m» ends a word
+      {"Tube 10cm2", 10, 10, 5},
+      {"a 5 inchesmm", 12, 12, 2},
+      // Digits and white space beyond ASCII belong to the run like ASCII ones.
+      {"Cap \u0663mm", 9, 9, 4},
+      {"a \u0663\u00A0\u0663cm b", 12, 12, npos},
+      {"a \u0663\u00A0\u0663cmb", 11, 11, 2},
+      {"a \u00B2cmb", 7, 7, npos},  // a superscript two is no digit
   };
   for (const auto& c : cases) {
     EXPECT_EQ(first_site(c.text, 0, c.to, c.unit_limit), c.site) << c.text;

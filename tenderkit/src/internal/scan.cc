@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "tenderkit/src/internal/byte_class.h"
+#include "textservices/digits.h"
 #include "textservices/numbers.h"
 #include "textservices/regex.h"
 #include "textservices/unicode.h"
@@ -15,9 +16,6 @@ namespace {
 
 using textservices::is_ascii_space;
 bool is_ascii_digit(unsigned char c) { return c >= '0' && c <= '9'; }
-
-// U+00D7 MULTIPLICATION SIGN, which joins the numbers of a dimension.
-constexpr std::string_view kTimes = "\xC3\x97";
 
 // The length of the character at `pos` (not ASCII) if it may be a digit,
 // else 0 with `*length` set to its length. No decimal digit lies below
@@ -36,15 +34,17 @@ bool non_ascii_may_be_digit(std::string_view text, std::size_t pos, std::size_t*
       return false;
     }
   }
-  return may_be_digit(textservices::decode_at(text, pos, length));
+  return is_digit_char(textservices::decode_at(text, pos, length));
 }
 
 }  // namespace
 
-bool may_be_digit(char32_t c) {
+bool is_digit_char(char32_t c) {
   if (c < 0x80) return c >= '0' && c <= '9';
+  // No digit lies below U+0660 beyond ASCII, nor among the Vietnamese
+  // letters: the common letters are told without the table.
   if (c < 0x660 || (c >= 0x1E00 && c <= 0x1EFF)) return false;
-  return textservices::is_numeric(c);
+  return textservices::is_wide_pattern_digit(c);
 }
 
 std::size_t char_start_before(std::string_view text, std::size_t pos) {
@@ -282,8 +282,14 @@ std::size_t digit_run_end(std::string_view text, std::size_t pos, bool x_chain) 
     if (is_ascii_digit(c) || c == '.' || c == ',' || is_ascii_space(c) ||
         (x_chain && (c == 'x' || c == 'X'))) {
       ++pos;
-    } else if (x_chain && c == 0xC3 && text.substr(pos, 2) == kTimes) {
-      pos += 2;
+    } else if (c >= 0x80) {
+      std::size_t length = 0;
+      const char32_t wide = textservices::decode_at(text, pos, &length);
+      if (!(textservices::is_white_space(wide) || is_digit_char(wide) ||
+            (x_chain && wide == U'\u00D7'))) {
+        break;
+      }
+      pos += length;
     } else {
       break;
     }
@@ -306,6 +312,8 @@ constinit textservices::LazyRegex RE_CHAIN_LINK_AT{R"(\G(?:)" BIDSIFT_NUMBER_PAT
 // "×", so there the pattern decides. No link where this says false.
 bool link_may_begin(std::string_view text, std::size_t at) {
   const std::size_t n = text.size();
+  if (at >= n) return false;
+  if (static_cast<unsigned char>(text[at]) >= 0x80) return true;
   std::size_t p = at;
   while (p < n && (is_ascii_digit(static_cast<unsigned char>(text[p])) || text[p] == '.' ||
                    text[p] == ',')) {
@@ -323,8 +331,7 @@ bool link_may_begin(std::string_view text, std::size_t at) {
 // whole, and what follows the run decides) or stops on a separator or digit
 // inside the run, where neither the chain's "x" nor a unit can follow; so it
 // fails too, and only the last two groups need an attempt of their own.
-// Counts ASCII groups only: a run that goes on in other digits is longer in
-// the pattern's eyes, which only makes more of its groups inner ones.
+// The digits are those of the pattern's \d, in any script.
 //
 // With `x_chain`, the number may be the first of a chain «7x7.5x…x7»: an
 // attempt from a later number of the chain reads the rest of the same chain
@@ -334,11 +341,10 @@ bool link_may_begin(std::string_view text, std::size_t at) {
 // in time linear in its length; the last number still gets its own attempt.
 std::size_t after_failed_attempt(std::string_view text, std::size_t i, bool x_chain) {
   const std::size_t n = text.size();
-  const auto digit = [&](std::size_t k) {
-    return k < n && is_ascii_digit(static_cast<unsigned char>(text[k]));
+  const auto digits_from = [&](std::size_t k) {
+    while (const std::size_t length = textservices::pattern_digit_length(text, k)) k += length;
+    return k;
   };
-  std::size_t r = i;
-  while (digit(r)) ++r;
   if (x_chain) {
     // Each link as the chain reads it: a number, then "x", "X" or "×"
     // between white space, then a digit that begins the next number.
@@ -351,19 +357,44 @@ std::size_t after_failed_attempt(std::string_view text, std::size_t i, bool x_ch
     }
     if (last > i) return last;
   }
-  if (r >= n || (text[r] != ',' && text[r] != '.')) return i + 1;
+  const std::size_t r = digits_from(i);
+  const std::size_t next_char = i + textservices::char_length_at(text, i);
+  if (r >= n || (text[r] != ',' && text[r] != '.')) return next_char;
   const char sep = text[r];
+  // The first digits of the last two groups of the run.
   std::size_t groups = 0;
+  std::size_t last_two[2] = {};
   std::size_t end = r;
-  while (end + 3 < n && text[end] == sep &&
-         is_ascii_digit(static_cast<unsigned char>(text[end + 1])) &&
-         is_ascii_digit(static_cast<unsigned char>(text[end + 2])) &&
-         is_ascii_digit(static_cast<unsigned char>(text[end + 3]))) {
-    end += 4;
+  for (;;) {
+    if (end >= n || text[end] != sep) break;
+    std::size_t k = end + 1;
+    int count = 0;
+    for (; count < 3; ++count) {
+      const std::size_t length = textservices::pattern_digit_length(text, k);
+      if (length == 0) break;
+      k += length;
+    }
+    if (count < 3) break;
+    last_two[0] = last_two[1];
+    last_two[1] = end + 1;
+    end = k;
     ++groups;
   }
-  // The first digit of the group with one group after it.
-  return groups >= 3 ? end - 7 : i + 1;
+  return groups >= 3 ? last_two[0] : next_char;
+}
+
+// Whether the character before `i` is a digit at or after `from`.
+bool digit_just_before(std::string_view text, std::size_t i, std::size_t from) {
+  const auto b = static_cast<unsigned char>(text[i - 1]);
+  if (b < 0x80) return is_ascii_digit(b);
+  const std::size_t start = char_start_before(text, i);
+  return start >= from && textservices::pattern_digit_length(text, start) != 0;
+}
+
+void skip_after_failed_attempt(std::string_view text, std::size_t i, bool x_chain,
+                               ByteScan<DigitsOrNonAscii>* scan) {
+  const std::size_t next = after_failed_attempt(text, i, x_chain);
+  if (next > i + 1) scan->skip_to(next);
 }
 
 }  // namespace
@@ -390,8 +421,10 @@ std::optional<Hit> find_digit_led(const DigitLed& pattern, std::string_view text
       scan.skip_to(run_end);
       continue;
     }
-    // A digit right after an ASCII digit begins no match of its own.
-    if (i > from && c < 0x80 && is_ascii_digit(static_cast<unsigned char>(text[i - 1]))) continue;
+    // A digit right after a digit begins no match of its own: every
+    // alternative of the number begins with \d+, which reads the same on
+    // from the digit before.
+    if (i > from && digit_just_before(text, i, from)) continue;
     std::size_t start = back_over_spaces(text, i, from);
     if (start > from && text[start - 1] == ',') --start;
     if (start >= limit) return std::nullopt;
@@ -400,19 +433,13 @@ std::optional<Hit> find_digit_led(const DigitLed& pattern, std::string_view text
       const Verdict verdict = pattern.hand(text, start, &hand);
       if (verdict == Verdict::kMatch) return hand;
       if (verdict == Verdict::kNoMatch) {
-        if (c < 0x80) {
-          const std::size_t next = after_failed_attempt(text, i, pattern.x_chain);
-          if (next > i + 1) scan.skip_to(next);
-        }
+        skip_after_failed_attempt(text, i, pattern.x_chain, &scan);
         continue;
       }
     }
     std::optional<textservices::Match> m = pattern.at->get().find(text, start);
     if (m && m->whole().begin == start) return Hit(*m);
-    if (c < 0x80) {
-      const std::size_t next = after_failed_attempt(text, i, pattern.x_chain);
-      if (next > i + 1) scan.skip_to(next);
-    }
+    skip_after_failed_attempt(text, i, pattern.x_chain, &scan);
   }
   return std::nullopt;
 }

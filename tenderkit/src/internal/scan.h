@@ -27,9 +27,8 @@ namespace tenderkit::internal {
 
 inline constexpr std::size_t npos = std::string_view::npos;
 
-// Whether `c` may be in the patterns' \d: true for every Nd character (and
-// for some other numeric ones); exact for ASCII.
-bool may_be_digit(char32_t c);
+// Whether `c` is in the patterns' \d.
+bool is_digit_char(char32_t c);
 
 // The offset where the character that ends at `pos` begins (`pos` > 0).
 std::size_t char_start_before(std::string_view text, std::size_t pos);
@@ -170,8 +169,7 @@ bool some_word_at(std::string_view text, std::size_t pos, const WordList<N>& lis
 // A pattern whose every match begins with ",?\s*" and then a digit, tried
 // only where it can begin. `at` is the pattern anchored with \G, so that a
 // search from an offset tries that offset alone. Before trying a digit, the
-// run that follows it is skipped (ASCII digits, ".", ",", ASCII white space,
-// and with `x_chain` also "x", "X" and "×"); `unit_may_start(text, end)`
+// run that follows it is skipped (see digit_run_end); `unit_may_start(text, end)`
 // must say whether the pattern's unit can begin where that run ends.
 // `hand`, if set, stands in for `at`: it gives `at`'s match at an offset
 // (kMatch), or says that there is none (kNoMatch) or that only the pattern
@@ -236,10 +234,10 @@ void for_each_digit_led(const DigitLed& pattern, std::string_view text, Fn&& fn)
   }
 }
 
-// The end of the run that `DigitLed` skips, starting at `pos`. A run that
-// stops at a character outside ASCII (other than "×") may go on in the
-// pattern's eyes (a white space or a digit beyond ASCII); callers treat
-// that as "may".
+// The end of the run that `DigitLed` skips, starting at `pos`: digits of
+// any script, ".", ",", white space and, with `x_chain`, "x", "X" and "×".
+// A unit may begin beyond ASCII where the run stops (a Kelvin sign reads as
+// "k"), so callers treat a character beyond ASCII there as "may".
 std::size_t digit_run_end(std::string_view text, std::size_t pos, bool x_chain);
 
 }  // namespace tenderkit::internal

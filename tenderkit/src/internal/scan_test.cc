@@ -42,15 +42,11 @@ TEST(ScanClasses, SpaceIsExactlyThePatternsWhiteSpace) {
   }
 }
 
-TEST(ScanClasses, EveryPatternDigitMayBeADigit) {
+TEST(ScanClasses, DigitIsExactlyThePatternsDigit) {
   const Regex digit(R"(^\d$)");
   for (char32_t c : all_scalars()) {
-    if (digit.test(utf8(c))) {
-      ASSERT_TRUE(may_be_digit(c)) << std::hex << static_cast<uint32_t>(c);
-    }
+    ASSERT_EQ(is_digit_char(c), digit.test(utf8(c))) << std::hex << static_cast<uint32_t>(c);
   }
-  EXPECT_FALSE(may_be_digit(U'a'));
-  EXPECT_FALSE(may_be_digit(U'\u1EBF'));  // ế
 }
 
 TEST(ScanClasses, CaselessLetterIsThePatternsCaseFolding) {
@@ -366,6 +362,19 @@ TEST(FindDigitLed, SkipsInnerGroupsAndLinksOfLongRuns) {
   const std::string_view pieces[] = {",777", ",777", ".777", ".777", "7",  "12", ",",
                                      ".",    " ",    "x",    " x ",  "mm", "g",  "\u0665",
                                      "a",    ",5",   ".5",   "7x",   "7x"};
+  expect_unanchored_search(NUMBER_SPEC, DigitLed{&NUMBER_SPEC_AT, true, test_unit_may_start},
+                           pieces, 24);
+  expect_unanchored_search(NUMBER_QTY, DigitLed{&NUMBER_QTY_AT, false, test_unit_may_start}, pieces,
+                           24);
+}
+
+// The same runs in digits of other scripts, alone and mixed with ASCII ones:
+// the skips read any digit the pattern's \d reads, and nothing else (a
+// superscript two is numeric but no decimal digit).
+TEST(FindDigitLed, SkipsRunsInDigitsOfOtherScripts) {
+  const std::string_view pieces[] = {",٣٣٣", ",٣٣٣", ".٣٣٣", ",7٣７", "٣",  "７", "7",
+                                     ",",    ".",    " ",    " x ",   "٣x", "x",  "×",
+                                     "mm",   "g",    "²",    ",²²²",  "a",  ",٥"};
   expect_unanchored_search(NUMBER_SPEC, DigitLed{&NUMBER_SPEC_AT, true, test_unit_may_start},
                            pieces, 24);
   expect_unanchored_search(NUMBER_QTY, DigitLed{&NUMBER_QTY_AT, false, test_unit_may_start}, pieces,

@@ -1,0 +1,75 @@
+#include "textservices/digits.h"
+
+#include <unicode/uchar.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "textservices/regex.h"
+#include "textservices/unicode.h"
+
+namespace textservices {
+namespace {
+
+struct Range {
+  char32_t first;
+  char32_t last;
+};
+
+// The digits beyond ASCII as ranges in code point order. Every Nd character
+// is numeric to the Unicode library, so its numeric characters are the
+// candidates; the engine confirms each one, which keeps the table to the
+// engine's own reading should the two libraries know different Unicode
+// versions. (The tests compare the table with the engine at every code
+// point.)
+std::vector<Range> build_ranges() {
+  std::vector<Range> candidates;
+  u_enumCharTypes(
+      [](const void* context, UChar32 start, UChar32 limit, UCharCategory type) -> UBool {
+        if (type == U_DECIMAL_DIGIT_NUMBER || type == U_LETTER_NUMBER || type == U_OTHER_NUMBER) {
+          auto* out = static_cast<std::vector<Range>*>(const_cast<void*>(context));
+          out->push_back({static_cast<char32_t>(start), static_cast<char32_t>(limit - 1)});
+        }
+        return true;
+      },
+      &candidates);
+  const Regex digit(R"(\A\d\z)");
+  std::vector<Range> ranges;
+  for (const Range& r : candidates) {
+    for (char32_t c = std::max<char32_t>(r.first, 0x80); c <= r.last && r.last >= 0x80; ++c) {
+      if (!digit.test(encode_utf8(c))) continue;
+      if (!ranges.empty() && ranges.back().last + 1 == c) {
+        ranges.back().last = c;
+      } else {
+        ranges.push_back({c, c});
+      }
+    }
+  }
+  return ranges;
+}
+
+const std::vector<Range>& ranges() {
+  static const std::vector<Range> table = build_ranges();
+  return table;
+}
+
+}  // namespace
+
+bool is_wide_pattern_digit(char32_t c) {
+  const std::vector<Range>& table = ranges();
+  // The first range that ends at or after `c`.
+  auto it = std::lower_bound(table.begin(), table.end(), c,
+                             [](const Range& r, char32_t v) { return r.last < v; });
+  return it != table.end() && it->first <= c;
+}
+
+std::size_t pattern_digit_length(std::string_view text, std::size_t pos) {
+  if (pos >= text.size()) return 0;
+  const auto lead = static_cast<unsigned char>(text[pos]);
+  if (lead < 0x80) return lead >= '0' && lead <= '9' ? 1 : 0;
+  std::size_t length = 0;
+  const char32_t c = decode_at(text, pos, &length);
+  return is_wide_pattern_digit(c) ? length : 0;
+}
+
+}  // namespace textservices

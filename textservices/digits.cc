@@ -63,10 +63,7 @@ bool is_wide_pattern_digit(char32_t c) {
   return it != table.end() && it->first <= c;
 }
 
-std::size_t pattern_digit_length(std::string_view text, std::size_t pos) {
-  if (pos >= text.size()) return 0;
-  const auto lead = static_cast<unsigned char>(text[pos]);
-  if (lead < 0x80) return lead >= '0' && lead <= '9' ? 1 : 0;
+std::size_t wide_pattern_digit_length(std::string_view text, std::size_t pos) {
   std::size_t length = 0;
   const char32_t c = decode_at(text, pos, &length);
   return is_wide_pattern_digit(c) ? length : 0;

@@ -24,9 +24,17 @@ inline bool is_pattern_digit(char32_t c) {
   return c < 0x80 ? (c >= '0' && c <= '9') : is_wide_pattern_digit(c);
 }
 
+// `pattern_digit_length` for a character beyond ASCII at `pos`.
+std::size_t wide_pattern_digit_length(std::string_view text, std::size_t pos);
+
 // The byte length of the character at `pos` of valid UTF-8 `text` if \d
 // matches it, else 0 (also at or past the end).
-std::size_t pattern_digit_length(std::string_view text, std::size_t pos);
+inline std::size_t pattern_digit_length(std::string_view text, std::size_t pos) {
+  if (pos >= text.size()) return 0;
+  const auto lead = static_cast<unsigned char>(text[pos]);
+  if (lead < 0x80) return lead >= '0' && lead <= '9' ? 1 : 0;
+  return wide_pattern_digit_length(text, pos);
+}
 
 }  // namespace textservices
 

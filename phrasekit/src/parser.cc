@@ -455,8 +455,22 @@ void reset(Group& g) {
 
 }  // namespace
 
-GroupBuilder::GroupBuilder(GroupSink& sink)
-    : sink_(sink), joins_chunks_(sink.joins_chunks()), spare_(nullptr) {
+// A text of n bytes makes a chunk text of at most about 3n bytes: a chunk
+// joined to the one before it adds at most " AND " to at least one byte of
+// its own and one byte of separator («a,a,…» gives «a AND a AND …»), and
+// lower case lengthens a letter by half at most. Past kLongChunkText a
+// chunk text takes room for that bound at once: growing it by doubling
+// would copy it a dozen times, and the allocator may keep the old buffers
+// resident. Room that the text never fills is never touched, so it costs
+// address space, not memory. Should a text outgrow the bound, it doubles.
+constexpr std::size_t kChunkTextPerByte = 3;
+constexpr std::size_t kLongChunkText = std::size_t{1} << 20;
+
+GroupBuilder::GroupBuilder(GroupSink& sink, std::size_t text_size)
+    : sink_(sink),
+      joins_chunks_(sink.joins_chunks()),
+      chunk_text_bound_(kChunkTextPerByte * text_size),
+      spare_(nullptr) {
   SpareGroup& spare = t_spare_group;
   if (!spare.taken) {
     spare.taken = true;
@@ -743,10 +757,21 @@ inline void GroupBuilder::fold_connector(ConnectorKind k, bool after_size, const
 // The words of a chunk are joined by single spaces as they arrive. For a
 // sink that joins chunks, a new chunk continues the one chunk's text after
 // the connector word of the chunk before it, as `join_chunk` writes it.
+inline void GroupBuilder::make_room(std::string& text, std::size_t more) {
+  if (text.size() + more > text.capacity() && text.size() >= kLongChunkText) [[unlikely]] {
+    make_long_room(text, more);
+  }
+}
+
+void GroupBuilder::make_long_room(std::string& text, std::size_t more) {
+  text.reserve(std::max({chunk_text_bound_, 2 * text.capacity(), text.size() + more}));
+}
+
 inline void GroupBuilder::add_word(std::string_view word) {
   std::vector<Chunk>& chunks = group_->chunks;
   if (chunk_open_) {
     std::string& text = chunks.back().text;
+    make_room(text, 1 + word.size());
     text += ' ';
     text += word;
     return;
@@ -755,6 +780,7 @@ inline void GroupBuilder::add_word(std::string_view word) {
   if (joins_chunks_ && !chunks.empty()) {
     Chunk& joined = chunks.back();
     const std::string_view connector = connector_word(joined.connector);
+    make_room(joined.text, 2 + connector.size() + word.size());
     if (!connector.empty()) {
       joined.text += ' ';
       joined.text += connector;

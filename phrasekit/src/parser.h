@@ -184,10 +184,12 @@ class GroupSink {
 // nor a chunk are dropped. Besides the open group it holds only a few facts
 // about the last two tokens, so memory does not grow with the number of
 // tokens or groups. Feed it with `take` (it is a TokenSink), then call
-// `finish` once.
+// `finish` once. `text_size`, if known, is the byte length of the text the
+// tokens come from: a chunk text that grows long then takes room at once
+// for the most that text can make of it.
 class GroupBuilder final : public TokenSink {
  public:
-  explicit GroupBuilder(GroupSink& sink);
+  explicit GroupBuilder(GroupSink& sink, std::size_t text_size = 0);
   ~GroupBuilder() override;
   GroupBuilder(const GroupBuilder&) = delete;
   GroupBuilder& operator=(const GroupBuilder&) = delete;
@@ -226,11 +228,16 @@ class GroupBuilder final : public TokenSink {
   void fold_value(const TagView& t);
   void fold_connector(ConnectorKind k, bool after_size, const TagView* next);
   void add_word(std::string_view word);
+  // Room in the open chunk's `text` for `more` bytes: see kLongChunkText.
+  void make_room(std::string& text, std::size_t more);
+  void make_long_room(std::string& text, std::size_t more);
   void end_chunk(ConnectorKind k);
   void set_uom(std::optional<Unit> unit);
 
   GroupSink& sink_;
   const bool joins_chunks_;
+  // The most bytes a chunk text can grow to, as far as known (0 if not).
+  const std::size_t chunk_text_bound_;
   bool stopped_ = false;
   // The last token (its kind; the text of the last size) and whether the
   // one before it is a quantity.

@@ -8,7 +8,7 @@ void parse_query(std::string_view query, GroupSink& sink) {
   // equivalent texts (a decomposed Vietnamese letter and its composed form)
   // read alike.
   Lexer lexer(query, ONTOLOGY.get());
-  GroupBuilder builder(sink);
+  GroupBuilder builder(sink, query.size());
   lexer.run(builder);
   builder.finish();
 }

@@ -1,6 +1,7 @@
 #include "tenderkit/src/internal/scan.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -275,24 +276,46 @@ bool may_be_word_at(std::string_view text, std::size_t pos) {
   return is_ascii_digit(c) || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') || c == '_';
 }
 
+namespace {
+
+// What each ASCII byte is to a run: kRunAlways for the digits, "." "," and
+// white space, kRunInChain for "x" and "X", which a chain's run holds.
+enum : uint8_t { kRunAlways = 1, kRunInChain = 2 };
+constexpr std::array<uint8_t, 128> kRunBytes = [] {
+  std::array<uint8_t, 128> t{};
+  for (int c = '0'; c <= '9'; ++c) t[c] = kRunAlways;
+  for (unsigned char c : std::string_view(".,\t\n\v\f\r ")) t[c] = kRunAlways;
+  t['x'] = t['X'] = kRunInChain;
+  return t;
+}();
+
+// The length of the character beyond ASCII at `pos` if a run holds it (a
+// digit, white space, or in a chain "×"), else 0.
+[[gnu::noinline]] std::size_t wide_run_char(std::string_view text, std::size_t pos, bool x_chain) {
+  const auto c = static_cast<unsigned char>(text[pos]);
+  // U+00C0 to U+063F, the Latin letters with diacritics among them: no
+  // white space and no digit stands there; only "×" belongs to a run.
+  if (c >= 0xC3 && c <= 0xD8) return x_chain && text.substr(pos, 2) == "\xC3\x97" ? 2 : 0;
+  std::size_t length = 0;
+  const char32_t wide = textservices::decode_at(text, pos, &length);
+  return textservices::is_white_space(wide) || is_digit_char(wide) ? length : 0;
+}
+
+}  // namespace
+
 std::size_t digit_run_end(std::string_view text, std::size_t pos, bool x_chain) {
   const std::size_t n = text.size();
+  const uint8_t in_run = x_chain ? kRunAlways | kRunInChain : kRunAlways;
   while (pos < n) {
     const auto c = static_cast<unsigned char>(text[pos]);
-    if (is_ascii_digit(c) || c == '.' || c == ',' || is_ascii_space(c) ||
-        (x_chain && (c == 'x' || c == 'X'))) {
+    if (c < 0x80) {
+      if ((kRunBytes[c] & in_run) == 0) break;
       ++pos;
-    } else if (c >= 0x80) {
-      std::size_t length = 0;
-      const char32_t wide = textservices::decode_at(text, pos, &length);
-      if (!(textservices::is_white_space(wide) || is_digit_char(wide) ||
-            (x_chain && wide == U'\u00D7'))) {
-        break;
-      }
-      pos += length;
-    } else {
-      break;
+      continue;
     }
+    const std::size_t length = wide_run_char(text, pos, x_chain);
+    if (length == 0) break;
+    pos += length;
   }
   return pos;
 }

@@ -47,6 +47,13 @@ def test_case_mapping_and_properties(text, field, expected):
     assert getattr(item, field) == expected
 
 
+def test_decimal_digits_of_every_script_are_digits_and_no_others():
+    # The number patterns read any decimal digit (Nd): an Arabic-Indic or a
+    # fullwidth digit makes a dimension, a superscript two (No) does not.
+    text = "1. Cap ٣mm, 5 pcs\n2. Cap ２x٣ cm, 7 pcs\n3. Tube ٣²mm, 5 pcs"
+    assert [item.dims for item in bidsift.parse(text).items] == [["٣mm"], ["２x٣ cm"], []]
+
+
 VIETNAMESE = [
     "Tôi cần mua 500 cái áo thun nam cotton màu đỏ size M đến XL",
     "giày da nữ màu xanh lá size 38-42, 200 đôi",

@@ -7,7 +7,10 @@ repeated. Each comes with its near-misses (the trigger with its last
 character wrong, a chain ending in a partial group or in a non-ASCII
 character) and in the contexts that reach different code: alone (the query
 route, or wherever the text itself routes), inside one RFQ line item, and as
-many line items.
+many line items. Every trigger and chain with ASCII digits is also written
+in the digits of another script, and every one with spaces with no-break
+spaces: the patterns' digit and space classes read those too, and a scan
+that skips ahead over ASCII only walks them again and again.
 
 The rules are read from the plain reference reading under tests/reference/
 (the same pattern texts and vocabulary tables that the module implements), so
@@ -302,6 +305,12 @@ def _has_digit(text):
     return any(c.isascii() and c.isdigit() for c in text)
 
 
+# White space beyond ASCII, which the patterns' \s reads as well: every
+# trigger and chain with a space is also written with no-break spaces.
+def _no_break_spaces(text):
+    return text.replace(" ", "\u00a0")
+
+
 def _triggers():
     """(rule, trigger name, text) for every sample of every pattern and a
     few entries of every vocabulary table."""
@@ -331,9 +340,11 @@ def shapes():
             out[name] = Shape(name, rule, prefix, unit, suffix, lead)
             texts.add(text)
 
-    triggers = _triggers()
-    triggers += [(rule, f"{name} other digits", _other_digits(text))
-                 for rule, name, text in triggers if _has_digit(text)]
+    plain = _triggers()
+    triggers = plain + [(rule, f"{name} other digits", _other_digits(text))
+                        for rule, name, text in plain if _has_digit(text)]
+    triggers += [(rule, f"{name} no-break spaces", _no_break_spaces(text))
+                 for rule, name, text in plain if " " in text]
     for rule, name, text in triggers:
         for sep_name, sep in SEPARATORS.items():
             for context in CONTEXTS:
@@ -367,6 +378,8 @@ def shapes():
     for name, source in _patterns().items():
         for k, chain in enumerate(pattern_chains(source)):
             forms = [("", chain)]
+            if " " in "".join(chain):
+                forms.append((" no-break spaces", tuple(map(_no_break_spaces, chain))))
             if _has_digit(chain[0] + chain[1]):
                 before, body, after = chain
                 forms += [(" other digits", tuple(map(_other_digits, chain))),

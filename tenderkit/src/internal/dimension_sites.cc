@@ -115,14 +115,17 @@ std::size_t join_reach(std::string_view before, std::string_view after, WhiteRun
     std::size_t start = 0;
     return q > 0 && piece_before(before, q, &start) == Piece::Digit;
   };
-  // What `after` begins with past ASCII blanks (0 at its end): a match that
+  // What `after` begins with past white space (0 at its end): a match that
   // reaches the join across blanks goes on there with a link or a unit
-  // after a number, or with a number after a link.
-  std::size_t k = 0;
-  while (k < after.size() && is_ascii_space(static_cast<unsigned char>(after[k]))) ++k;
+  // after a number, or with a number after a link. (Every blank counts,
+  // beyond ASCII too: each cut of «, 7 x 7 mm» may leave a no-break space
+  // behind, and a run of them must not look like the start of a number.)
+  const std::size_t k = textservices::skip_white_space(after, 0);
   const auto next = k < after.size() ? static_cast<unsigned char>(after[k]) : 0u;
   const bool next_may_go_on = next >= 0x80 || std::isalpha(next);
-  const bool next_may_be_number = next >= 0x80 || (next >= '0' && next <= '9');
+  const bool next_may_be_number =
+      (next >= '0' && next <= '9') ||
+      (next >= 0x80 && is_digit_char(textservices::decode_at(after, k, nullptr)));
   // The start of ",?\s*" + numbers joined by links, ending at `end`, and
   // whether it holds a number.
   const auto walk = [&](std::size_t end, WhiteRun* white, bool* digits) {

@@ -21,8 +21,12 @@ TEST(DimensionSites, JoinReachGoesBackOverWhatAMatchCanHold) {
       {"Plate 1", ",000 mm", 5},  // «1,000 mm» joined; ",?\s*" takes the blank
       {"Tile 5 x", " 4 mm", 4},   // «5 x 4 mm» joined
       {"Bolt 5 ", ", 4 mm", 7},   // «5» and its blanks cannot reach «4 mm»
-      {"Cap", " 4 mm", 3},       {"Box", "", 3},
+      {"Cap", " 4 mm", 3},
+      {"Box", "", 3},
       {"Bolt 3 m", "x", 4},  // «3 m» is a site again once «x» follows
+      // Blanks beyond ASCII are blanks on either side of the join.
+      {"Tube x \u00A0", "\u00A0, 4 mm", 9},     // no number follows the blanks
+      {"Tube x \u00A0", "\u00A0\u0664 mm", 6},  // «٤ mm» may join, blanks and all
   };
   for (const auto& c : cases) {
     EXPECT_EQ(join_reach(c.before, c.after, nullptr), c.reach) << c.before << "|" << c.after;

@@ -272,7 +272,7 @@ std::size_t find_caseless(std::string_view text, std::string_view word, std::siz
 bool may_be_word_at(std::string_view text, std::size_t pos) {
   if (pos >= text.size()) return false;
   const auto c = static_cast<unsigned char>(text[pos]);
-  if (c >= 0x80) return true;
+  if (c >= 0x80) return !textservices::is_white_space(textservices::decode_at(text, pos, nullptr));
   return is_ascii_digit(c) || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') || c == '_';
 }
 

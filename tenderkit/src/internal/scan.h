@@ -119,7 +119,8 @@ std::size_t find_byte(std::string_view text, char c, std::size_t from);
 std::size_t find_caseless(std::string_view text, std::string_view word, std::size_t from = 0);
 
 // Whether a word character (\w) may stand at `pos`: exact for ASCII (a
-// letter, digit or "_"), true for any other character, false at the end.
+// letter, digit or "_"), false for white space beyond ASCII, true for any
+// other character, false at the end.
 bool may_be_word_at(std::string_view text, std::size_t pos);
 
 // The words of a list grouped by first letter: bit i of `by_letter[c]` is

@@ -3,6 +3,7 @@
 #include <unicode/uchar.h>
 
 #include <algorithm>
+#include <bitset>
 #include <vector>
 
 #include "textservices/regex.h"
@@ -48,19 +49,37 @@ std::vector<Range> build_ranges() {
   return ranges;
 }
 
-const std::vector<Range>& ranges() {
-  static const std::vector<Range> table = build_ranges();
+// The ranges, and which blocks of 256 code points of the Basic Multilingual
+// Plane hold a digit at all: most letters beyond ASCII (Latin with its
+// diacritics, Vietnamese among them) lie in blocks without one and are told
+// by one bit, without the search.
+struct Digits {
+  std::vector<Range> ranges = build_ranges();
+  std::bitset<256> bmp_blocks = blocks_of(ranges);
+
+  static std::bitset<256> blocks_of(const std::vector<Range>& ranges) {
+    std::bitset<256> blocks;
+    for (const Range& r : ranges) {
+      for (char32_t c = r.first; c <= r.last && c < 0x10000; ++c) blocks.set(c >> 8);
+    }
+    return blocks;
+  }
+};
+
+const Digits& digits() {
+  static const Digits table;
   return table;
 }
 
 }  // namespace
 
 bool is_wide_pattern_digit(char32_t c) {
-  const std::vector<Range>& table = ranges();
+  const Digits& d = digits();
+  if (c < 0x10000 && !d.bmp_blocks.test(c >> 8)) return false;
   // The first range that ends at or after `c`.
-  auto it = std::lower_bound(table.begin(), table.end(), c,
+  auto it = std::lower_bound(d.ranges.begin(), d.ranges.end(), c,
                              [](const Range& r, char32_t v) { return r.last < v; });
-  return it != table.end() && it->first <= c;
+  return it != d.ranges.end() && it->first <= c;
 }
 
 std::size_t wide_pattern_digit_length(std::string_view text, std::size_t pos) {

@@ -61,11 +61,7 @@ class NumberReader {
     return i < text_.size() ? static_cast<unsigned char>(text_[i]) : -1;
   }
   // The byte length of the digit at `i`, or 0.
-  std::size_t digit(std::size_t i) const {
-    const int c = at(i);
-    if (c < 0x80) return c >= '0' && c <= '9' ? 1 : 0;
-    return textservices::pattern_digit_length(text_, i);
-  }
+  std::size_t digit(std::size_t i) const { return textservices::pattern_digit_length(text_, i); }
   // The end of the run of digits from `i`.
   std::size_t digits(std::size_t i) const {
     while (const std::size_t length = digit(i)) i += length;

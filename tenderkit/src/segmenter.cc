@@ -12,6 +12,7 @@
 #include "tenderkit/src/internal/digit_match.h"
 #include "tenderkit/src/internal/first_bytes.h"
 #include "tenderkit/src/internal/scan.h"
+#include "textservices/digits.h"
 #include "textservices/unicode.h"
 
 namespace tenderkit {
@@ -71,7 +72,7 @@ bool space_may_at(std::string_view text, std::size_t pos) {
 bool number_marker_may_start(std::string_view text, std::size_t pos) {
   if (pos >= text.size()) return false;
   if (static_cast<unsigned char>(text[pos]) >= 0x80) {
-    return internal::is_digit_char(textservices::decode_at(text, pos, nullptr));
+    return textservices::is_pattern_digit(textservices::decode_at(text, pos, nullptr));
   }
   std::size_t end = pos;
   while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;

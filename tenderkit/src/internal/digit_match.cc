@@ -1,5 +1,7 @@
 #include "tenderkit/src/internal/digit_match.h"
 
+#include "textservices/digits.h"
+
 namespace tenderkit::internal {
 namespace {
 
@@ -24,7 +26,7 @@ bool surely_word(char32_t c) {
 }  // namespace
 
 Tri digit_beyond_ascii(std::string_view text, std::size_t pos) {
-  return is_digit_char(textservices::decode_at(text, pos, nullptr)) ? Tri::kMaybe : Tri::kNo;
+  return textservices::is_pattern_digit(textservices::decode_at(text, pos, nullptr)) ? Tri::kMaybe : Tri::kNo;
 }
 
 Tri word_beyond_ascii(std::string_view text, std::size_t pos) {

@@ -5,6 +5,7 @@
 
 #include "tenderkit/src/internal/byte_class.h"
 #include "tenderkit/src/internal/scan.h"
+#include "textservices/digits.h"
 #include "textservices/unicode.h"
 
 namespace tenderkit::internal {
@@ -38,7 +39,7 @@ Piece piece_before(std::string_view text, std::size_t pos, std::size_t* start) {
   const char32_t ch = textservices::decode_at(text, *start, nullptr);
   if (ch == U'\u00D7') return Piece::Times;
   if (textservices::is_white_space(ch)) return Piece::Space;
-  return is_digit_char(ch) ? Piece::Digit : Piece::Other;
+  return textservices::is_pattern_digit(ch) ? Piece::Digit : Piece::Other;
 }
 
 std::size_t back_over_white(std::string_view text, std::size_t pos, WhiteRun* memo) {
@@ -125,7 +126,7 @@ std::size_t join_reach(std::string_view before, std::string_view after, WhiteRun
   const bool next_may_go_on = next >= 0x80 || std::isalpha(next);
   const bool next_may_be_number =
       (next >= '0' && next <= '9') ||
-      (next >= 0x80 && is_digit_char(textservices::decode_at(after, k, nullptr)));
+      (next >= 0x80 && textservices::is_pattern_digit(textservices::decode_at(after, k, nullptr)));
   // The start of ",?\s*" + numbers joined by links, ending at `end`, and
   // whether it holds a number.
   const auto walk = [&](std::size_t end, WhiteRun* white, bool* digits) {
@@ -218,7 +219,7 @@ std::size_t first_site(std::string_view text, std::size_t from, std::size_t to,
   for (std::size_t i = scan.next(); i < to; i = scan.next()) {
     const auto c = static_cast<unsigned char>(text[i]);
     if (c >= 0x80 &&
-        ((c & 0xC0) == 0x80 || !is_digit_char(textservices::decode_at(text, i, nullptr)))) {
+        ((c & 0xC0) == 0x80 || !textservices::is_pattern_digit(textservices::decode_at(text, i, nullptr)))) {
       continue;
     }
     // Digits of one run share its verdict.

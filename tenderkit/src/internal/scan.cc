@@ -18,10 +18,10 @@ namespace {
 using textservices::is_ascii_space;
 bool is_ascii_digit(unsigned char c) { return c >= '0' && c <= '9'; }
 
-// The length of the character at `pos` (not ASCII) if it may be a digit,
-// else 0 with `*length` set to its length. No decimal digit lies below
-// U+0660 or in Latin Extended Additional (U+1E00..U+1EFF, the Vietnamese
-// letters), so those are ruled out from their first bytes.
+// Whether the character at `pos` (not ASCII) is a digit, with `*length` set
+// to its length. No decimal digit lies below U+0660 or in Latin Extended
+// Additional (U+1E00..U+1EFF, the Vietnamese letters), so the letters that
+// items mostly hold are ruled out from their first bytes, undecoded.
 bool non_ascii_may_be_digit(std::string_view text, std::size_t pos, std::size_t* length) {
   const auto lead = static_cast<unsigned char>(text[pos]);
   if (lead < 0xD9) {
@@ -35,18 +35,10 @@ bool non_ascii_may_be_digit(std::string_view text, std::size_t pos, std::size_t*
       return false;
     }
   }
-  return is_digit_char(textservices::decode_at(text, pos, length));
+  return textservices::is_pattern_digit(textservices::decode_at(text, pos, length));
 }
 
 }  // namespace
-
-bool is_digit_char(char32_t c) {
-  if (c < 0x80) return c >= '0' && c <= '9';
-  // No digit lies below U+0660 beyond ASCII, nor among the Vietnamese
-  // letters: the common letters are told without the table.
-  if (c < 0x660 || (c >= 0x1E00 && c <= 0x1EFF)) return false;
-  return textservices::is_wide_pattern_digit(c);
-}
 
 std::size_t char_start_before(std::string_view text, std::size_t pos) {
   std::size_t start = pos - 1;
@@ -298,7 +290,7 @@ constexpr std::array<uint8_t, 128> kRunBytes = [] {
   if (c >= 0xC3 && c <= 0xD8) return x_chain && text.substr(pos, 2) == "\xC3\x97" ? 2 : 0;
   std::size_t length = 0;
   const char32_t wide = textservices::decode_at(text, pos, &length);
-  return textservices::is_white_space(wide) || is_digit_char(wide) ? length : 0;
+  return textservices::is_white_space(wide) || textservices::is_pattern_digit(wide) ? length : 0;
 }
 
 }  // namespace

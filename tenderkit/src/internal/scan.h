@@ -27,9 +27,6 @@ namespace tenderkit::internal {
 
 inline constexpr std::size_t npos = std::string_view::npos;
 
-// Whether `c` is in the patterns' \d.
-bool is_digit_char(char32_t c);
-
 // The offset where the character that ends at `pos` begins (`pos` > 0).
 std::size_t char_start_before(std::string_view text, std::size_t pos);
 

@@ -42,13 +42,6 @@ TEST(ScanClasses, SpaceIsExactlyThePatternsWhiteSpace) {
   }
 }
 
-TEST(ScanClasses, DigitIsExactlyThePatternsDigit) {
-  const Regex digit(R"(^\d$)");
-  for (char32_t c : all_scalars()) {
-    ASSERT_EQ(is_digit_char(c), digit.test(utf8(c))) << std::hex << static_cast<uint32_t>(c);
-  }
-}
-
 TEST(ScanClasses, CaselessLetterIsThePatternsCaseFolding) {
   // One pass over every character with a pattern for any letter; the few
   // characters it accepts are then tried against each letter's own pattern.

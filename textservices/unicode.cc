@@ -2,9 +2,9 @@
 
 #include <unicode/bytestream.h>
 #include <unicode/casemap.h>
-#include <unicode/edits.h>
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
+#include <unicode/uniset.h>
 #include <unicode/ustring.h>
 #include <unicode/utf8.h>
 
@@ -501,45 +501,184 @@ std::string_view canonical_text(std::string_view bytes, std::string* storage) {
   return *storage;
 }
 
+namespace {
+
+// The characters whose full lower case has another encoded length than
+// they (U+0130 İ, the Kelvin and Ohm signs, U+1E9E ẞ, …): a few dozen of
+// the characters that lower-casing changes. Built once, on first use, by
+// lowering each of those alone; in the root locale a character's lower case
+// depends on its neighbours only for the Greek capital sigma, whose two
+// forms are as long as it.
+class LengthChanging {
+ public:
+  static const LengthChanging& get() {
+    static const LengthChanging table;
+    return table;
+  }
+  // The length of the lower case of `c`, encoded in `length` bytes.
+  std::size_t lower_length(char32_t c, std::size_t length) const {
+    if (c < first_ || c > last_) return length;
+    auto it = std::lower_bound(chars_.begin(), chars_.end(), c,
+                               [](const Entry& e, char32_t v) { return e.c < v; });
+    return it != chars_.end() && it->c == c ? it->lower_length : length;
+  }
+
+ private:
+  struct Entry {
+    char32_t c;
+    std::size_t lower_length;
+  };
+  LengthChanging() {
+    UErrorCode status = U_ZERO_ERROR;
+    icu::UnicodeSet changes;
+    changes.applyIntPropertyValue(UCHAR_CHANGES_WHEN_LOWERCASED, 1, status);
+    check(status, "characters that lower-casing changes");
+    for (int32_t r = 0; r < changes.getRangeCount(); ++r) {
+      for (UChar32 c = changes.getRangeStart(r); c <= changes.getRangeEnd(r); ++c) {
+        const std::string source = encode_utf8(static_cast<char32_t>(c));
+        const std::size_t length = icu_lower(source).size();
+        if (length != source.size()) chars_.push_back({static_cast<char32_t>(c), length});
+      }
+    }
+    if (!chars_.empty()) {
+      first_ = chars_.front().c;
+      last_ = chars_.back().c;
+    }
+  }
+  std::vector<Entry> chars_;  // in code point order
+  char32_t first_ = 1, last_ = 0;
+};
+
+}  // namespace
+
 LowerMapped::LowerMapped(std::string_view source) : source_size_(source.size()) {
   bool ascii = false, same_lengths = false;
   if (lower_common(source, lower_, &ascii, &same_lengths) && same_lengths) return;
-  lower_.clear();
+  // The characters whose lower case has another length, found by walking
+  // the source, tell the lower case's length; the engine then writes it
+  // into room of that size, never grown on the way.
+  std::string().swap(lower_);  // the common forms' attempt, not kept meanwhile
+  const LengthChanging& changing = LengthChanging::get();
+  std::size_t lower = 0;
+  for (std::size_t i = 0; i < source.size();) {
+    if (static_cast<unsigned char>(source[i]) < 0x80) {
+      ++i;
+      ++lower;
+      continue;
+    }
+    std::size_t length = 0;
+    const char32_t c = decode_at(source, i, &length);
+    const std::size_t lower_length = changing.lower_length(c, length);
+    if (lower_length != length) add(Piece{lower, lower_length, i, length});
+    i += length;
+    lower += lower_length;
+  }
+  lower_.reserve(lower);
   icu::StringByteSink<std::string> sink(&lower_);
-  icu::Edits edits;
   UErrorCode status = U_ZERO_ERROR;
   icu::CaseMap::utf8ToLower(kRoot, 0,
                             icu::StringPiece(source.data(), static_cast<int32_t>(source.size())),
-                            sink, &edits, status);
+                            sink, nullptr, status);
   check(status, "lower-case mapping");
-  icu::Edits::Iterator it = edits.getFineChangesIterator();
-  while (it.next(status)) {
-    if (it.oldLength() != it.newLength()) {
-      pieces_.push_back(Piece{
-          static_cast<std::size_t>(it.destinationIndex()), static_cast<std::size_t>(it.newLength()),
-          static_cast<std::size_t>(it.sourceIndex()), static_cast<std::size_t>(it.oldLength())});
-    }
-  }
-  check(status, "lower-case edits");
 }
 
-namespace {
-template <class Pieces>
-const auto* last_piece_at_or_before(const Pieces& pieces, std::size_t pos) {
-  auto it =
-      std::upper_bound(pieces.begin(), pieces.end(), pos,
-                       [](std::size_t p, const auto& piece) { return p < piece.lower_begin; });
-  return it == pieces.begin() ? nullptr : &*(it - 1);
+bool LowerMapped::extends_run(const Piece& p) const {
+  return p.lower_begin == last_.lower_begin + last_.lower_length &&
+         p.source_begin == last_.source_begin + last_.source_length &&
+         p.lower_length == last_.lower_length && p.source_length == last_.source_length;
 }
-}  // namespace
+
+void LowerMapped::add(const Piece& p) {
+  if (!runs_.empty() && extends_run(p) && runs_.back().count < UINT8_MAX) {
+    ++runs_.back().count;
+    last_ = p;
+    return;
+  }
+  const bool wide = p.lower_length > 15 || p.source_length > 15;
+  const std::size_t gap = runs_.empty() ? 0 : p.lower_begin - (last_.lower_begin + last_.lower_length);
+  Run run{0, 1, wide ? std::uint8_t{0}
+                     : static_cast<std::uint8_t>(p.lower_length << 4 | p.source_length)};
+  if (wide || blocks_.empty() || runs_.size() - blocks_.back().first_run >= kBlockRuns ||
+      gap > UINT16_MAX) {
+    blocks_.push_back(Block{p.lower_begin, p.source_begin, runs_.size()});
+    if (wide) {
+      blocks_.back().lower_length = p.lower_length;
+      blocks_.back().source_length = p.source_length;
+    }
+  } else {
+    run.gap = static_cast<std::uint16_t>(gap);
+  }
+  runs_.push_back(run);
+  last_ = p;
+}
+
+// Calls `visit(piece, count)` for the runs of `block` (of blocks_), in
+// order, with each run's first character, until `visit` returns false.
+template <class Visit>
+void LowerMapped::each_run(std::size_t block, Visit&& visit) const {
+  const Block& b = blocks_[block];
+  const std::size_t last_run = block + 1 == blocks_.size() ? runs_.size() : blocks_[block + 1].first_run;
+  std::size_t lower = b.lower_begin, source = b.source_begin;
+  for (std::size_t r = b.first_run; r < last_run; ++r) {
+    const Run& run = runs_[r];
+    lower += run.gap;
+    source += run.gap;
+    const Piece first = run.lengths == 0
+                            ? Piece{lower, b.lower_length, source, b.source_length}
+                            : Piece{lower, std::size_t{run.lengths} >> 4u, source,
+                                    std::size_t{run.lengths} & 15u};
+    if (!visit(first, std::size_t{run.count})) return;
+    lower += run.count * first.lower_length;
+    source += run.count * first.source_length;
+  }
+}
+
+std::optional<LowerMapped::Piece> LowerMapped::piece_at_or_before(std::size_t pos) const {
+  // The last block that begins at or before `pos`, then its last run that
+  // does: the character sought is in that run.
+  auto block = std::upper_bound(blocks_.begin(), blocks_.end(), pos,
+                                [](std::size_t p, const Block& b) { return p < b.lower_begin; });
+  if (block == blocks_.begin()) return std::nullopt;
+  Piece found{};
+  std::size_t count = 0;
+  each_run(static_cast<std::size_t>(block - blocks_.begin()) - 1,
+           [&](const Piece& first, std::size_t n) {
+             if (first.lower_begin > pos) return false;
+             found = first;
+             count = n;
+             return true;
+           });
+  // The run's last character that begins at or before `pos`.
+  const std::size_t k =
+      found.lower_length == 0 ? count - 1
+                              : std::min((pos - found.lower_begin) / found.lower_length, count - 1);
+  found.lower_begin += k * found.lower_length;
+  found.source_begin += k * found.source_length;
+  return found;
+}
 
 std::size_t LowerMapped::source_begin(std::size_t pos) const {
-  const Piece* p = last_piece_at_or_before(pieces_, pos);
+  const std::optional<Piece> p = piece_at_or_before(pos);
   std::size_t out;
-  if (p == nullptr) {
+  if (!p) {
     out = pos;
   } else if (pos < p->lower_begin + p->lower_length) {
     out = p->source_begin;
+  } else {
+    out = pos - (p->lower_begin + p->lower_length) + (p->source_begin + p->source_length);
+  }
+  return std::min(out, source_size_);
+}
+
+std::size_t LowerMapped::source_end(std::size_t pos) const {
+  const std::optional<Piece> p = piece_at_or_before(pos);
+  std::size_t out;
+  if (!p) {
+    out = pos;
+  } else if (pos == p->lower_begin) {
+    out = p->source_begin;
+  } else if (pos < p->lower_begin + p->lower_length) {
+    out = p->source_begin + p->source_length;
   } else {
     out = pos - (p->lower_begin + p->lower_length) + (p->source_begin + p->source_length);
   }
@@ -550,28 +689,16 @@ std::string LowerMapped::with_source_lengths(char filler) const {
   std::string out;
   out.reserve(source_size_);
   std::size_t copied = 0;
-  for (const Piece& p : pieces_) {
-    out.append(lower_, copied, p.lower_begin - copied);
-    out.append(p.source_length, filler);
-    copied = p.lower_begin + p.lower_length;
+  for (std::size_t b = 0; b < blocks_.size(); ++b) {
+    each_run(b, [&](const Piece& first, std::size_t count) {
+      out.append(lower_, copied, first.lower_begin - copied);
+      out.append(count * first.source_length, filler);
+      copied = first.lower_begin + count * first.lower_length;
+      return true;
+    });
   }
   out.append(lower_, copied, std::string::npos);
   return out;
-}
-
-std::size_t LowerMapped::source_end(std::size_t pos) const {
-  const Piece* p = last_piece_at_or_before(pieces_, pos);
-  std::size_t out;
-  if (p == nullptr) {
-    out = pos;
-  } else if (pos == p->lower_begin) {
-    out = p->source_begin;
-  } else if (pos < p->lower_begin + p->lower_length) {
-    out = p->source_begin + p->source_length;
-  } else {
-    out = pos - (p->lower_begin + p->lower_length) + (p->source_begin + p->source_length);
-  }
-  return std::min(out, source_size_);
 }
 
 }  // namespace textservices

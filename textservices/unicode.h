@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -150,19 +151,50 @@ class LowerMapped {
   // Source offset for a span ending at lower-case offset `pos`.
   std::size_t source_end(std::size_t pos) const;
   // Whether every offset maps to itself (no character changed length).
-  bool identity() const { return pieces_.empty(); }
+  bool identity() const { return runs_.empty(); }
   // The lower-case text with every character whose lower case has another
   // length replaced by `filler` repeated to that character's source length:
   // its offsets are the source's own.
   std::string with_source_lengths(char filler) const;
 
  private:
-  // A character whose lower-case form has a different length.
+  // Adjacent characters whose lower-case forms have another length, all of
+  // the same two lengths, in four bytes: a text of such characters costs a
+  // run per 255 of them, and one between unchanged characters four bytes,
+  // whatever the text's size. Between runs the text keeps its lengths, so a
+  // run is placed by its gap from the one before, the same in both texts.
+  struct Run {
+    std::uint16_t gap;     // bytes from the end of the run before (0 for a block's first)
+    std::uint8_t count;    // characters, at least one
+    std::uint8_t lengths;  // each character's lower-case length << 4 | source length; 0: the block's
+  };
+  // The runs from `first_run` on up to the next block's, and where the
+  // first begins in both texts. A block holds at most kBlockRuns runs, so a
+  // lookup walks few of them; a gap too long for a run also begins one, as
+  // does a character whose forms are too long for a run's lengths (none
+  // is: a character's forms are a few bytes), which the block then keeps.
+  struct Block {
+    std::size_t lower_begin, source_begin, first_run;
+    std::size_t lower_length = 0, source_length = 0;  // of the first run's characters, or 0
+  };
+  static constexpr std::size_t kBlockRuns = 64;
+  // A character that changed length: where its forms begin, and how long
+  // they are.
   struct Piece {
     std::size_t lower_begin, lower_length, source_begin, source_length;
   };
+  bool extends_run(const Piece& p) const;  // whether `p` continues the run of last_
+  void add(const Piece& p);
+  // The character of the last run at or before lower-case offset `pos`
+  // that begins at or before it; nullopt when none does.
+  std::optional<Piece> piece_at_or_before(std::size_t pos) const;
+  template <class Visit>
+  void each_run(std::size_t block, Visit&& visit) const;
+
   std::string lower_;
-  std::vector<Piece> pieces_;
+  std::deque<Run> runs_;  // grows without moving what it holds
+  std::vector<Block> blocks_;
+  Piece last_{};  // the last character added, while building
   std::size_t source_size_ = 0;
 };
 

@@ -5,6 +5,7 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <string_view>
@@ -140,6 +141,144 @@ std::string utf8(char32_t c) {
   std::string out;
   icu::UnicodeString(static_cast<UChar32>(c)).toUTF8String(out);
   return out;
+}
+
+// The plain reading of the map: every character whose lower case has
+// another length is a piece of its own, found by lowering it alone (in the
+// root locale only the Greek capital sigma looks at its neighbours, and both
+// its forms keep its length), and a position maps through the last piece
+// that begins at or before it.
+struct PlainPiece {
+  std::size_t lower_begin, lower_length, source_begin, source_length;
+};
+
+std::vector<PlainPiece> plain_pieces(const std::vector<std::string>& chars) {
+  std::vector<PlainPiece> pieces;
+  std::size_t lower = 0, source = 0;
+  for (const std::string& c : chars) {
+    const std::size_t length = to_lower(c).size();
+    if (length != c.size()) pieces.push_back({lower, length, source, c.size()});
+    lower += length;
+    source += c.size();
+  }
+  return pieces;
+}
+
+const PlainPiece* plain_piece_at_or_before(const std::vector<PlainPiece>& pieces,
+                                           std::size_t pos) {
+  auto it = std::upper_bound(pieces.begin(), pieces.end(), pos,
+                             [](std::size_t p, const PlainPiece& piece) { return p < piece.lower_begin; });
+  return it == pieces.begin() ? nullptr : &*(it - 1);
+}
+
+std::size_t plain_source_begin(const std::vector<PlainPiece>& pieces, std::size_t pos,
+                               std::size_t source_size) {
+  const PlainPiece* p = plain_piece_at_or_before(pieces, pos);
+  std::size_t out = pos;
+  if (p != nullptr) {
+    out = pos < p->lower_begin + p->lower_length
+              ? p->source_begin
+              : pos - (p->lower_begin + p->lower_length) + p->source_begin + p->source_length;
+  }
+  return std::min(out, source_size);
+}
+
+std::size_t plain_source_end(const std::vector<PlainPiece>& pieces, std::size_t pos,
+                             std::size_t source_size) {
+  const PlainPiece* p = plain_piece_at_or_before(pieces, pos);
+  std::size_t out = pos;
+  if (p != nullptr) {
+    if (pos == p->lower_begin) {
+      out = p->source_begin;
+    } else if (pos < p->lower_begin + p->lower_length) {
+      out = p->source_begin + p->source_length;
+    } else {
+      out = pos - (p->lower_begin + p->lower_length) + p->source_begin + p->source_length;
+    }
+  }
+  return std::min(out, source_size);
+}
+
+// The compact map (runs of alike characters, in blocks) answers as the
+// plain one at every offset: texts of long runs, of changed characters
+// between unchanged ones, and of every mix, long enough for many blocks.
+TEST(LowerMapped, AgreesWithThePlainMapAtEveryOffset) {
+  const std::vector<std::string> alphabet = {
+      "a", "B", " ", "7", "\u00e9",  // kept lengths
+      "\u0130",                      // İ: 2 bytes lower to 3
+      "\u023A",                      // Ⱥ: 2 to 3
+      "\u1E9E",                      // ẞ: 3 to 2
+      "\u212A",                      // Kelvin sign: 3 to 1
+      "\u2126",                      // Ohm sign: 3 to 2
+      "\u03A3",                      // Σ: its form depends on what follows, its length does not
+  };
+  std::mt19937 rng(20261213);
+  // Texts past the 64 KiB that the engine lowers at once come last: with a
+  // sigma (cut only before a blank or a digit) and without (cut anywhere).
+  for (int round = 0; round < 308; ++round) {
+    std::vector<std::string> chars;
+    const std::size_t length = round < 200   ? rng() % 40
+                               : round < 300 ? 2000 + rng() % 6000
+                                             : 30000 + rng() % 30000;
+    const bool sigma = round < 300 || round % 2 == 0;
+    while (chars.size() < length) {
+      // Runs of one character, mostly short (so that a long text holds many
+      // blocks), some of a few hundred.
+      const std::string& c = alphabet[rng() % (sigma ? alphabet.size() : alphabet.size() - 1)];
+      const std::size_t run = rng() % 16 == 0 ? 1 + rng() % 300 : 1 + rng() % 2;
+      for (std::size_t i = 0; i < run && chars.size() < length; ++i) chars.push_back(c);
+    }
+    std::string source;
+    for (const std::string& c : chars) source += c;
+    const LowerMapped mapped(source);
+    const std::vector<PlainPiece> pieces = plain_pieces(chars);
+    ASSERT_EQ(mapped.text(), icu_lower(source));
+    ASSERT_EQ(mapped.identity(), pieces.empty());
+    std::string filled;
+    std::size_t copied = 0;
+    for (const PlainPiece& p : pieces) {
+      filled += mapped.text().substr(copied, p.lower_begin - copied);
+      filled.append(p.source_length, '_');
+      copied = p.lower_begin + p.lower_length;
+    }
+    filled += mapped.text().substr(copied);
+    ASSERT_EQ(mapped.with_source_lengths('_'), filled) << source;
+    for (std::size_t pos = 0; pos <= mapped.text().size() + 1; ++pos) {
+      ASSERT_EQ(mapped.source_begin(pos), plain_source_begin(pieces, pos, source.size()))
+          << source << " at " << pos;
+      ASSERT_EQ(mapped.source_end(pos), plain_source_end(pieces, pos, source.size()))
+          << source << " at " << pos;
+    }
+  }
+}
+
+// Every character, between two letters: the map tells exactly the ones
+// whose lower case has another length, and maps the letter after it.
+TEST(LowerMapped, KnowsEveryCharacterWhoseLowerCaseChangesLength) {
+  for (char32_t c = 0x80; c <= 0x10FFFF; ++c) {
+    if (c >= 0xD800 && c <= 0xDFFF) continue;
+    const std::string ch = utf8(c);
+    const std::size_t lower_length = icu_lower(ch).size();
+    const LowerMapped mapped("x" + ch + "y");
+    ASSERT_EQ(mapped.identity(), lower_length == ch.size()) << std::hex << static_cast<uint32_t>(c);
+    ASSERT_EQ(mapped.source_begin(1 + lower_length), 1 + ch.size())
+        << std::hex << static_cast<uint32_t>(c);
+  }
+}
+
+// A long text: a capital sigma takes the form its neighbours give it (σ
+// before a letter, ς at a word's end) wherever it stands, and a character
+// whose lower case changes length is found after 135,000 bytes that keep
+// theirs (too many for one step of the map).
+TEST(LowerMapped, ALongTextKeepsSigmaFormsAndFarCharacters) {
+  for (const std::string after : {"a", " a", "\u0301a", "."}) {
+    std::string source = "\u0130" + std::string((1 << 16) - 4, 'A') + "\u03A3" + after;
+    source += std::string(70000, 'B') + " 5 \u0130";
+    ASSERT_EQ(source.substr((1 << 16) - 2, 2), "\u03A3");
+    const LowerMapped mapped(source);
+    EXPECT_EQ(mapped.text(), icu_lower(source)) << after;
+    EXPECT_EQ(mapped.source_begin(mapped.text().size() - 3), source.size() - 2);
+  }
 }
 
 // The table must give ICU's mapping for every character it keeps, between

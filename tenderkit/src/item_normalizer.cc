@@ -27,6 +27,16 @@ std::string capitalize(std::string_view text) {
   return textservices::upper_char(first) + std::string(text.substr(n));
 }
 
+namespace {
+
+// `buffer` if it is small enough to keep for the next item, else nothing.
+std::string kept_for_reuse(std::string buffer) {
+  constexpr std::size_t kKeptBytes = std::size_t{1} << 16;
+  return buffer.capacity() <= kKeptBytes ? std::move(buffer) : std::string();
+}
+
+}  // namespace
+
 // The steps in their order, each in a file of its own under internal/. The
 // price step reads the text as written; from the quantity on, the steps
 // search its lower-cased copy, which internal::ItemText keeps in step.
@@ -45,8 +55,8 @@ void normalize(std::string_view item_text, NormalizeBuffers* buffers, Normalized
   internal::drop_empty_parens(&t);
   std::string rest = internal::take_dims(&t, item);
   internal::item_text(item->qty, item->uom, rest, &item->text);
-  buffers->w = std::move(rest);
-  buffers->l = t.take_l_storage();
+  buffers->w = kept_for_reuse(std::move(rest));
+  buffers->l = kept_for_reuse(t.take_l_storage());
 }
 
 NormalizedItem normalize(std::string_view item_text) {

@@ -42,8 +42,10 @@ struct NormalizedItem {
 NormalizedItem normalize(std::string_view item_text);
 
 // The working texts of normalize, kept from one item to the next by a
-// caller that normalizes many: their buffers keep the size of the longest
-// item so far, and the items after it need no buffers of their own.
+// caller that normalizes many: the items after the first need no buffers of
+// their own. A buffer is kept up to 64 KiB; a longer one goes with its item,
+// so that one long item does not hold two copies of itself while the items
+// are read further.
 struct NormalizeBuffers {
   std::string w;
   std::string l;

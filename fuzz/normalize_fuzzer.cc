@@ -68,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (n.origin) {
     FUZZ_REQUIRE(!n.origin->empty(), "origin is non-empty", item);
   }
-  for (const std::string& d : n.dims) {
+  for (std::string_view d : n.dims) {
     FUZZ_REQUIRE(!d.empty(), "a dimension is non-empty", item);
     bidsift_fuzz::require_trimmed(d, "a dimension is trimmed");
     FUZZ_REQUIRE(textservices::to_lower(d) == d, "a dimension is lower-case", d);

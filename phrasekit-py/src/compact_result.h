@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "phrasekit-py/src/records.h"
+#include "textservices/text_list.h"
 
 namespace bidsift {
 
@@ -59,6 +60,43 @@ enum class ItemField : uint8_t {
 };
 inline constexpr int kStoredItemFields = 15;
 
+// An item's dimensions as the writer reads them: the strings of a record,
+// or the text list of the RFQ pipeline. Refers to them; nothing owned.
+class DimsView {
+ public:
+  class Iterator {
+   public:
+    Iterator(const DimsView* view, std::size_t i) : view_(view), i_(i) {}
+    std::string_view operator*() const { return (*view_)[i_]; }
+    Iterator& operator++() {
+      ++i_;
+      return *this;
+    }
+    bool operator==(const Iterator& other) const { return i_ == other.i_; }
+
+   private:
+    const DimsView* view_;
+    std::size_t i_;
+  };
+  DimsView() = default;
+  DimsView(const std::vector<std::string>& strings)  // NOLINT: a view of either kind
+      : strings_(strings.data()), size_(strings.size()) {}
+  DimsView(const textservices::TextList& list)  // NOLINT: a view of either kind
+      : list_(&list), size_(list.size()) {}
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  std::string_view operator[](std::size_t i) const {
+    return list_ != nullptr ? (*list_)[i] : std::string_view(strings_[i]);
+  }
+  Iterator begin() const { return Iterator(this, 0); }
+  Iterator end() const { return Iterator(this, size_); }
+
+ private:
+  const std::string* strings_ = nullptr;
+  const textservices::TextList* list_ = nullptr;
+  std::size_t size_ = 0;
+};
+
 // What one item is written from: views of the pipeline's values, nothing
 // owned. An empty `chunks` is stored as absent and read back as "".
 struct ItemFields {
@@ -76,7 +114,7 @@ struct ItemFields {
   std::optional<double> price{};
   std::optional<std::string_view> currency{};
   std::optional<std::string_view> origin{};
-  std::span<const std::string> dims{};
+  DimsView dims{};
 };
 
 namespace compact_detail {

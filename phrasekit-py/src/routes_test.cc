@@ -59,7 +59,7 @@ ParseResultRecord plain_routed_parse(std::string_view text) {
     item.price = it.price;
     item.currency = it.currency;
     item.origin = it.origin;
-    item.dims = it.dims;
+    item.dims.assign(it.dims.begin(), it.dims.end());
   }
   out.trade_currency = r.trade_terms.currency;
   out.trade_incoterm = r.trade_terms.incoterm;

@@ -29,10 +29,10 @@ std::string capitalize(std::string_view text) {
 
 namespace {
 
-// `buffer` if it is small enough to keep for the next item, else nothing.
-std::string kept_for_reuse(std::string buffer) {
+// Lets `buffer` go if it is too large to keep for the next item.
+void keep_if_small(std::string& buffer) {
   constexpr std::size_t kKeptBytes = std::size_t{1} << 16;
-  return buffer.capacity() <= kKeptBytes ? std::move(buffer) : std::string();
+  if (buffer.capacity() > kKeptBytes) [[unlikely]] std::string().swap(buffer);
 }
 
 }  // namespace
@@ -55,8 +55,10 @@ void normalize(std::string_view item_text, NormalizeBuffers* buffers, Normalized
   internal::drop_empty_parens(&t);
   std::string rest = internal::take_dims(&t, item);
   internal::item_text(item->qty, item->uom, rest, &item->text);
-  buffers->w = kept_for_reuse(std::move(rest));
-  buffers->l = kept_for_reuse(t.take_l_storage());
+  buffers->w = std::move(rest);
+  buffers->l = t.take_l_storage();
+  keep_if_small(buffers->w);
+  keep_if_small(buffers->l);
 }
 
 NormalizedItem normalize(std::string_view item_text) {

@@ -26,6 +26,8 @@
 #include <string_view>
 #include <vector>
 
+#include "textservices/text_list.h"
+
 namespace tenderkit {
 
 struct NormalizedItem {
@@ -35,7 +37,7 @@ struct NormalizedItem {
   std::optional<double> price;
   std::optional<std::string> currency;
   std::optional<std::string> origin;
-  std::vector<std::string> dims;  // lower-case, in text order
+  textservices::TextList dims;  // lower-case, in text order
   bool operator==(const NormalizedItem&) const = default;
 };
 

@@ -15,13 +15,14 @@
 
 #include "phrasekit/src/parser.h"
 #include "tenderkit/src/trade_terms.h"
+#include "textservices/text_list.h"
 
 namespace tenderkit {
 
 struct RfqItem {
   std::optional<double> qty;
   std::optional<double> price;
-  std::vector<std::string> dims;
+  textservices::TextList dims;
   std::vector<phrasekit::Group> groups;
   std::optional<std::string> uom;
   std::optional<std::string> currency;  // the item's own, else the document's

@@ -148,9 +148,9 @@ std::string take_dims_direct(std::string w, std::string l, std::size_t restart,
   };
   GapPair lt(std::move(w), std::move(l));
   // The dimensions taken, each after its length, in one buffer, made into
-  // strings once at the end: an item of millions of them then never grows a
-  // vector of strings (whose last doubling alone would hold three times the
-  // list) nor a vector of ends (eight bytes per dimension).
+  // the item's list once at the end, at its size: an item of millions of
+  // them then never grows the list's vector of ends (eight bytes per
+  // dimension) by doubling.
   std::string dim_texts;
   std::size_t dim_count = 0;
   std::size_t clean = 0;         // no site in L before it
@@ -200,9 +200,9 @@ std::string take_dims_direct(std::string w, std::string l, std::size_t restart,
   }
   // L goes before the strings are made.
   std::string rest = std::move(lt).take_w();
-  item->dims.reserve(item->dims.size() + dim_count);
+  item->dims.reserve(dim_count, dim_texts.size());
   for (std::string_view sized = dim_texts; !sized.empty();) {
-    item->dims.emplace_back(take_sized(&sized));
+    item->dims.push_back(take_sized(&sized));
   }
   return rest;
 }
@@ -214,7 +214,7 @@ bool cut_leftmost(ItemText* t, NormalizedItem* item, Find find) {
   const std::string& l = t->l();
   const auto m = find(l);
   if (!m) return false;
-  item->dims.emplace_back(trim_spaces(m->str(l, 1)));
+  item->dims.push_back(trim_spaces(m->str(l, 1)));
   const std::string phrase(m->str(l));
   const std::size_t p = l.find(phrase);
   t->cut(p, p + phrase.size());
@@ -261,7 +261,7 @@ std::string take_dims_one_pass(ItemText* t, NormalizedItem* item) {
     const std::string& l = t->l();
     auto m = find_digit_led(INLINE_SPEC, l, restart);
     if (!m) return t->take_w();
-    item->dims.emplace_back(trim_spaces(m->str(l, 1)));
+    item->dims.push_back(trim_spaces(m->str(l, 1)));
     const std::string phrase(m->str(l));
     const std::size_t p = l.find(phrase);
     // The text after the cut will join L where the first cut character's

@@ -58,7 +58,11 @@ struct Want {
   std::optional<std::string> origin = std::nullopt;
   std::vector<std::string> dims = {};
 
-  NormalizedItem item() const { return {text, qty, uom, price, currency, origin, dims}; }
+  NormalizedItem item() const {
+    NormalizedItem n{text, qty, uom, price, currency, origin, {}};
+    for (const std::string& d : dims) n.dims.push_back(d);
+    return n;
+  }
 };
 
 struct NormCase {

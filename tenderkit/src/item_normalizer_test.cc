@@ -33,6 +33,13 @@ TEST(Normalize, CutsStayOnCharacterBoundariesWhenLowerCasingChangesLengths) {
       // İ lower-cases to two characters, one byte longer.
       {"\u01305 kg", {.text = "5 kg \u0130", .qty = 5, .uom = "kg"}},
       {"\u0130\u0130\u0130, 5 pcs", {.text = "5 pcs \u0130\u0130\u0130", .qty = 5, .uom = "pcs"}},
+      // The quantity phrase is cut only where it begins within the length
+      // of the text as written: after seven İ, L's offset of « 7 tons» (21)
+      // is past the text's 21 bytes, and the phrase stays.
+      {"\u0130\u0130\u0130\u0130\u0130\u0130 7 tons",
+       {.text = "7 tons \u0130\u0130\u0130\u0130\u0130\u0130", .qty = 7, .uom = "tons"}},
+      {"\u0130\u0130\u0130\u0130\u0130\u0130\u0130 7 tons",
+       {.text = "7 tons \u0130\u0130\u0130\u0130\u0130\u0130\u0130 7 tons", .qty = 7, .uom = "tons"}},
       {"\u0130 (Đức, x)", {.text = "\u0130 (x)", .origin = "Germany"}},
       {"\u0130\u0130 xuất xứ Đức", {.text = "\u0130\u0130", .origin = "Germany"}},
       // The Kelvin sign lower-cases to "k", two bytes shorter, inside the cut.

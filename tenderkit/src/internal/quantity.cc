@@ -196,10 +196,13 @@ void take_quantity(ItemText* t, NormalizedItem* item) {
     item->qty = textservices::read_number(last->str(l, 1), DotGroups::Thousands);
     if (auto name = vi_unit_name(unit)) item->uom = std::string(*name);
   }
-  // The last occurrence of the match text is at the match or after it.
+  // The last occurrence of the match text is at the match or after it. It
+  // is cut only where it begins within the length of W: where lower-casing
+  // made the text longer (U+0130 İ), an occurrence near the end of L can
+  // begin past it, and then the text keeps the phrase.
   std::string_view phrase = last->str(l);
   std::size_t p = last_occurrence(l, phrase, last->whole().begin);
-  t->cut(p, p + phrase.size());
+  if (p < t->w().size()) t->cut(p, p + phrase.size());
 }
 
 }  // namespace tenderkit::internal

@@ -341,6 +341,7 @@ def shapes():
             texts.add(text)
 
     plain = _triggers()
+    plain_names = {name for _, name, _ in plain}
     triggers = plain + [(rule, f"{name} other digits", _other_digits(text))
                         for rule, name, text in plain if _has_digit(text)]
     triggers += [(rule, f"{name} no-break spaces", _no_break_spaces(text))
@@ -352,6 +353,12 @@ def shapes():
                     continue
                 add(rule, f"{name} {sep_name} {context}",
                     *_in_context(context, "", text + sep, ""))
+        # A letter whose lower case is longer than it (U+0130 İ) before each
+        # trigger: the item's text and its lower-case copy then differ in
+        # offsets at every trigger, and every cut goes through their map.
+        if name in plain_names and any(c.isalpha() for c in text):
+            add(rule, f"{name} after a longer lower case item",
+                *_in_context("item", "", "\u0130" + text + " ", ""))
         miss = _near_miss(text)
         add(rule, f"{name} near-miss", "", miss + " ", "")
         add(rule, f"{name} near-miss item", *_in_context("item", "", miss + " ", ""))

@@ -5,8 +5,10 @@ and no-break spaces). A hand scanner that skips over ASCII only can still be
 quadratic when the same text comes in other characters. This probe rewrites
 each shape by each variant below (tabs for spaces, CRLF line ends, capitals,
 decomposed letters, other white space, …), parses it at two sizes and prints
-every variant whose time per byte grows by more than the limit: a quadratic
-step shows as about 8x for 8x the size, a linear one stays near 1x.
+every variant whose time per byte grows by more than the limit (a quadratic
+step shows as about 8x for 8x the size, a linear one stays near 1x), or
+whose call at the larger size holds more memory at its peak than the
+memory limit times the input.
 
     python bench/adversarial_variants.py                       # every shape
     python bench/adversarial_variants.py --every 4 --part 1    # a quarter
@@ -19,6 +21,7 @@ that count, and kept as a shape of the generator if it is a fault.
 
 import argparse
 import dataclasses
+import gc
 import os
 import sys
 import time
@@ -26,6 +29,7 @@ import unicodedata
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import adversarial  # noqa: E402
+import benchlib  # noqa: E402
 
 
 def _decomposed(text):
@@ -68,15 +72,24 @@ def variants_of(shape, names):
             yield v
 
 
-def per_byte(parse, shape, size, repeats):
+def measure(parse, shape, size, repeats):
+    """(ns per byte of the fastest call, peak memory of the first call per
+    input byte, or None where it cannot be read)."""
     text = shape.build(size, whole_units=True)
+    nbytes = len(text.encode("utf-8"))
+    gc.collect()
+    reset = benchlib.reset_peak()
+    before = benchlib.status_bytes("VmRSS:")
     best = None
+    peak = None
     for _ in range(repeats):
         t0 = time.process_time()
         parse(text)
         dt = time.process_time() - t0
+        if peak is None and reset:
+            peak = max(0, benchlib.status_bytes("VmHWM:") - before) / nbytes
         best = dt if best is None else min(best, dt)
-    return best * 1e9 / len(text.encode("utf-8"))
+    return best * 1e9 / nbytes, peak
 
 
 def main():
@@ -91,6 +104,8 @@ def main():
                     help="growth of the time per byte that makes a suspect")
     ap.add_argument("--floor", type=float, default=50.0,
                     help="ns per byte at the larger size below which nothing is a suspect")
+    ap.add_argument("--memory-limit", type=float, default=10.0,
+                    help="peak memory per input byte at the larger size that makes a suspect")
     args = ap.parse_args()
     names = [n for n in args.variants.split(",") if n]
     unknown = [n for n in names if n not in VARIANTS]
@@ -108,11 +123,14 @@ def main():
     for shape in shapes:
         for v in variants_of(shape, names):
             checked += 1
-            a = per_byte(bidsift.parse, v, small, 2)
-            b = per_byte(bidsift.parse, v, large, 2)
+            a, _ = measure(bidsift.parse, v, small, 2)
+            b, peak = measure(bidsift.parse, v, large, 2)
             if b > args.limit * a and b > args.floor:
                 suspects += 1
                 print(f"SUSPECT {v.name}: {a:.1f} -> {b:.1f} ns per byte", flush=True)
+            elif peak is not None and peak > args.memory_limit:
+                suspects += 1
+                print(f"SUSPECT {v.name}: peak memory {peak:.1f}x the input", flush=True)
     print(f"{len(shapes)} shapes, {checked} variants, {suspects} suspects")
     return 1 if suspects else 0
 

@@ -19,11 +19,7 @@ std::vector<std::string> strings_of(const TextList& list) {
 // a cleared list takes new texts.
 TEST(TextList, HoldsTextsInOrder) {
   const std::vector<std::vector<std::string>> cases = {
-      {},
-      {""},
-      {"", "", ""},
-      {"5mm"},
-      {"30 x 20 × 10 cm", "", "2.5 mm", std::string(1000, 'x')},
+      {}, {""}, {"", "", ""}, {"5mm"}, {"30 x 20 × 10 cm", "", "2.5 mm", std::string(1000, 'x')},
   };
   TextList reused;
   for (const auto& texts : cases) {

@@ -595,9 +595,11 @@ void LowerMapped::add(const Piece& p) {
     return;
   }
   const bool wide = p.lower_length > 15 || p.source_length > 15;
-  const std::size_t gap = runs_.empty() ? 0 : p.lower_begin - (last_.lower_begin + last_.lower_length);
-  Run run{0, 1, wide ? std::uint8_t{0}
-                     : static_cast<std::uint8_t>(p.lower_length << 4 | p.source_length)};
+  const std::size_t gap =
+      runs_.empty() ? 0 : p.lower_begin - (last_.lower_begin + last_.lower_length);
+  Run run{
+      0, 1,
+      wide ? std::uint8_t{0} : static_cast<std::uint8_t>(p.lower_length << 4 | p.source_length)};
   if (wide || blocks_.empty() || runs_.size() - blocks_.back().first_run >= kBlockRuns ||
       gap > UINT16_MAX) {
     blocks_.push_back(Block{p.lower_begin, p.source_begin, runs_.size()});
@@ -617,16 +619,16 @@ void LowerMapped::add(const Piece& p) {
 template <class Visit>
 void LowerMapped::each_run(std::size_t block, Visit&& visit) const {
   const Block& b = blocks_[block];
-  const std::size_t last_run = block + 1 == blocks_.size() ? runs_.size() : blocks_[block + 1].first_run;
+  const std::size_t last_run =
+      block + 1 == blocks_.size() ? runs_.size() : blocks_[block + 1].first_run;
   std::size_t lower = b.lower_begin, source = b.source_begin;
   for (std::size_t r = b.first_run; r < last_run; ++r) {
     const Run& run = runs_[r];
     lower += run.gap;
     source += run.gap;
-    const Piece first = run.lengths == 0
-                            ? Piece{lower, b.lower_length, source, b.source_length}
-                            : Piece{lower, std::size_t{run.lengths} >> 4u, source,
-                                    std::size_t{run.lengths} & 15u};
+    const Piece first = run.lengths == 0 ? Piece{lower, b.lower_length, source, b.source_length}
+                                         : Piece{lower, std::size_t{run.lengths} >> 4u, source,
+                                                 std::size_t{run.lengths} & 15u};
     if (!visit(first, std::size_t{run.count})) return;
     lower += run.count * first.lower_length;
     source += run.count * first.source_length;
@@ -649,9 +651,9 @@ std::optional<LowerMapped::Piece> LowerMapped::piece_at_or_before(std::size_t po
              return true;
            });
   // The run's last character that begins at or before `pos`.
-  const std::size_t k =
-      found.lower_length == 0 ? count - 1
-                              : std::min((pos - found.lower_begin) / found.lower_length, count - 1);
+  const std::size_t k = found.lower_length == 0
+                            ? count - 1
+                            : std::min((pos - found.lower_begin) / found.lower_length, count - 1);
   found.lower_begin += k * found.lower_length;
   found.source_begin += k * found.source_length;
   return found;

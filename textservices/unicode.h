@@ -164,9 +164,10 @@ class LowerMapped {
   // whatever the text's size. Between runs the text keeps its lengths, so a
   // run is placed by its gap from the one before, the same in both texts.
   struct Run {
-    std::uint16_t gap;     // bytes from the end of the run before (0 for a block's first)
-    std::uint8_t count;    // characters, at least one
-    std::uint8_t lengths;  // each character's lower-case length << 4 | source length; 0: the block's
+    std::uint16_t gap;   // bytes from the end of the run before (0 for a block's first)
+    std::uint8_t count;  // characters, at least one
+    std::uint8_t
+        lengths;  // each character's lower-case length << 4 | source length; 0: the block's
   };
   // The runs from `first_run` on up to the next block's, and where the
   // first begins in both texts. A block holds at most kBlockRuns runs, so a

@@ -164,10 +164,10 @@ std::vector<PlainPiece> plain_pieces(const std::vector<std::string>& chars) {
   return pieces;
 }
 
-const PlainPiece* plain_piece_at_or_before(const std::vector<PlainPiece>& pieces,
-                                           std::size_t pos) {
-  auto it = std::upper_bound(pieces.begin(), pieces.end(), pos,
-                             [](std::size_t p, const PlainPiece& piece) { return p < piece.lower_begin; });
+const PlainPiece* plain_piece_at_or_before(const std::vector<PlainPiece>& pieces, std::size_t pos) {
+  auto it = std::upper_bound(
+      pieces.begin(), pieces.end(), pos,
+      [](std::size_t p, const PlainPiece& piece) { return p < piece.lower_begin; });
   return it == pieces.begin() ? nullptr : &*(it - 1);
 }
 
@@ -204,13 +204,13 @@ std::size_t plain_source_end(const std::vector<PlainPiece>& pieces, std::size_t 
 // between unchanged ones, and of every mix, long enough for many blocks.
 TEST(LowerMapped, AgreesWithThePlainMapAtEveryOffset) {
   const std::vector<std::string> alphabet = {
-      "a", "B", " ", "7", "\u00e9",  // kept lengths
-      "\u0130",                      // İ: 2 bytes lower to 3
-      "\u023A",                      // Ⱥ: 2 to 3
-      "\u1E9E",                      // ẞ: 3 to 2
-      "\u212A",                      // Kelvin sign: 3 to 1
-      "\u2126",                      // Ohm sign: 3 to 2
-      "\u03A3",                      // Σ: its form depends on what follows, its length does not
+      "a",      "B", " ", "7", "\u00e9",  // kept lengths
+      "\u0130",                           // İ: 2 bytes lower to 3
+      "\u023A",                           // Ⱥ: 2 to 3
+      "\u1E9E",                           // ẞ: 3 to 2
+      "\u212A",                           // Kelvin sign: 3 to 1
+      "\u2126",                           // Ohm sign: 3 to 2
+      "\u03A3",  // Σ: its form depends on what follows, its length does not
   };
   std::mt19937 rng(20261213);
   // Texts past the 64 KiB that the engine lowers at once come last: with a

@@ -32,7 +32,8 @@ namespace {
 // Lets `buffer` go if it is too large to keep for the next item.
 void keep_if_small(std::string& buffer) {
   constexpr std::size_t kKeptBytes = std::size_t{1} << 16;
-  if (buffer.capacity() > kKeptBytes) [[unlikely]] std::string().swap(buffer);
+  if (buffer.capacity() > kKeptBytes) [[unlikely]]
+    std::string().swap(buffer);
 }
 
 }  // namespace

@@ -39,7 +39,9 @@ TEST(Normalize, CutsStayOnCharacterBoundariesWhenLowerCasingChangesLengths) {
       {"\u0130\u0130\u0130\u0130\u0130\u0130 7 tons",
        {.text = "7 tons \u0130\u0130\u0130\u0130\u0130\u0130", .qty = 7, .uom = "tons"}},
       {"\u0130\u0130\u0130\u0130\u0130\u0130\u0130 7 tons",
-       {.text = "7 tons \u0130\u0130\u0130\u0130\u0130\u0130\u0130 7 tons", .qty = 7, .uom = "tons"}},
+       {.text = "7 tons \u0130\u0130\u0130\u0130\u0130\u0130\u0130 7 tons",
+        .qty = 7,
+        .uom = "tons"}},
       {"\u0130 (Đức, x)", {.text = "\u0130 (x)", .origin = "Germany"}},
       {"\u0130\u0130 xuất xứ Đức", {.text = "\u0130\u0130", .origin = "Germany"}},
       // The Kelvin sign lower-cases to "k", two bytes shorter, inside the cut.

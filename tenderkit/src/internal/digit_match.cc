@@ -26,7 +26,8 @@ bool surely_word(char32_t c) {
 }  // namespace
 
 Tri digit_beyond_ascii(std::string_view text, std::size_t pos) {
-  return textservices::is_pattern_digit(textservices::decode_at(text, pos, nullptr)) ? Tri::kMaybe : Tri::kNo;
+  return textservices::is_pattern_digit(textservices::decode_at(text, pos, nullptr)) ? Tri::kMaybe
+                                                                                     : Tri::kNo;
 }
 
 Tri word_beyond_ascii(std::string_view text, std::size_t pos) {

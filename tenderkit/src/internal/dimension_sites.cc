@@ -218,8 +218,8 @@ std::size_t first_site(std::string_view text, std::size_t from, std::size_t to,
   ByteScan<DigitsOrNonAscii> scan(text, from);
   for (std::size_t i = scan.next(); i < to; i = scan.next()) {
     const auto c = static_cast<unsigned char>(text[i]);
-    if (c >= 0x80 &&
-        ((c & 0xC0) == 0x80 || !textservices::is_pattern_digit(textservices::decode_at(text, i, nullptr)))) {
+    if (c >= 0x80 && ((c & 0xC0) == 0x80 ||
+                      !textservices::is_pattern_digit(textservices::decode_at(text, i, nullptr)))) {
       continue;
     }
     // Digits of one run share its verdict.

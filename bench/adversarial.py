@@ -373,6 +373,12 @@ def shapes():
         if rule.startswith("RE_") or rule == "NUMBER":
             first = next((c for c in text if c.isalnum()), text[0])
             add(rule, f"{name} after a run item", "1. x ", text + " ", "", lead=first + " ")
+            # The same with a character beyond ASCII that is no letter, digit
+            # or blank after each trigger (a soft hyphen): a cut leaves it
+            # behind, and the run must not count as a place where a copy of
+            # a match could stand.
+            add(rule, f"{name} after a run, soft hyphen item", "1. x ", text + "\u00ad ", "",
+                lead=first + " ")
         if rule in CONNECTOR_TABLES:
             word = text.strip()
             joins = [("spaced", " " + word + " ")]

@@ -201,7 +201,10 @@ std::size_t join_reach(std::string_view before, std::string_view after, WhiteRun
 bool is_site(std::string_view text, std::size_t digit, std::size_t unit_limit) {
   std::size_t end = digit_run_end(text, digit, true);
   if (end >= text.size() || end >= unit_limit) return false;
-  if (static_cast<unsigned char>(text[end]) >= 0x80) return true;
+  // Beyond ASCII a unit can begin only with a letter that folds to one of
+  // its ASCII letters (the Kelvin sign for «k»), which the caseless test
+  // reads; any other character there (a soft hyphen that each cut leaves
+  // behind, say) makes no site.
   for (std::string_view u : SPEC_BOUNDED_UNITS) {
     std::size_t e = caseless_word_end(text, end, u);
     if (e != npos && may_be_word_at(text, e)) return true;

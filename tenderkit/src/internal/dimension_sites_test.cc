@@ -51,6 +51,13 @@ TEST(DimensionSites, SitesAreRunsWhoseUnitAWordCharacterFollows) {
       {"a \u0663\u00A0\u0663cm b", 12, 12, npos},
       {"a \u0663\u00A0\u0663cmb", 11, 11, 2},
       {"a \u00B2cmb", 7, 7, npos},  // a superscript two is no digit
+      // Beyond ASCII only a letter that folds to a unit's letter begins a
+      // unit: the Kelvin sign does; a soft hyphen (which each cut of
+      // «7 kva» + U+00AD leaves behind) does not.
+      {"a 5\u212Awb", 8, 8, 2},
+      {"a 5 \u212Aw b", 9, 9, npos},
+      {"a 5\u00ADb", 6, 6, npos},
+      {"a 5 \u00AD\u00AD, 5 kva", 16, 16, npos},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(first_site(c.text, 0, c.to, c.unit_limit), c.site) << c.text;

@@ -54,6 +54,8 @@ VARIANTS = {
     "decomposed": _decomposed,
     "latin beyond ascii": lambda t: t.replace("a", "é").replace("t", "ţ"),
     "soft hyphen": lambda t: t.replace("a", "a\u00ad"),
+    "em dash before blanks": lambda t: t.replace(" ", "\u2014 "),
+    "middle dot after digits": lambda t: "".join(c + "\u00b7" if "0" <= c <= "9" else c for c in t),
     "fullwidth digits": lambda t: t.translate(str.maketrans("0123456789", "０１２３４５６７８９")),
     "combining mark on digits": lambda t: "".join(
         c + "\u0301" if "0" <= c <= "9" else c for c in t),

@@ -580,6 +580,14 @@ std::string& Lexer::keep(std::string text) {
   return slot;
 }
 
+// A long merged word takes room at once for all that the rest of the text
+// can add to it (each byte at most itself and a space): growing it by
+// doubling would hold the old buffer and the new one together, each a copy
+// of most of the text. Room that is never written is never touched.
+void Lexer::reserve_long_word(std::size_t size, std::size_t rest_from) {
+  building_->reserve(std::max(size + 2 * (text_.size() - rest_from), 2 * building_->capacity()));
+}
+
 [[gnu::always_inline]] inline void Lexer::emit_word(std::string_view word, std::size_t consumed) {
   // Merging here, as each word arrives, gives the same list as a separate
   // pass that joins every run of adjacent words with single spaces.
@@ -591,6 +599,10 @@ std::string& Lexer::keep(std::string text) {
       held = std::string_view(held.data(), held.size() + 1 + word.size());
     } else {
       if (building_ == nullptr) building_ = &keep(std::string(held));
+      const std::size_t size = building_->size() + 1 + word.size();
+      if (size > building_->capacity() && size >= kLongWord) [[unlikely]] {
+        reserve_long_word(size, pos_ + consumed);
+      }
       *building_ += ' ';
       *building_ += word;
       held = *building_;

@@ -150,6 +150,11 @@ class Lexer {
   // Keeps `text` in the lexer's store; the view stays valid while the lexer
   // lives.
   std::string& keep(std::string text);
+  // Makes the merged word, `size` bytes and long, hold all that the text
+  // from `rest_from` on may still add to it.
+  void reserve_long_word(std::size_t size, std::size_t rest_from);
+  // A merged word this long grows by reserve_long_word.
+  static constexpr std::size_t kLongWord = std::size_t{1} << 20;
 
   const Ontology& ontology_;
   // The lower-cased text: in `inline_text_` when it fits there (with the

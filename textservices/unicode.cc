@@ -2,6 +2,7 @@
 
 #include <unicode/bytestream.h>
 #include <unicode/casemap.h>
+#include <unicode/edits.h>
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/uniset.h>
@@ -522,6 +523,9 @@ class LengthChanging {
                                [](const Entry& e, char32_t v) { return e.c < v; });
     return it != chars_.end() && it->c == c ? it->lower_length : length;
   }
+  static std::size_t encoded_length(char32_t c) {
+    return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+  }
 
  private:
   struct Entry {
@@ -550,6 +554,10 @@ class LengthChanging {
 };
 
 }  // namespace
+
+std::size_t lower_case_length(char32_t c) {
+  return LengthChanging::get().lower_length(c, LengthChanging::encoded_length(c));
+}
 
 LowerMapped::LowerMapped(std::string_view source) : source_size_(source.size()) {
   bool ascii = false, same_lengths = false;
@@ -580,6 +588,30 @@ LowerMapped::LowerMapped(std::string_view source) : source_size_(source.size()) 
                             icu::StringPiece(source.data(), static_cast<int32_t>(source.size())),
                             sink, nullptr, status);
   check(status, "lower-case mapping");
+  if (lower_.size() != lower) [[unlikely]]
+    map_by_edits(source);
+}
+
+void LowerMapped::map_by_edits(std::string_view source) {
+  runs_.clear();
+  blocks_.clear();
+  std::string().swap(lower_);
+  icu::StringByteSink<std::string> sink(&lower_);
+  icu::Edits edits;
+  UErrorCode status = U_ZERO_ERROR;
+  icu::CaseMap::utf8ToLower(kRoot, 0,
+                            icu::StringPiece(source.data(), static_cast<int32_t>(source.size())),
+                            sink, &edits, status);
+  check(status, "lower-case mapping");
+  icu::Edits::Iterator it = edits.getFineChangesIterator();
+  while (it.next(status)) {
+    if (it.oldLength() != it.newLength()) {
+      add(Piece{
+          static_cast<std::size_t>(it.destinationIndex()), static_cast<std::size_t>(it.newLength()),
+          static_cast<std::size_t>(it.sourceIndex()), static_cast<std::size_t>(it.oldLength())});
+    }
+  }
+  check(status, "lower-case edits");
 }
 
 bool LowerMapped::extends_run(const Piece& p) const {

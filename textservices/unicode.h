@@ -45,6 +45,13 @@ bool lower_common(std::string_view text, std::string& out, bool* ascii, bool* sa
 // bytes at most), else nothing. For callers that walk a text themselves.
 std::optional<std::string_view> common_lower_form(char32_t c);
 
+// The encoded length of the full lower case of `c` alone, which is
+// `c`'s own length but for a few dozen characters (U+0130 İ lowers to three
+// bytes, the Kelvin sign to one). In the root locale only the Greek capital
+// sigma looks at its neighbours, and both its forms are as long as it; so a
+// text's lower case is as long as the sum over its characters.
+std::size_t lower_case_length(char32_t c);
+
 // Full upper-case mapping of one character, as UTF-8 (may be several
 // characters).
 std::string upper_char(char32_t c);
@@ -166,8 +173,9 @@ class LowerMapped {
   struct Run {
     std::uint16_t gap;   // bytes from the end of the run before (0 for a block's first)
     std::uint8_t count;  // characters, at least one
-    std::uint8_t
-        lengths;  // each character's lower-case length << 4 | source length; 0: the block's
+    // Each character's lower-case length << 4 | its source length; 0 when
+    // they are the block's.
+    std::uint8_t lengths;
   };
   // The runs from `first_run` on up to the next block's, and where the
   // first begins in both texts. A block holds at most kBlockRuns runs, so a
@@ -184,6 +192,10 @@ class LowerMapped {
   struct Piece {
     std::size_t lower_begin, lower_length, source_begin, source_length;
   };
+  // The map from the engine's own list of edits: should a character's lower
+  // case ever have another length beside some neighbours than alone, the
+  // walk over the source would not come out at the lower case's length.
+  void map_by_edits(std::string_view source);
   bool extends_run(const Piece& p) const;  // whether `p` continues the run of last_
   void add(const Piece& p);
   // The character of the last run at or before lower-case offset `pos`

@@ -252,13 +252,16 @@ TEST(LowerMapped, AgreesWithThePlainMapAtEveryOffset) {
   }
 }
 
-// Every character, between two letters: the map tells exactly the ones
-// whose lower case has another length, and maps the letter after it.
+// Every character, alone and between two letters: the length of its lower
+// case is known without lowering it, and the map tells exactly the
+// characters whose lower case has another length and maps the letter after
+// them.
 TEST(LowerMapped, KnowsEveryCharacterWhoseLowerCaseChangesLength) {
-  for (char32_t c = 0x80; c <= 0x10FFFF; ++c) {
+  for (char32_t c = 0; c <= 0x10FFFF; ++c) {
     if (c >= 0xD800 && c <= 0xDFFF) continue;
     const std::string ch = utf8(c);
     const std::size_t lower_length = icu_lower(ch).size();
+    ASSERT_EQ(lower_case_length(c), lower_length) << std::hex << static_cast<uint32_t>(c);
     const LowerMapped mapped("x" + ch + "y");
     ASSERT_EQ(mapped.identity(), lower_length == ch.size()) << std::hex << static_cast<uint32_t>(c);
     ASSERT_EQ(mapped.source_begin(1 + lower_length), 1 + ch.size())

@@ -61,7 +61,10 @@ std::size_t valid_sequence_length(std::string_view s, std::size_t i) {
 // The full lower-case mapping by ICU.
 std::string icu_lower(std::string_view text) {
   std::string out;
-  out.reserve(text.size() + 8);
+  // Room for the most that lower-casing adds at once (U+0130 İ grows by
+  // half, no character more), so that the text is not copied as it grows;
+  // room it does not fill is never touched.
+  out.reserve(text.size() + text.size() / 2 + 8);
   icu::StringByteSink<std::string> sink(&out);
   UErrorCode status = U_ZERO_ERROR;
   icu::CaseMap::utf8ToLower(kRoot, 0,
@@ -229,6 +232,7 @@ std::string to_lower(std::string_view text) {
   std::string out;
   bool ascii = false;
   if (lower_common(text, out, &ascii, nullptr)) return out;
+  std::string().swap(out);  // the attempt, not held while the engine works
   return icu_lower(text);
 }
 

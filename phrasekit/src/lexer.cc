@@ -94,11 +94,19 @@ class PlainForms {
   }
   const Form& below_combining(char32_t c) const { return below_combining_[c - 0x80]; }
   const Form& latin_extended_additional(char32_t c) const { return extended_[c - 0x1E00]; }
+  // The most bytes that a form is longer than its character.
+  std::size_t max_growth() const { return max_growth_; }
 
  private:
   PlainForms() {
     for (char32_t c = 0x80; c < 0x300; ++c) below_combining_[c - 0x80] = form_of(c);
     for (char32_t c = 0x1E00; c < 0x1F00; ++c) extended_[c - 0x1E00] = form_of(c);
+    for (char32_t c = 0x80; c < 0x1F00; c = c == 0x2FF ? 0x1E00 : c + 1) {
+      const Form& f = c < 0x300 ? below_combining(c) : latin_extended_additional(c);
+      if (f.grows) {
+        max_growth_ = std::max(max_growth_, f.size - textservices::encode_utf8(c).size());
+      }
+    }
   }
   static Form form_of(char32_t c) {
     Form f;
@@ -113,6 +121,7 @@ class PlainForms {
   }
   std::array<Form, 0x300 - 0x80> below_combining_;
   std::array<Form, 0x100> extended_;
+  std::size_t max_growth_ = 0;
 };
 
 // What `lower_plain` learns of the text besides its bytes.
@@ -129,14 +138,17 @@ class TextBuffer {
   TextBuffer(char* bytes, std::size_t size, std::string& heap)
       : data_(bytes), size_(size), heap_(heap) {}
   char* data() const { return data_; }
-  // Makes the buffer hold at least `size` bytes, keeping its first `keep`.
-  char* reserve(std::size_t size, std::size_t keep) {
+  // Makes the buffer hold at least `size` bytes, keeping its first `keep`;
+  // it never needs more than `at_most` (at least `size`). Growing writes
+  // every new byte, so it takes no more than that bound.
+  char* reserve(std::size_t size, std::size_t keep, std::size_t at_most = SIZE_MAX) {
     if (size <= size_) return data_;
+    const std::size_t grown = std::max(size, std::min(2 * size_, at_most));
     if (data_ != heap_.data()) {
-      heap_.resize(std::max(size, 2 * size_));
+      heap_.resize(grown);
       std::memcpy(heap_.data(), data_, keep);
     } else {
-      heap_.resize(std::max(size, 2 * size_));
+      heap_.resize(grown);
     }
     data_ = heap_.data();
     size_ = heap_.size();
@@ -284,7 +296,12 @@ std::optional<PlainText> lower_plain(std::string_view query, TextBuffer& buffer)
       }
       if (form->size == 0) return std::nullopt;
       holds |= form->holds;
-      if (form->grows) dst = buffer.reserve(j + form->size + (n - i) + 8, j);
+      if (form->grows) {
+        // The rest grows by at most max_growth() bytes a character, and
+        // each character beyond ASCII takes at least two bytes.
+        const std::size_t size = j + form->size + (n - i) + 8;
+        dst = buffer.reserve(size, j, size + forms->max_growth() * ((n - i) / 2));
+      }
       std::memcpy(dst + j, form->bytes, sizeof form->bytes);
       j += form->size;
     } while (i < n && byte(i) >= 0x80);
@@ -499,14 +516,13 @@ Lexer::Lexer(std::string_view query, const Ontology& ontology) : ontology_(ontol
     numeric_beyond_ascii_ = plain->numeric_beyond;
     return;
   }
-  // Any other text: canonical form, trim, the full lower-case mapping.
+  // Any other text: canonical form, trim, the full lower-case mapping. The
+  // attempt's buffer goes first: a long text must not hold it meanwhile.
+  std::string().swap(heap_text_);
   std::string storage;
   const std::string_view trimmed =
       textservices::trim(textservices::canonical_text(query, &storage));
-  bool ascii = true;
-  if (!textservices::lower_common(trimmed, heap_text_, &ascii, nullptr)) {
-    heap_text_ = textservices::to_lower(trimmed);
-  }
+  heap_text_ = textservices::to_lower(trimmed);
   text_ = heap_text_;
   vietnamese_ = holds_vietnamese_letter(text_);
   numeric_beyond_ascii_ = holds_numeric_beyond_ascii(text_);

@@ -40,6 +40,8 @@ STALL_SECONDS = 60.0
 # fastest call counts, so that timer noise does not flag them.
 MIN_SECONDS_SMALL = 0.05
 LARGE_BUDGET_SECONDS = 2.0
+# The CPU clock's resolution.
+TICK = max(time.get_clock_info("process_time").resolution, 1e-9)
 
 
 def parse_size(text):
@@ -142,7 +144,8 @@ def summarize(shapes, rows, sizes):
         errors = sorted({mine[s]["error"] for s in sizes if s in mine and "error" in mine[s]})
         ratio = None
         if sizes[0] in per_byte and sizes[-1] in per_byte:
-            ratio = per_byte[sizes[-1]] / per_byte[sizes[0]]
+            # A call faster than the clock reads as 0: it counts as one tick.
+            ratio = per_byte[sizes[-1]] / max(per_byte[sizes[0]], TICK / mine[sizes[0]]["bytes"])
         big = mine.get(sizes[-1], {})
         memory = big["peak_added"] / big["bytes"] if "peak_added" in big and big.get("bytes") else None
         out.append({"shape": shape.name, "rule": shape.rule,
@@ -195,7 +198,8 @@ def markdown(summary, sizes, worst=15):
     for s in ranked[:worst]:
         cells = " | ".join(f"{s['ns_per_byte'].get(str(z), float('nan')):.0f}" for z in sizes)
         mem = f"{s['memory']:.1f}×" if s["memory"] is not None else "–"
-        lines.append(f"| `{s['shape']!r}` | {cells} | {s['ratio']:.2f}× | {mem} |")
+        ratio = f"{s['ratio']:.2f}×" if s["ratio"] is not None else "–"
+        lines.append(f"| `{s['shape']!r}` | {cells} | {ratio} | {mem} |")
     bad = [s for s in summary if not s["ok"]]
     lines += ["", f"{len(summary)} shapes, {len(bad)} over target or failing."]
     for s in bad[:50]:
@@ -220,6 +224,9 @@ def main(argv=None):
         return 0
     shapes = select(adversarial.shapes(), args.rules, args.match, args.every)
     rows = run(shapes, sizes)
+    if args.json:  # the rows first: they are the hours of work
+        with open(args.json, "w", encoding="utf-8") as f:
+            json.dump({"sizes": sizes, "rows": rows}, f, indent=1)
     summary = summarize(shapes, rows, sizes)
     if args.json:
         with open(args.json, "w", encoding="utf-8") as f:

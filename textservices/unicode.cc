@@ -58,6 +58,17 @@ std::size_t valid_sequence_length(std::string_view s, std::size_t i) {
   return 0;
 }
 
+// Appends the full lower-case mapping of `text` by ICU to `*out`, with
+// the edits that it makes in `*edits` unless that is null.
+void icu_lower_into(std::string_view text, std::string* out, icu::Edits* edits) {
+  icu::StringByteSink<std::string> sink(out);
+  UErrorCode status = U_ZERO_ERROR;
+  icu::CaseMap::utf8ToLower(kRoot, 0,
+                            icu::StringPiece(text.data(), static_cast<int32_t>(text.size())), sink,
+                            edits, status);
+  check(status, "lower-case mapping");
+}
+
 // The full lower-case mapping by ICU.
 std::string icu_lower(std::string_view text) {
   std::string out;
@@ -65,12 +76,7 @@ std::string icu_lower(std::string_view text) {
   // half, no character more), so that the text is not copied as it grows;
   // room it does not fill is never touched.
   out.reserve(text.size() + text.size() / 2 + 8);
-  icu::StringByteSink<std::string> sink(&out);
-  UErrorCode status = U_ZERO_ERROR;
-  icu::CaseMap::utf8ToLower(kRoot, 0,
-                            icu::StringPiece(text.data(), static_cast<int32_t>(text.size())), sink,
-                            nullptr, status);
-  check(status, "lower-case mapping");
+  icu_lower_into(text, &out, nullptr);
   return out;
 }
 
@@ -586,12 +592,7 @@ LowerMapped::LowerMapped(std::string_view source) : source_size_(source.size()) 
     lower += lower_length;
   }
   lower_.reserve(lower);
-  icu::StringByteSink<std::string> sink(&lower_);
-  UErrorCode status = U_ZERO_ERROR;
-  icu::CaseMap::utf8ToLower(kRoot, 0,
-                            icu::StringPiece(source.data(), static_cast<int32_t>(source.size())),
-                            sink, nullptr, status);
-  check(status, "lower-case mapping");
+  icu_lower_into(source, &lower_, nullptr);
   if (lower_.size() != lower) [[unlikely]]
     map_by_edits(source);
 }
@@ -600,13 +601,9 @@ void LowerMapped::map_by_edits(std::string_view source) {
   runs_.clear();
   blocks_.clear();
   std::string().swap(lower_);
-  icu::StringByteSink<std::string> sink(&lower_);
   icu::Edits edits;
+  icu_lower_into(source, &lower_, &edits);
   UErrorCode status = U_ZERO_ERROR;
-  icu::CaseMap::utf8ToLower(kRoot, 0,
-                            icu::StringPiece(source.data(), static_cast<int32_t>(source.size())),
-                            sink, &edits, status);
-  check(status, "lower-case mapping");
   icu::Edits::Iterator it = edits.getFineChangesIterator();
   while (it.next(status)) {
     if (it.oldLength() != it.newLength()) {

@@ -84,9 +84,9 @@ class PlainForms {
   static constexpr std::uint8_t kNumeric = 2;     // a numeric character
   struct Form {
     std::uint8_t size = 0;
-    std::uint8_t holds = 0;  // kVietnamese, kNumeric
-    bool grows = false;      // longer than its character
-    char bytes[8] = {};      // the form, at most seven bytes, then zeros
+    std::uint8_t holds = 0;   // kVietnamese, kNumeric
+    std::uint8_t growth = 0;  // bytes longer than its character, if it is longer
+    char bytes[8] = {};       // the form, at most seven bytes, then zeros
   };
   static const PlainForms& get() {
     static const PlainForms forms;
@@ -101,12 +101,9 @@ class PlainForms {
   PlainForms() {
     for (char32_t c = 0x80; c < 0x300; ++c) below_combining_[c - 0x80] = form_of(c);
     for (char32_t c = 0x1E00; c < 0x1F00; ++c) extended_[c - 0x1E00] = form_of(c);
-    for (char32_t c = 0x80; c < 0x1F00; c = c == 0x2FF ? 0x1E00 : c + 1) {
-      const Form& f = c < 0x300 ? below_combining(c) : latin_extended_additional(c);
-      if (f.grows) {
-        max_growth_ = std::max(max_growth_, f.size - textservices::encode_utf8(c).size());
-      }
-    }
+    for (const Form& f : below_combining_)
+      max_growth_ = std::max<std::size_t>(max_growth_, f.growth);
+    for (const Form& f : extended_) max_growth_ = std::max<std::size_t>(max_growth_, f.growth);
   }
   static Form form_of(char32_t c) {
     Form f;
@@ -116,7 +113,8 @@ class PlainForms {
     std::memcpy(f.bytes, form->data(), form->size());
     f.holds = static_cast<std::uint8_t>((holds_vietnamese_letter(*form) ? kVietnamese : 0) |
                                         (holds_numeric_beyond_ascii(*form) ? kNumeric : 0));
-    f.grows = form->size() > textservices::encode_utf8(c).size();
+    const std::size_t length = textservices::encode_utf8(c).size();
+    f.growth = static_cast<std::uint8_t>(form->size() > length ? form->size() - length : 0);
     return f;
   }
   std::array<Form, 0x300 - 0x80> below_combining_;
@@ -296,7 +294,7 @@ std::optional<PlainText> lower_plain(std::string_view query, TextBuffer& buffer)
       }
       if (form->size == 0) return std::nullopt;
       holds |= form->holds;
-      if (form->grows) {
+      if (form->growth != 0) {
         // The rest grows by at most max_growth() bytes a character, and
         // each character beyond ASCII takes at least two bytes.
         const std::size_t size = j + form->size + (n - i) + 8;

@@ -1,9 +1,5 @@
 #include "textservices/unicode.h"
 
-#include <unicode/bytestream.h>
-#include <unicode/casemap.h>
-#include <unicode/edits.h>
-#include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/uniset.h>
 #include <unicode/ustring.h>
@@ -20,6 +16,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "textservices/icu_pieces.h"
+
 namespace textservices {
 namespace {
 
@@ -29,9 +27,6 @@ void check(UErrorCode status, const char* what) {
     throw std::runtime_error(std::string(what) + ": " + u_errorName(status));
   }
 }
-
-// The root locale: no language tailoring of case mappings.
-constexpr const char* kRoot = "";
 
 // Decodes one well-formed UTF-8 sequence at `i`; returns its length, or 0 if
 // the bytes there are ill-formed.
@@ -58,17 +53,6 @@ std::size_t valid_sequence_length(std::string_view s, std::size_t i) {
   return 0;
 }
 
-// Appends the full lower-case mapping of `text` by ICU to `*out`, with
-// the edits that it makes in `*edits` unless that is null.
-void icu_lower_into(std::string_view text, std::string* out, icu::Edits* edits) {
-  icu::StringByteSink<std::string> sink(out);
-  UErrorCode status = U_ZERO_ERROR;
-  icu::CaseMap::utf8ToLower(kRoot, 0,
-                            icu::StringPiece(text.data(), static_cast<int32_t>(text.size())), sink,
-                            edits, status);
-  check(status, "lower-case mapping");
-}
-
 // The full lower-case mapping by ICU.
 std::string icu_lower(std::string_view text) {
   std::string out;
@@ -76,7 +60,7 @@ std::string icu_lower(std::string_view text) {
   // half, no character more), so that the text is not copied as it grows;
   // room it does not fill is never touched.
   out.reserve(text.size() + text.size() / 2 + 8);
-  icu_lower_into(text, &out, nullptr);
+  icu_pieces::lower_into(text, &out);
   return out;
 }
 
@@ -250,15 +234,7 @@ std::string to_upper(std::string_view text) {
     }
     return out;
   }
-  std::string out;
-  out.reserve(text.size() + 8);
-  icu::StringByteSink<std::string> sink(&out);
-  UErrorCode status = U_ZERO_ERROR;
-  icu::CaseMap::utf8ToUpper(kRoot, 0,
-                            icu::StringPiece(text.data(), static_cast<int32_t>(text.size())), sink,
-                            nullptr, status);
-  check(status, "upper-case mapping");
-  return out;
+  return icu_pieces::upper(text);
 }
 
 std::string upper_char(char32_t c) {
@@ -363,23 +339,6 @@ std::string to_valid_utf8(std::string_view bytes) {
   return out;
 }
 
-namespace {
-// ICU builds its NFC singleton once behind its own atomics. Keeping the
-// pointer in a function-local static fetches it once per process, and the
-// static's guard orders ICU's construction before every use in all threads
-// (which also lets ThreadSanitizer see that ordering inside the
-// uninstrumented library).
-const icu::Normalizer2& nfc() {
-  static const icu::Normalizer2* const instance = [] {
-    UErrorCode status = U_ZERO_ERROR;
-    const icu::Normalizer2* n = icu::Normalizer2::getNFCInstance(status);
-    check(status, "NFC normalizer");
-    return n;
-  }();
-  return *instance;
-}
-}  // namespace
-
 bool is_nfc(std::string_view text) {
   // Code points below U+0300 are all NFC-stable starters; most input is such.
   bool below_combining = true;
@@ -390,23 +349,10 @@ bool is_nfc(std::string_view text) {
     }
   }
   if (below_combining) return true;
-  UErrorCode status = U_ZERO_ERROR;
-  bool yes = nfc().isNormalizedUTF8(
-      icu::StringPiece(text.data(), static_cast<int32_t>(text.size())), status);
-  check(status, "NFC check");
-  return yes;
+  return icu_pieces::is_nfc(text);
 }
 
-std::string to_nfc(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  icu::StringByteSink<std::string> sink(&out);
-  UErrorCode status = U_ZERO_ERROR;
-  nfc().normalizeUTF8(0, icu::StringPiece(text.data(), static_cast<int32_t>(text.size())), sink,
-                      nullptr, status);
-  check(status, "NFC normalization");
-  return out;
-}
+std::string to_nfc(std::string_view text) { return icu_pieces::nfc(text); }
 
 namespace {
 // The length of the character at `i` (whose lead byte is beyond ASCII) if
@@ -592,27 +538,25 @@ LowerMapped::LowerMapped(std::string_view source) : source_size_(source.size()) 
     lower += lower_length;
   }
   lower_.reserve(lower);
-  icu_lower_into(source, &lower_, nullptr);
+  icu_pieces::lower_into(source, &lower_);
   if (lower_.size() != lower) [[unlikely]]
     map_by_edits(source);
+}
+
+LowerMapped LowerMapped::from_edits(std::string_view source) {
+  LowerMapped mapped;
+  mapped.source_size_ = source.size();
+  mapped.map_by_edits(source);
+  return mapped;
 }
 
 void LowerMapped::map_by_edits(std::string_view source) {
   runs_.clear();
   blocks_.clear();
   std::string().swap(lower_);
-  icu::Edits edits;
-  icu_lower_into(source, &lower_, &edits);
-  UErrorCode status = U_ZERO_ERROR;
-  icu::Edits::Iterator it = edits.getFineChangesIterator();
-  while (it.next(status)) {
-    if (it.oldLength() != it.newLength()) {
-      add(Piece{
-          static_cast<std::size_t>(it.destinationIndex()), static_cast<std::size_t>(it.newLength()),
-          static_cast<std::size_t>(it.sourceIndex()), static_cast<std::size_t>(it.oldLength())});
-    }
-  }
-  check(status, "lower-case edits");
+  icu_pieces::lower_with_changes(source, &lower_, [this](const icu_pieces::LengthChange& c) {
+    add(Piece{c.lower_begin, c.lower_length, c.source_begin, c.source_length});
+  });
 }
 
 bool LowerMapped::extends_run(const Piece& p) const {

@@ -151,6 +151,10 @@ std::string_view canonical_text(std::string_view bytes, std::string* storage);
 class LowerMapped {
  public:
   explicit LowerMapped(std::string_view source);
+  // The same map built from the engine's own list of edits alone, as the
+  // constructor falls back to should its walk over the source ever disagree
+  // with the engine: the reference that the walk is tested against.
+  static LowerMapped from_edits(std::string_view source);
 
   const std::string& text() const { return lower_; }
   // Source offset for a span starting at lower-case offset `pos`.
@@ -195,6 +199,7 @@ class LowerMapped {
   // The map from the engine's own list of edits: should a character's lower
   // case ever have another length beside some neighbours than alone, the
   // walk over the source would not come out at the lower case's length.
+  LowerMapped() = default;
   void map_by_edits(std::string_view source);
   bool extends_run(const Piece& p) const;  // whether `p` continues the run of last_
   void add(const Piece& p);

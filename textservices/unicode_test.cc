@@ -230,24 +230,27 @@ TEST(LowerMapped, AgreesWithThePlainMapAtEveryOffset) {
     }
     std::string source;
     for (const std::string& c : chars) source += c;
-    const LowerMapped mapped(source);
     const std::vector<PlainPiece> pieces = plain_pieces(chars);
-    ASSERT_EQ(mapped.text(), icu_lower(source));
-    ASSERT_EQ(mapped.identity(), pieces.empty());
-    std::string filled;
-    std::size_t copied = 0;
-    for (const PlainPiece& p : pieces) {
-      filled += mapped.text().substr(copied, p.lower_begin - copied);
-      filled.append(p.source_length, '_');
-      copied = p.lower_begin + p.lower_length;
-    }
-    filled += mapped.text().substr(copied);
-    ASSERT_EQ(mapped.with_source_lengths('_'), filled) << source;
-    for (std::size_t pos = 0; pos <= mapped.text().size() + 1; ++pos) {
-      ASSERT_EQ(mapped.source_begin(pos), plain_source_begin(pieces, pos, source.size()))
-          << source << " at " << pos;
-      ASSERT_EQ(mapped.source_end(pos), plain_source_end(pieces, pos, source.size()))
-          << source << " at " << pos;
+    // The walk over the source, and the engine's list of edits that the
+    // walk falls back to.
+    for (const LowerMapped& mapped : {LowerMapped(source), LowerMapped::from_edits(source)}) {
+      ASSERT_EQ(mapped.text(), icu_lower(source));
+      ASSERT_EQ(mapped.identity(), pieces.empty());
+      std::string filled;
+      std::size_t copied = 0;
+      for (const PlainPiece& p : pieces) {
+        filled += mapped.text().substr(copied, p.lower_begin - copied);
+        filled.append(p.source_length, '_');
+        copied = p.lower_begin + p.lower_length;
+      }
+      filled += mapped.text().substr(copied);
+      ASSERT_EQ(mapped.with_source_lengths('_'), filled) << source;
+      for (std::size_t pos = 0; pos <= mapped.text().size() + 1; ++pos) {
+        ASSERT_EQ(mapped.source_begin(pos), plain_source_begin(pieces, pos, source.size()))
+            << source << " at " << pos;
+        ASSERT_EQ(mapped.source_end(pos), plain_source_end(pieces, pos, source.size()))
+            << source << " at " << pos;
+      }
     }
   }
 }

@@ -10,6 +10,7 @@ a shape is the ratio of its largest size's figure to its smallest one's
     python bench/adversarial_report.py --sizes 16K,1M     # quicker
     python bench/adversarial_report.py --rules RE_QTY,NUMBER --json out.json
     python bench/adversarial_report.py --sizes 16K,16M --every 5   # a fifth, evenly
+    python bench/adversarial_report.py --sizes 16K,16M --every 5 --part 2  # another fifth
 
 Shapes run in a child process, one after another; a child that dies or
 stalls past the time limit is reported and the next child takes over.
@@ -156,9 +157,11 @@ def summarize(shapes, rows, sizes):
     return out
 
 
-def select(shapes, rules=None, match=None, every=1, keep=None):
+def select(shapes, rules=None, match=None, every=1, keep=None, part=0):
     """The shapes of the given rules (comma-separated) whose names contain
-    `match` and, with `keep`, whose names are in it; then every `every`th."""
+    `match` and, with `keep`, whose names are in it; then every `every`th,
+    from the `part`th on (0-based), so that the parts of one `every` cover
+    the selection once."""
     if rules:
         wanted = set(rules.split(","))
         shapes = [s for s in shapes if s.rule in wanted]
@@ -166,7 +169,8 @@ def select(shapes, rules=None, match=None, every=1, keep=None):
         shapes = [s for s in shapes if match in s.name]
     if keep is not None:
         shapes = [s for s in shapes if s.name in keep]
-    return shapes[::max(every, 1)]
+    every = max(every, 1)
+    return shapes[part % every::every]
 
 
 def size_label(size):
@@ -215,6 +219,8 @@ def main(argv=None):
     ap.add_argument("--every", type=int, default=1,
                     help="run every Nth shape of the selection (an even sample of "
                          "rules and forms, for the largest sizes)")
+    ap.add_argument("--part", type=int, default=0,
+                    help="with --every N: which of the N samples to run (0-based)")
     ap.add_argument("--json", help="write rows and summary to this file")
     ap.add_argument("--child", action="store_true", help=argparse.SUPPRESS)
     args = ap.parse_args(argv)
@@ -222,7 +228,7 @@ def main(argv=None):
     if args.child:
         child([line for line in sys.stdin.read().splitlines() if line], sizes)
         return 0
-    shapes = select(adversarial.shapes(), args.rules, args.match, args.every)
+    shapes = select(adversarial.shapes(), args.rules, args.match, args.every, part=args.part)
     rows = run(shapes, sizes)
     if args.json:  # the rows first: they are the hours of work
         with open(args.json, "w", encoding="utf-8") as f:

@@ -52,3 +52,14 @@ def test_short_text_reads_as_the_reference_reads_it(shape):
     if found is None:  # routed as an RFQ document
         found, _ = compare_rfq.differences(text, with_groups=True)
     assert not found, _report(text, found)
+
+
+def test_the_report_samples_of_one_every_cover_the_shapes_once():
+    spec = importlib.util.spec_from_file_location(
+        "adversarial_report", ROOT / "bench" / "adversarial_report.py")
+    report = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(report)
+    parts = [report.select(SHAPES, every=6, part=k) for k in range(6)]
+    names = sorted(s.name for part in parts for s in part)
+    assert names == sorted(s.name for s in SHAPES)
+    assert parts[0] == report.select(SHAPES, every=6)

@@ -11,6 +11,7 @@ a shape is the ratio of its largest size's figure to its smallest one's
     python bench/adversarial_report.py --rules RE_QTY,NUMBER --json out.json
     python bench/adversarial_report.py --sizes 16K,16M --every 5   # a fifth, evenly
     python bench/adversarial_report.py --sizes 16K,16M --every 5 --part 2  # another fifth
+    python bench/adversarial_report.py --merge a.json b.json  # earlier runs as one
 
 Shapes run in a child process, one after another; a child that dies or
 stalls past the time limit is reported and the next child takes over.
@@ -137,9 +138,12 @@ def run(shapes, sizes):
 
 
 def summarize(shapes, rows, sizes):
+    by_shape = {}
+    for r in rows:
+        by_shape.setdefault(r["shape"], {})[r["size"]] = r
     out = []
     for shape in shapes:
-        mine = {r["size"]: r for r in rows if r["shape"] == shape.name}
+        mine = by_shape.get(shape.name, {})
         per_byte = {s: mine[s]["seconds"] / mine[s]["bytes"] for s in sizes
                     if s in mine and "seconds" in mine[s]}
         errors = sorted({mine[s]["error"] for s in sizes if s in mine and "error" in mine[s]})
@@ -171,6 +175,20 @@ def select(shapes, rules=None, match=None, every=1, keep=None, part=0):
         shapes = [s for s in shapes if s.name in keep]
     every = max(every, 1)
     return shapes[part % every::every]
+
+
+def merged_rows(paths):
+    """The rows of the JSON files that --json wrote, and their sizes, which
+    must be the same in every file."""
+    rows, sizes = [], None
+    for path in paths:
+        with open(path, encoding="utf-8") as f:
+            data = json.load(f)
+        if sizes is not None and data["sizes"] != sizes:
+            raise SystemExit(f"{path}: sizes {data['sizes']}, not {sizes} as before")
+        sizes = data["sizes"]
+        rows += data["rows"]
+    return rows, sizes
 
 
 def size_label(size):
@@ -222,14 +240,22 @@ def main(argv=None):
     ap.add_argument("--part", type=int, default=0,
                     help="with --every N: which of the N samples to run (0-based)")
     ap.add_argument("--json", help="write rows and summary to this file")
+    ap.add_argument("--merge", nargs="+", metavar="JSON",
+                    help="summarize the rows of earlier runs (the files that --json "
+                         "wrote, at the same sizes) as one, instead of running shapes")
     ap.add_argument("--child", action="store_true", help=argparse.SUPPRESS)
     args = ap.parse_args(argv)
     sizes = [parse_size(s) for s in args.sizes.split(",")]
     if args.child:
         child([line for line in sys.stdin.read().splitlines() if line], sizes)
         return 0
-    shapes = select(adversarial.shapes(), args.rules, args.match, args.every, part=args.part)
-    rows = run(shapes, sizes)
+    if args.merge:
+        rows, sizes = merged_rows(args.merge)
+        names = {r["shape"] for r in rows}
+        shapes = [s for s in adversarial.shapes() if s.name in names]
+    else:
+        shapes = select(adversarial.shapes(), args.rules, args.match, args.every, part=args.part)
+        rows = run(shapes, sizes)
     if args.json:  # the rows first: they are the hours of work
         with open(args.json, "w", encoding="utf-8") as f:
             json.dump({"sizes": sizes, "rows": rows}, f, indent=1)

@@ -4,6 +4,7 @@ plain reference reading reads it. How time and memory scale with size is
 measured by bench/adversarial_report.py, not here."""
 
 import importlib.util
+import json
 import os
 import pathlib
 
@@ -54,12 +55,42 @@ def test_short_text_reads_as_the_reference_reads_it(shape):
     assert not found, _report(text, found)
 
 
-def test_the_report_samples_of_one_every_cover_the_shapes_once():
+def _load_report():
     spec = importlib.util.spec_from_file_location(
         "adversarial_report", ROOT / "bench" / "adversarial_report.py")
     report = importlib.util.module_from_spec(spec)
     spec.loader.exec_module(report)
+    return report
+
+
+def test_the_report_samples_of_one_every_cover_the_shapes_once():
+    report = _load_report()
     parts = [report.select(SHAPES, every=6, part=k) for k in range(6)]
     names = sorted(s.name for part in parts for s in part)
     assert names == sorted(s.name for s in SHAPES)
     assert parts[0] == report.select(SHAPES, every=6)
+
+
+def test_the_report_merges_earlier_runs_into_one_summary(tmp_path, capsys):
+    report = _load_report()
+    a, b = SHAPES[0].name, SHAPES[7].name
+
+    def rows(name, small, large):
+        return [{"shape": name, "size": 16, "bytes": 1000, "seconds": small},
+                {"shape": name, "size": 64, "bytes": 4000, "seconds": large,
+                 "peak_added": 12000}]
+
+    first, second, out = tmp_path / "a.json", tmp_path / "b.json", tmp_path / "out.json"
+    first.write_text(json.dumps({"sizes": [16, 64], "rows": rows(a, 1e-3, 4e-3)}))
+    second.write_text(json.dumps({"sizes": [16, 64], "rows": rows(b, 1e-3, 12e-3)}))
+    assert report.main(["--merge", str(first), str(second), "--json", str(out)]) == 1
+    summary = {s["shape"]: s for s in json.loads(out.read_text())["summary"]}
+    assert set(summary) == {a, b}
+    assert summary[a]["ratio"] == pytest.approx(1.0) and summary[a]["ok"]
+    assert summary[b]["ratio"] == pytest.approx(3.0) and not summary[b]["ok"]
+    assert summary[a]["memory"] == pytest.approx(3.0)
+    assert "2 shapes, 1 over target" in capsys.readouterr().out
+
+    second.write_text(json.dumps({"sizes": [16, 128], "rows": rows(b, 1e-3, 1e-3)}))
+    with pytest.raises(SystemExit):
+        report.main(["--merge", str(first), str(second)])

@@ -12,6 +12,8 @@ a shape is the ratio of its largest size's figure to its smallest one's
     python bench/adversarial_report.py --sizes 16K,16M --every 5   # a fifth, evenly
     python bench/adversarial_report.py --sizes 16K,16M --every 5 --part 2  # another fifth
     python bench/adversarial_report.py --merge a.json b.json  # earlier runs as one
+    python bench/adversarial_report.py --sizes 16K,16M --again a.json --json c.json
+    python bench/adversarial_report.py --merge a.json c.json  # c's rows replace a's
 
 Shapes run in a child process, one after another; a child that dies or
 stalls past the time limit is reported and the next child takes over.
@@ -38,9 +40,11 @@ SCALING_TARGET = 2.0
 MEMORY_TARGET = 10.0
 # A child that goes this long without finishing a measurement is killed.
 STALL_SECONDS = 60.0
-# Small inputs are parsed repeatedly (this much CPU time at least) and the
-# fastest call counts, so that timer noise does not flag them.
+# Small inputs are parsed repeatedly (this much CPU time at least), in
+# batches of calls (each this long at least), and the fastest batch counts,
+# so that timer noise does not flag them.
 MIN_SECONDS_SMALL = 0.05
+BATCH_SECONDS = 0.005
 LARGE_BUDGET_SECONDS = 2.0
 # The CPU clock's resolution.
 TICK = max(time.get_clock_info("process_time").resolution, 1e-9)
@@ -49,6 +53,41 @@ TICK = max(time.get_clock_info("process_time").resolution, 1e-9)
 def parse_size(text):
     units = {"K": KIB, "M": MIB}
     return int(text[:-1]) * units[text[-1].upper()] if text[-1].upper() in units else int(text)
+
+
+def fastest_call(parse, text):
+    """Large inputs: the fastest of up to three calls within a budget, which
+    keeps other load on the machine out of the figure."""
+    best, spent = None, 0.0
+    for _ in range(3):
+        t0 = time.process_time()
+        parse(text)
+        dt = time.process_time() - t0
+        best = dt if best is None else min(best, dt)
+        spent += dt
+        if spent >= LARGE_BUDGET_SECONDS:
+            break
+    return best
+
+
+def fastest_batch(parse, text):
+    """Small inputs: calls in batches of at least BATCH_SECONDS, for a
+    minimum time; the fastest batch counts, per call. On these virtual
+    machines the CPU clock now and then reads a short call as taking no time
+    at all, which a fastest single call would take as its figure; a batch
+    loses such a glitch in its length."""
+    batch, best, spent = 1, None, 0.0
+    while spent < MIN_SECONDS_SMALL or best is None:
+        t0 = time.process_time()
+        for _ in range(batch):
+            parse(text)
+        dt = time.process_time() - t0
+        spent += max(dt, 0.0)
+        if dt >= BATCH_SECONDS:
+            best = dt / batch if best is None else min(best, dt / batch)
+        else:
+            batch *= 2
+    return best
 
 
 def child(names, sizes):
@@ -65,25 +104,9 @@ def child(names, sizes):
             row = {"shape": name, "size": size, "bytes": nbytes}
             reset = benchlib.reset_peak()
             rss_before = benchlib.status_bytes("VmRSS:")
-            best = None
-            spent = 0.0
             try:
-                runs = 0
-                while True:
-                    runs += 1
-                    t0 = time.process_time()
-                    bidsift.parse(text)
-                    dt = time.process_time() - t0
-                    best = dt if best is None else min(best, dt)
-                    spent += dt
-                    # Small inputs run for a minimum time, large ones up to
-                    # three times within a budget: the fastest call counts,
-                    # which keeps other load on the machine out of the figure.
-                    if size <= 256 * KIB and spent >= MIN_SECONDS_SMALL:
-                        break
-                    if size > 256 * KIB and (spent >= LARGE_BUDGET_SECONDS or runs >= 3):
-                        break
-                row["seconds"] = best
+                row["seconds"] = (fastest_batch if size <= 256 * KIB else fastest_call)(
+                    bidsift.parse, text)
             except Exception as e:  # noqa: BLE001 - reported, not raised
                 row["error"] = f"{type(e).__name__}: {e}"[:200]
             if reset:
@@ -178,8 +201,9 @@ def select(shapes, rules=None, match=None, every=1, keep=None, part=0):
 
 
 def merged_rows(paths):
-    """The rows of the JSON files that --json wrote, and their sizes, which
-    must be the same in every file."""
+    """The rows of the JSON files that --json wrote, in order, and their
+    sizes, which must be the same in every file. A later file's row for a
+    shape and size replaces an earlier one's (see summarize)."""
     rows, sizes = [], None
     for path in paths:
         with open(path, encoding="utf-8") as f:
@@ -240,9 +264,13 @@ def main(argv=None):
     ap.add_argument("--part", type=int, default=0,
                     help="with --every N: which of the N samples to run (0-based)")
     ap.add_argument("--json", help="write rows and summary to this file")
+    ap.add_argument("--again", nargs="+", metavar="JSON",
+                    help="run again the shapes over target in these earlier runs "
+                         "(the files that --json wrote)")
     ap.add_argument("--merge", nargs="+", metavar="JSON",
                     help="summarize the rows of earlier runs (the files that --json "
-                         "wrote, at the same sizes) as one, instead of running shapes")
+                         "wrote, at the same sizes) as one, instead of running shapes; "
+                         "a later file's rows replace an earlier one's")
     ap.add_argument("--child", action="store_true", help=argparse.SUPPRESS)
     args = ap.parse_args(argv)
     sizes = [parse_size(s) for s in args.sizes.split(",")]
@@ -254,7 +282,15 @@ def main(argv=None):
         names = {r["shape"] for r in rows}
         shapes = [s for s in adversarial.shapes() if s.name in names]
     else:
-        shapes = select(adversarial.shapes(), args.rules, args.match, args.every, part=args.part)
+        keep = None
+        if args.again:
+            rows, again_sizes = merged_rows(args.again)
+            names = {r["shape"] for r in rows}
+            keep = {s["shape"] for s in summarize(
+                [s for s in adversarial.shapes() if s.name in names], rows, again_sizes)
+                if not s["ok"]}
+        shapes = select(adversarial.shapes(), args.rules, args.match, args.every, keep=keep,
+                        part=args.part)
         rows = run(shapes, sizes)
     if args.json:  # the rows first: they are the hours of work
         with open(args.json, "w", encoding="utf-8") as f:

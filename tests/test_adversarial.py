@@ -91,6 +91,18 @@ def test_the_report_merges_earlier_runs_into_one_summary(tmp_path, capsys):
     assert summary[a]["memory"] == pytest.approx(3.0)
     assert "2 shapes, 1 over target" in capsys.readouterr().out
 
+    # A later run's rows replace an earlier one's: b measured again is fine.
+    third = tmp_path / "c.json"
+    third.write_text(json.dumps({"sizes": [16, 64], "rows": rows(b, 1e-3, 5e-3)}))
+    assert report.main(["--merge", str(first), str(second), str(third), "--json", str(out)]) == 0
+    merged = json.loads(out.read_text())["summary"]
+    assert {s["shape"]: s["ok"] for s in merged} == {a: True, b: True}
+
+    # --again runs only the shapes over target in the earlier runs.
+    again = tmp_path / "again.json"
+    report.main(["--again", str(first), str(second), "--sizes", "1024,2048", "--json", str(again)])
+    assert {r["shape"] for r in json.loads(again.read_text())["rows"]} == {b}
+
     second.write_text(json.dumps({"sizes": [16, 128], "rows": rows(b, 1e-3, 1e-3)}))
     with pytest.raises(SystemExit):
         report.main(["--merge", str(first), str(second)])

@@ -324,7 +324,10 @@ def _triggers():
             out.append((name, f"{name}#{k}", sample))
     for name, entries in _vocabulary().items():
         picked = sorted(set(entries), key=lambda e: (len(e), e))
-        for entry in {picked[0], picked[-1], max(entries, key=lambda e: e.count(" "))}:
+        # In a fixed order (a set's would change with the string hash seed,
+        # and with it every sample that `--every` takes).
+        for entry in dict.fromkeys(
+                [picked[0], picked[-1], max(entries, key=lambda e: e.count(" "))]):
             out.append((name, f"{name}:{entry.strip()}", entry))
     return out
 

@@ -7,6 +7,8 @@ import importlib.util
 import json
 import os
 import pathlib
+import subprocess
+import sys
 
 import pytest
 from result_shape import check_shape
@@ -53,6 +55,18 @@ def test_short_text_reads_as_the_reference_reads_it(shape):
     if found is None:  # routed as an RFQ document
         found, _ = compare_rfq.differences(text, with_groups=True)
     assert not found, _report(text, found)
+
+
+def test_the_shapes_come_in_one_order_whatever_the_hash_seed():
+    # The report's samples (--every, --part) are taken by position.
+    code = ("import sys; sys.path.insert(0, sys.argv[1]); import adversarial; "
+            "print('\\n'.join(s.name for s in adversarial.shapes()))")
+    orders = [subprocess.run([sys.executable, "-c", code, str(ROOT / "bench")],
+                             capture_output=True, text=True, check=True,
+                             env={**os.environ, "PYTHONHASHSEED": seed}).stdout
+              for seed in ("1", "2", "3")]
+    assert orders[0] == orders[1] == orders[2]
+    assert orders[0].split("\n")[:-1] == [s.name for s in SHAPES]
 
 
 def _load_report():

@@ -115,8 +115,7 @@ void lower_into(std::string_view text, std::string* out, std::size_t piece) {
 }
 
 void lower_with_changes(std::string_view text, std::string* out,
-                        const std::function<void(const LengthChange&)>& report,
-                        std::size_t piece) {
+                        const std::function<void(const LengthChange&)>& report, std::size_t piece) {
   const std::size_t lower_start = out->size();
   icu::StringByteSink<std::string> sink(out);
   icu::Edits edits;

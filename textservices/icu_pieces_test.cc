@@ -113,12 +113,10 @@ TEST(IcuPieces, TextsWithNoPlaceToCutAreCutAtACodePoint) {
   for (int i = 0; i < 10; ++i) sigmas += "\u03A3";
   std::string lower;
   lower_into(sigmas, &lower, 8);
-  EXPECT_EQ(lower,
-            "\u03C3\u03C3\u03C3\u03C2\u03C3\u03C3\u03C3\u03C2\u03C3\u03C2");
+  EXPECT_EQ(lower, "\u03C3\u03C3\u03C3\u03C2\u03C3\u03C3\u03C3\u03C2\u03C3\u03C2");
   std::string whole;
   lower_into(sigmas, &whole);
-  EXPECT_EQ(whole,
-            "\u03C3\u03C3\u03C3\u03C3\u03C3\u03C3\u03C3\u03C3\u03C3\u03C2");
+  EXPECT_EQ(whole, "\u03C3\u03C3\u03C3\u03C3\u03C3\u03C3\u03C3\u03C3\u03C3\u03C2");
   // Marks cut apart are reordered within their pieces only: the result is
   // still canonically equivalent to the text.
   const std::string marks = "e\u0301\u0323\u0301\u0323\u0301\u0323";

@@ -25,7 +25,7 @@ void check(UErrorCode status, const char* what) {
 constexpr const char* kRoot = "";
 
 // How far back from a piece's limit a cut is looked for.
-constexpr std::size_t kCutWindow = 64 * 1024;
+constexpr std::size_t kCutWindow = std::size_t{64} << 10;
 
 // ICU builds its NFC singleton once behind its own atomics. Keeping the
 // pointer in a function-local static fetches it once per process, and the

@@ -215,6 +215,14 @@ def merged_rows(paths):
     return rows, sizes
 
 
+def earlier_runs(paths):
+    """The shapes that the earlier runs in `paths` measured, in the
+    generator's order, with their rows and sizes (see merged_rows)."""
+    rows, sizes = merged_rows(paths)
+    names = {r["shape"] for r in rows}
+    return [s for s in adversarial.shapes() if s.name in names], rows, sizes
+
+
 def size_label(size):
     return f"{size // MIB} MiB" if size >= MIB else f"{size // KIB} KiB"
 
@@ -278,17 +286,11 @@ def main(argv=None):
         child([line for line in sys.stdin.read().splitlines() if line], sizes)
         return 0
     if args.merge:
-        rows, sizes = merged_rows(args.merge)
-        names = {r["shape"] for r in rows}
-        shapes = [s for s in adversarial.shapes() if s.name in names]
+        shapes, rows, sizes = earlier_runs(args.merge)
     else:
         keep = None
         if args.again:
-            rows, again_sizes = merged_rows(args.again)
-            names = {r["shape"] for r in rows}
-            keep = {s["shape"] for s in summarize(
-                [s for s in adversarial.shapes() if s.name in names], rows, again_sizes)
-                if not s["ok"]}
+            keep = {s["shape"] for s in summarize(*earlier_runs(args.again)) if not s["ok"]}
         shapes = select(adversarial.shapes(), args.rules, args.match, args.every, keep=keep,
                         part=args.part)
         rows = run(shapes, sizes)

@@ -12,7 +12,6 @@
 #include "textservices/unicode.h"
 
 namespace textservices::icu_pieces {
-namespace {
 
 void check(UErrorCode status, const char* what) {
   if (U_FAILURE(status)) {
@@ -20,6 +19,8 @@ void check(UErrorCode status, const char* what) {
     throw std::runtime_error(std::string(what) + ": " + u_errorName(status));
   }
 }
+
+namespace {
 
 // The root locale: no language tailoring of case mappings.
 constexpr const char* kRoot = "";

@@ -23,6 +23,8 @@
 #ifndef BIDSIFT_TEXTSERVICES_ICU_PIECES_H_
 #define BIDSIFT_TEXTSERVICES_ICU_PIECES_H_
 
+#include <unicode/utypes.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -30,6 +32,10 @@
 #include <string_view>
 
 namespace textservices::icu_pieces {
+
+// Throws for a failed ICU call: std::bad_alloc when it ran out of memory,
+// else std::runtime_error naming `what` and the error.
+void check(UErrorCode status, const char* what);
 
 // The most bytes that ICU is given at once.
 inline constexpr std::size_t kMaxPiece = INT32_MAX;

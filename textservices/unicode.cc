@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
-#include <stdexcept>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -20,13 +19,6 @@
 
 namespace textservices {
 namespace {
-
-void check(UErrorCode status, const char* what) {
-  if (U_FAILURE(status)) {
-    if (status == U_MEMORY_ALLOCATION_ERROR) throw std::bad_alloc();
-    throw std::runtime_error(std::string(what) + ": " + u_errorName(status));
-  }
-}
 
 // Decodes one well-formed UTF-8 sequence at `i`; returns its length, or 0 if
 // the bytes there are ill-formed.
@@ -492,7 +484,7 @@ class LengthChanging {
     UErrorCode status = U_ZERO_ERROR;
     icu::UnicodeSet changes;
     changes.applyIntPropertyValue(UCHAR_CHANGES_WHEN_LOWERCASED, 1, status);
-    check(status, "characters that lower-casing changes");
+    icu_pieces::check(status, "characters that lower-casing changes");
     for (int32_t r = 0; r < changes.getRangeCount(); ++r) {
       for (UChar32 c = changes.getRangeStart(r); c <= changes.getRangeEnd(r); ++c) {
         const std::string source = encode_utf8(static_cast<char32_t>(c));

@@ -24,6 +24,7 @@ before each call.
 import argparse
 import json
 import os
+import resource
 import subprocess
 import sys
 import time
@@ -46,6 +47,14 @@ STALL_SECONDS = 60.0
 MIN_SECONDS_SMALL = 0.05
 BATCH_SECONDS = 0.005
 LARGE_BUDGET_SECONDS = 2.0
+# glibc's allocator serves a large block with pages fresh from the kernel and
+# hands them back when the block is freed, so a call on a large text pays
+# the kernel for faulting in and zeroing every page that it writes, while a
+# call on a small one reuses the heap. These settings make the allocator keep
+# what is freed (no block of its own mapping, no trimming), which takes that
+# cost out of the figures: the same build, the same calls, only the kernel's
+# page supply removed (--keep-pages).
+KEEP_PAGES = "glibc.malloc.mmap_max=0:glibc.malloc.trim_threshold=68719476736"
 # The CPU clock's resolution.
 TICK = max(time.get_clock_info("process_time").resolution, 1e-9)
 
@@ -55,16 +64,30 @@ def parse_size(text):
     return int(text[:-1]) * units[text[-1].upper()] if text[-1].upper() in units else int(text)
 
 
+def _usage():
+    u = resource.getrusage(resource.RUSAGE_SELF)
+    return time.process_time(), u.ru_stime, u.ru_minflt
+
+
+def _spent(before, calls=1):
+    """CPU seconds, the kernel's share of them and the page faults since
+    `before` (a _usage()), per call."""
+    after = _usage()
+    return {"seconds": (after[0] - before[0]) / calls,
+            "system_seconds": max(after[1] - before[1], 0.0) / calls,
+            "faults": (after[2] - before[2]) / calls}
+
+
 def fastest_call(parse, text):
     """Large inputs: the fastest of up to three calls within a budget, which
     keeps other load on the machine out of the figure."""
     best, spent = None, 0.0
     for _ in range(3):
-        t0 = time.process_time()
+        before = _usage()
         parse(text)
-        dt = time.process_time() - t0
-        best = dt if best is None else min(best, dt)
-        spent += dt
+        call = _spent(before)
+        best = call if best is None or call["seconds"] < best["seconds"] else best
+        spent += call["seconds"]
         if spent >= LARGE_BUDGET_SECONDS:
             break
     return best
@@ -78,13 +101,14 @@ def fastest_batch(parse, text):
     loses such a glitch in its length."""
     batch, best, spent = 1, None, 0.0
     while spent < MIN_SECONDS_SMALL or best is None:
-        t0 = time.process_time()
+        before = _usage()
         for _ in range(batch):
             parse(text)
-        dt = time.process_time() - t0
+        dt = time.process_time() - before[0]
         spent += max(dt, 0.0)
         if dt >= BATCH_SECONDS:
-            best = dt / batch if best is None else min(best, dt / batch)
+            per_call = _spent(before, batch)
+            best = per_call if best is None or per_call["seconds"] < best["seconds"] else best
         else:
             batch *= 2
     return best
@@ -105,8 +129,8 @@ def child(names, sizes):
             reset = benchlib.reset_peak()
             rss_before = benchlib.status_bytes("VmRSS:")
             try:
-                row["seconds"] = (fastest_batch if size <= 256 * KIB else fastest_call)(
-                    bidsift.parse, text)
+                row.update((fastest_batch if size <= 256 * KIB else fastest_call)(
+                    bidsift.parse, text))
             except Exception as e:  # noqa: BLE001 - reported, not raised
                 row["error"] = f"{type(e).__name__}: {e}"[:200]
             if reset:
@@ -115,14 +139,18 @@ def child(names, sizes):
             del text
 
 
-def run(shapes, sizes):
-    """Runs the shapes in child processes; returns the rows."""
+def run(shapes, sizes, keep_pages=False):
+    """Runs the shapes in child processes; returns the rows. With
+    `keep_pages`, the children's allocator keeps the memory that is freed
+    (see KEEP_PAGES)."""
     pending = [s.name for s in shapes]
     rows = []
+    env = dict(os.environ, GLIBC_TUNABLES=KEEP_PAGES) if keep_pages else None
     while pending:
         proc = subprocess.Popen(
             [sys.executable, os.path.abspath(__file__), "--child", "--sizes",
-             ",".join(map(str, sizes))], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+             ",".join(map(str, sizes))], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True,
+            env=env)
         proc.stdin.write("\n".join(pending))
         proc.stdin.close()
         last = time.monotonic()
@@ -176,9 +204,15 @@ def summarize(shapes, rows, sizes):
             ratio = per_byte[sizes[-1]] / max(per_byte[sizes[0]], TICK / mine[sizes[0]]["bytes"])
         big = mine.get(sizes[-1], {})
         memory = big["peak_added"] / big["bytes"] if "peak_added" in big and big.get("bytes") else None
+        # At the largest size: the kernel's share of the time (page faults,
+        # mostly) and the pages faulted in per KiB of input.
+        kernel_share = (big["system_seconds"] / big["seconds"]
+                        if big.get("seconds") and "system_seconds" in big else None)
+        faults_per_kib = big["faults"] * KIB / big["bytes"] if "faults" in big else None
         out.append({"shape": shape.name, "rule": shape.rule,
                     "ns_per_byte": {str(s): v * 1e9 for s, v in per_byte.items()},
                     "ratio": ratio, "memory": memory, "errors": errors,
+                    "kernel_share": kernel_share, "faults_per_kib": faults_per_kib,
                     "ok": not errors and ratio is not None and ratio <= SCALING_TARGET
                     and (memory is None or memory <= MEMORY_TARGET)})
     return out
@@ -257,7 +291,12 @@ def markdown(summary, sizes, worst=15):
     bad = [s for s in summary if not s["ok"]]
     lines += ["", f"{len(summary)} shapes, {len(bad)} over target or failing."]
     for s in bad[:50]:
-        lines.append(f"- `{s['shape']!r}`: ratio {s['ratio']}, memory {s['memory']}, {s['errors']}")
+        kernel = ""
+        if s.get("kernel_share") is not None:
+            kernel = (f", kernel {s['kernel_share']:.0%} of the time at {size_label(sizes[-1])}, "
+                      f"{s['faults_per_kib']:.2f} page faults per KiB")
+        lines.append(f"- `{s['shape']!r}`: ratio {s['ratio']}, memory {s['memory']}, "
+                     f"{s['errors']}{kernel}")
     return "\n".join(lines)
 
 
@@ -279,6 +318,10 @@ def main(argv=None):
                     help="summarize the rows of earlier runs (the files that --json "
                          "wrote, at the same sizes) as one, instead of running shapes; "
                          "a later file's rows replace an earlier one's")
+    ap.add_argument("--keep-pages", action="store_true",
+                    help="let the allocator keep freed memory, so that large calls do "
+                         "not wait for the kernel's fresh pages (an experiment: it "
+                         "tells that cost from the parser's own)")
     ap.add_argument("--child", action="store_true", help=argparse.SUPPRESS)
     args = ap.parse_args(argv)
     sizes = [parse_size(s) for s in args.sizes.split(",")]
@@ -293,7 +336,7 @@ def main(argv=None):
             keep = {s["shape"] for s in summarize(*earlier_runs(args.again)) if not s["ok"]}
         shapes = select(adversarial.shapes(), args.rules, args.match, args.every, keep=keep,
                         part=args.part)
-        rows = run(shapes, sizes)
+        rows = run(shapes, sizes, keep_pages=args.keep_pages)
     if args.json:  # the rows first: they are the hours of work
         with open(args.json, "w", encoding="utf-8") as f:
             json.dump({"sizes": sizes, "rows": rows}, f, indent=1)

@@ -120,3 +120,33 @@ def test_the_report_merges_earlier_runs_into_one_summary(tmp_path, capsys):
     second.write_text(json.dumps({"sizes": [16, 128], "rows": rows(b, 1e-3, 1e-3)}))
     with pytest.raises(SystemExit):
         report.main(["--merge", str(first), str(second)])
+
+
+@pytest.mark.parametrize("keep_pages", [False, True])
+def test_the_report_tells_the_kernels_share_and_can_keep_the_allocators_pages(
+        tmp_path, monkeypatch, keep_pages):
+    report = _load_report()
+    envs = []
+    real_popen = subprocess.Popen
+
+    def popen(*args, **kwargs):
+        envs.append(kwargs.get("env"))
+        return real_popen(*args, **kwargs)
+
+    monkeypatch.setattr(report.subprocess, "Popen", popen)
+    out = tmp_path / "run.json"
+    shape = SHAPES[0].name
+    argv = ["--match", shape, "--sizes", "4K,64K", "--json", str(out)]
+    report.main(argv + ["--keep-pages"] if keep_pages else argv)
+    tunables = [(env or os.environ).get("GLIBC_TUNABLES") for env in envs]
+    assert tunables == [report.KEEP_PAGES if keep_pages else os.environ.get("GLIBC_TUNABLES")]
+
+    data = json.loads(out.read_text())
+    rows = [r for r in data["rows"] if r["shape"] == shape]
+    assert [r["size"] for r in rows] == [4096, 65536]
+    for r in rows:
+        assert "error" not in r
+        assert 0 <= r["system_seconds"] <= r["seconds"] + 0.01 and r["faults"] >= 0
+    (summary,) = data["summary"]
+    assert 0 <= summary["kernel_share"] <= 1.5
+    assert summary["faults_per_kib"] == pytest.approx(rows[-1]["faults"] * 1024 / rows[-1]["bytes"])

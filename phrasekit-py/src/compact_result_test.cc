@@ -167,6 +167,43 @@ TEST(CompactResult, IndexedAndWalkingReadersAgree) {
   EXPECT_EQ(c.to_record(), r);
 }
 
+// Records with texts far larger than a block, in any field and with any
+// fields after them, well into a block, after lent bytes or not and between
+// small records, read back as written (and under ASan, nothing is written
+// past the room that each text grew the block by).
+TEST(CompactResult, RecordsWithLargeTextsReadBackAsWritten) {
+  const std::string large(70000, 'x'), larger(200001, 'y'), edge((1 << 16) - 10, 'z');
+  std::vector<ParsedItemRecord> shapes = {
+      {.chunks = large},
+      {.chunks = edge, .qty = 1e300, .uom = "pcs", .colors = {"red"}},
+      {.qty = 5, .uom = larger, .sizes = {"S", "M"}, .price = 2.5, .currency = large},
+      {.origin = large, .dims = {larger, "10x20 mm", edge}},
+      {.chunks = larger,
+       .qty = 1.5,
+       .qty_max = 9007199254740991.0,
+       .uom = large,
+       .colors = {large, "navy"},
+       .specs = {edge},
+       .price = -1.0,
+       .currency = "USD",
+       .origin = larger,
+       .dims = {large}},
+  };
+  for (const ParsedItemRecord& shape : shapes) {
+    ParseResultRecord r;
+    // Small records first, so that the large one starts well into a block.
+    for (int i = 0; i < 150; ++i) r.items.push_back({.chunks = "cap", .qty = 1});
+    r.items.push_back(shape);
+    for (int i = 0; i < 50; ++i) r.items.push_back({.chunks = "tote bag", .qty = 2, .dims = {"1x2"}});
+    for (uint64_t i = 0; i < r.items.size(); ++i) r.items[i].index = i + 1;
+    for (std::size_t size : {std::size_t{0}, std::size_t{64}, std::size_t{4096}}) {
+      std::vector<uint8_t> lent(size);
+      EXPECT_EQ(compact(r, std::span<uint8_t>(lent.data(), size)).to_record(), r)
+          << "lent " << size << ", chunks " << shape.chunks.size();
+    }
+  }
+}
+
 // An item of «1 1 1 …» (a whole quantity and nothing else) takes three
 // bytes: its length, its flags and the quantity.
 TEST(CompactResult, AQuantityOnlyItemTakesThreeBytes) {

@@ -792,8 +792,11 @@ inline void GroupBuilder::add_word(std::string_view word) {
   }
   Chunk& chunk = chunks.emplace_back();
   // A chunk too long for the string's own bytes usually grows by a word or
-  // two more: room for them now spares a second allocation.
-  if (word.size() > 15) chunk.text.reserve(2 * word.size());
+  // two more: room for them now spares a second allocation. The room is 64
+  // bytes at most: twice a word of many MiB would be a block too large for
+  // the allocator to keep between calls, mapped afresh (and every page of it
+  // faulted in) each time.
+  if (word.size() > 15) chunk.text.reserve(word.size() + std::min<std::size_t>(word.size(), 64));
   chunk.text = word;
 }
 

@@ -194,7 +194,8 @@ TEST(CompactResult, RecordsWithLargeTextsReadBackAsWritten) {
     // Small records first, so that the large one starts well into a block.
     for (int i = 0; i < 150; ++i) r.items.push_back({.chunks = "cap", .qty = 1});
     r.items.push_back(shape);
-    for (int i = 0; i < 50; ++i) r.items.push_back({.chunks = "tote bag", .qty = 2, .dims = {"1x2"}});
+    for (int i = 0; i < 50; ++i)
+      r.items.push_back({.chunks = "tote bag", .qty = 2, .dims = {"1x2"}});
     for (uint64_t i = 0; i < r.items.size(); ++i) r.items[i].index = i + 1;
     for (std::size_t size : {std::size_t{0}, std::size_t{64}, std::size_t{4096}}) {
       std::vector<uint8_t> lent(size);

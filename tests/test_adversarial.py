@@ -147,6 +147,6 @@ def test_the_report_tells_the_kernels_share_and_can_keep_the_allocators_pages(
     for r in rows:
         assert "error" not in r
         assert 0 <= r["system_seconds"] <= r["seconds"] + 0.01 and r["faults"] >= 0
-    (summary,) = data["summary"]
+    summary = next(s for s in data["summary"] if s["shape"] == shape)
     assert 0 <= summary["kernel_share"] <= 1.5
     assert summary["faults_per_kib"] == pytest.approx(rows[-1]["faults"] * 1024 / rows[-1]["bytes"])

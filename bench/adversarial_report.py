@@ -78,6 +78,10 @@ def _spent(before, calls=1):
             "faults": (after[2] - before[2]) / calls}
 
 
+def _faster(best, candidate):
+    return candidate if best is None or candidate["seconds"] < best["seconds"] else best
+
+
 def fastest_call(parse, text):
     """Large inputs: the fastest of up to three calls within a budget, which
     keeps other load on the machine out of the figure."""
@@ -86,7 +90,7 @@ def fastest_call(parse, text):
         before = _usage()
         parse(text)
         call = _spent(before)
-        best = call if best is None or call["seconds"] < best["seconds"] else best
+        best = _faster(best, call)
         spent += call["seconds"]
         if spent >= LARGE_BUDGET_SECONDS:
             break
@@ -104,11 +108,11 @@ def fastest_batch(parse, text):
         before = _usage()
         for _ in range(batch):
             parse(text)
-        dt = time.process_time() - before[0]
+        per_call = _spent(before, batch)
+        dt = per_call["seconds"] * batch
         spent += max(dt, 0.0)
         if dt >= BATCH_SECONDS:
-            per_call = _spent(before, batch)
-            best = per_call if best is None or per_call["seconds"] < best["seconds"] else best
+            best = _faster(best, per_call)
         else:
             batch *= 2
     return best
@@ -205,7 +209,9 @@ def summarize(shapes, rows, sizes):
         big = mine.get(sizes[-1], {})
         memory = big["peak_added"] / big["bytes"] if "peak_added" in big and big.get("bytes") else None
         # At the largest size: the kernel's share of the time (page faults,
-        # mostly) and the pages faulted in per KiB of input.
+        # mostly) and the pages faulted in per KiB of input. The kernel
+        # reports the share from clock ticks, so for a call of a few
+        # milliseconds it is coarse (0 or 100%); the faults are exact.
         kernel_share = (big["system_seconds"] / big["seconds"]
                         if big.get("seconds") and "system_seconds" in big else None)
         faults_per_kib = big["faults"] * KIB / big["bytes"] if "faults" in big else None

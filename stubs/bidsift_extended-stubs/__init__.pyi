@@ -1,0 +1,7 @@
+from bidsift import ParsedItem as ParsedItem
+from bidsift import ParseResult as ParseResult
+from bidsift import TradeTerms as TradeTerms
+
+__all__ = ["ParseResult", "ParsedItem", "TradeTerms", "parse"]
+
+def parse(query: str) -> ParseResult: ...

@@ -672,4 +672,45 @@ std::string LowerMapped::with_source_lengths(char filler) const {
   return out;
 }
 
+namespace {
+
+// The ASCII byte of the full-width form encoded as 0xEF `second` `third`,
+// or 0: U+FF01..U+FF3F are EF BC 81..BF, U+FF40..U+FF5E are EF BD 80..9E.
+char full_width_ascii(unsigned char second, unsigned char third) {
+  if (second == 0xBC && third >= 0x81 && third <= 0xBF) return static_cast<char>(third - 0x60);
+  if (second == 0xBD && third >= 0x80 && third <= 0x9E) return static_cast<char>(third - 0x20);
+  return 0;
+}
+
+// The offset of the first full-width form in `text` from `from` on, or npos.
+std::size_t find_full_width(std::string_view text, std::size_t from) {
+  for (std::size_t p = text.find('\xEF', from); p != std::string_view::npos;
+       p = text.find('\xEF', p + 1)) {
+    if (p + 2 < text.size() && full_width_ascii(static_cast<unsigned char>(text[p + 1]),
+                                                static_cast<unsigned char>(text[p + 2])) != 0) {
+      return p;
+    }
+  }
+  return std::string_view::npos;
+}
+
+}  // namespace
+
+std::string_view fold_full_width(std::string_view text, std::string* storage) {
+  std::size_t p = find_full_width(text, 0);
+  if (p == std::string_view::npos) return text;
+  std::string out;
+  out.reserve(text.size());
+  std::size_t copied = 0;
+  for (; p != std::string_view::npos; p = find_full_width(text, p + 3)) {
+    out.append(text, copied, p - copied);
+    out.push_back(full_width_ascii(static_cast<unsigned char>(text[p + 1]),
+                                   static_cast<unsigned char>(text[p + 2])));
+    copied = p + 3;
+  }
+  out.append(text, copied, std::string_view::npos);
+  *storage = std::move(out);
+  return *storage;
+}
+
 }  // namespace textservices

@@ -140,6 +140,14 @@ bool is_plain_nfc_lacking(std::string_view text, char a, char b);
 // otherwise builds the text in `*storage` and returns a view of it.
 std::string_view canonical_text(std::string_view bytes, std::string* storage);
 
+// `text` with every full-width form U+FF01..U+FF5E (full-width digits,
+// Latin letters and ASCII punctuation) replaced by its ASCII character
+// U+0021..U+007E: «５００ cái size Ｌ» → «500 cái size L». Returns `text`
+// itself when it holds none (the common case: one search for the lead
+// byte 0xEF); otherwise builds the text in `*storage` and returns a view of
+// it. Other bytes, ill-formed ones included, are copied as they stand.
+std::string_view fold_full_width(std::string_view text, std::string* storage);
+
 // The lower-case mapping of a text together with the correspondence between
 // its byte offsets and those of the text it came from. Where lower-casing
 // changes a character's encoded length, a position inside or at the edges

@@ -68,6 +68,32 @@ TEST(IsAscii, AgreesWithTheByteRuleAtEveryLengthAndPosition) {
   }
 }
 
+TEST(FoldFullWidth, FullWidthFormsBecomeAscii) {
+  struct Case {
+    std::string_view text, folded;
+  };
+  const Case cases[] = {
+      {"\xEF\xBC\x95\xEF\xBC\x90\xEF\xBC\x90 c\xC3\xA1i size \xEF\xBC\xAC", "500 c\xC3\xA1i size L"},
+      {"\xEF\xBC\x81", "!"},          // U+FF01, the first form
+      {"\xEF\xBC\xBF", "_"},          // U+FF3F, the last with EF BC
+      {"\xEF\xBD\x80", "`"},          // U+FF40, the first with EF BD
+      {"\xEF\xBD\x9E", "~"},          // U+FF5E, the last form
+      {"\xEF\xBD\x9F", "\xEF\xBD\x9F"},  // U+FF5F stays
+      {"\xEF\xBC\x80", "\xEF\xBC\x80"},  // U+FF00 stays
+      {"\xE3\x80\x80", "\xE3\x80\x80"},  // the ideographic space stays
+      {"\xEF\xBC", "\xEF\xBC"},              // cut short: copied as it stands
+      {"plain", "plain"},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    std::string storage;
+    EXPECT_EQ(fold_full_width(c.text, &storage), c.folded) << c.text;
+  }
+  std::string storage;
+  const std::string_view plain = "no full-width form";
+  EXPECT_EQ(fold_full_width(plain, &storage).data(), plain.data());
+}
+
 TEST(Trim, RemovesWhiteSpaceOnly) {
   EXPECT_EQ(trim("\u00A0 a b \n\u3000"), "a b");
   EXPECT_EQ(trim(" \t\r\n"), "");

@@ -82,6 +82,14 @@ class RfqItems final : public tenderkit::RfqItemSink {
   CompactResultBuilder& out_;
 };
 
+// The text that `options`' reading reads: in the extended reading, the
+// full-width forms folded to ASCII («５００ cái» → «500 cái»), kept in
+// `*storage` when it changes; the specified reading reads the text as given.
+std::string_view reading_text(std::string_view text, phrasekit::ParseOptions options,
+                              std::string* storage) {
+  return options.extended() ? textservices::fold_full_width(text, storage) : text;
+}
+
 void run_query(std::string_view text, CompactResult& result, std::span<uint8_t> first_block,
                phrasekit::ParseOptions options) {
   CompactResultBuilder out(result, false, first_block);
@@ -107,14 +115,17 @@ void run_rfq(std::string_view text, CompactResult& result, std::span<uint8_t> fi
 
 CompactResult query_route(std::string_view text, phrasekit::ParseOptions options) {
   CompactResult result;
-  run_query(text, result, {}, options);
+  std::string folded_storage;
+  run_query(reading_text(text, options, &folded_storage), result, {}, options);
   return result;
 }
 
 CompactResult rfq_route(std::string_view text, phrasekit::ParseOptions options) {
   CompactResult result;
-  std::string canonical_storage, unescaped_storage;
-  run_rfq(routed_text(text, &canonical_storage, &unescaped_storage), result, {}, options);
+  std::string folded_storage, canonical_storage, unescaped_storage;
+  run_rfq(routed_text(reading_text(text, options, &folded_storage), &canonical_storage,
+                      &unescaped_storage),
+          result, {}, options);
   return result;
 }
 
@@ -138,8 +149,9 @@ std::string_view routed_text_plain(std::string_view text, std::string* canonical
 
 void routed_parse_into(std::string_view text, CompactResult& out, std::span<uint8_t> first_block,
                        phrasekit::ParseOptions options) {
-  std::string canonical_storage, unescaped_storage;
-  const std::string_view unescaped = routed_text(text, &canonical_storage, &unescaped_storage);
+  std::string folded_storage, canonical_storage, unescaped_storage;
+  const std::string_view unescaped = routed_text(reading_text(text, options, &folded_storage),
+                                                 &canonical_storage, &unescaped_storage);
   if (tenderkit::detects_rfq(unescaped)) {
     run_rfq(unescaped, out, first_block, options);
   } else {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -356,13 +357,47 @@ struct UnitFound {
   std::size_t length;
   bool dot_thousands;
 };
+// The unit index's tables (see Ontology::Indexes::unit_map).
+constexpr std::uint32_t kUnitKeys = 1, kDotThousands = 2, kStrictEnd = 4, kGlued = 8,
+                        kNotUnit = 16;
+
+// Whether `rest`, what follows a unit key that needs a strict end, is
+// empty or starts with white space or one of ",;:).".
+bool strict_end_at(std::string_view rest) {
+  if (rest.empty()) return true;
+  const char c = rest[0];
+  return c == ',' || c == ';' || c == ':' || c == ')' || c == '.' || white_space_at(rest, 0) != 0;
+}
+
+// Whether the unit key `unit` found at the start of `rest` is kept by the
+// extended reading's conditions: a strict end after it, a glued key right
+// after the number (`glued`), no product name that begins with it.
+bool unit_conditions_hold(const PrefixIndexSet::Hits& hits, const PrefixIndex::Hit& unit,
+                          std::string_view rest, bool glued) {
+  const auto has = [&](std::uint32_t table) {
+    const std::size_t t = static_cast<std::size_t>(std::countr_zero(table));
+    return (hits.found() & table) != 0 && hits.length(t) == unit.length;
+  };
+  if (has(kStrictEnd) && !strict_end_at(rest.substr(unit.length))) return false;
+  if (has(kGlued) && !glued) return false;
+  const std::size_t not_unit = static_cast<std::size_t>(std::countr_zero(kNotUnit));
+  return (hits.found() & kNotUnit) == 0 || hits.length(not_unit) <= unit.length;
+}
+
+// `glued`: the unit follows its number without white space between.
 [[gnu::always_inline]] inline std::optional<UnitFound> unit_at(const Ontology& o,
-                                                               std::string_view rest) {
+                                                               std::string_view rest,
+                                                               bool glued = false) {
   const PrefixIndexSet::Hits hits = o.index.unit_map.longest(rest);
-  if ((hits.found() & 1) == 0) return std::nullopt;
+  if ((hits.found() & kUnitKeys) == 0) return std::nullopt;
   const PrefixIndex::Hit unit = hits.at(0);
+  // Only the extended reading has keys with conditions.
+  if ((hits.found() & (kStrictEnd | kGlued | kNotUnit)) != 0 &&
+      !unit_conditions_hold(hits, unit, rest, glued)) {
+    return std::nullopt;
+  }
   return UnitFound{o.unit_map[unit.entry].value, unit.length,
-                   (hits.found() & 2) != 0 && hits.length(1) == unit.length};
+                   (hits.found() & kDotThousands) != 0 && hits.length(1) == unit.length};
 }
 
 // A map's value and key length for a hit of the cascade index.
@@ -633,8 +668,17 @@ void Lexer::reserve_long_word(std::size_t size, std::size_t rest_from) {
 std::optional<Lexer::Quantity> Lexer::read_quantity(std::string_view rest) const {
   std::optional<std::size_t> number = number_length(rest, &number_memo_);
   if (!number) return std::nullopt;
-  const std::size_t unit_from = skip_white_space(rest, *number);
-  const std::optional<UnitFound> unit = unit_at(ontology_, rest.substr(unit_from));
+  std::size_t unit_from = skip_white_space(rest, *number);
+  std::optional<UnitFound> unit =
+      unit_at(ontology_, rest.substr(unit_from), unit_from == *number);
+  double scale = 1;
+  if (!unit && ontology_.reading == Reading::Extended) {
+    if (const std::optional<ExtendedUnit> more = extended_unit(rest, *number)) {
+      unit = UnitFound{more->unit, more->end - more->from, false};
+      unit_from = more->from;
+      scale = more->scale;
+    }
+  }
   // Without a unit the number must stand alone: «3xl» and «10k» are not
   // quantities. Told before the value is worked out: the value reads the
   // whole number, and in «7,777,…,777a» the lexer comes back to a number
@@ -650,6 +694,9 @@ std::optional<Lexer::Quantity> Lexer::read_quantity(std::string_view rest) const
   } else if (digits.find('.') != std::string_view::npos) {
     dots = range_end_dots(rest.substr(*number));
   }
+  // Vietnamese writes decimals with a comma: in a Vietnamese text a point
+  // before three final digits groups thousands whatever follows.
+  if (vietnamese_ && ontology_.reading == Reading::Extended) dots = textservices::DotGroups::Thousands;
   std::optional<double> value = number_value(digits, dots);
   // A number in other digits than ASCII, or zero, is no quantity. So is
   // every later start in it that ends with it: one that holds the same
@@ -670,8 +717,93 @@ std::optional<Lexer::Quantity> Lexer::read_quantity(std::string_view rest) const
     no_quantity_from_ = number_end - 1;
     return std::nullopt;
   }
-  if (unit) return Quantity{*value, unit->unit, unit_from + unit->length};
+  if (unit) return Quantity{*value * scale, unit->unit, unit_from + unit->length};
   return Quantity{*value, std::nullopt, *number};
+}
+
+std::optional<Lexer::FoundQuantity> Lexer::last_quantity_with_unit() const {
+  std::optional<FoundQuantity> last;
+  const std::string_view text = text_;
+  for (std::size_t i = 0; i < text.size();) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    const unsigned char before = i == 0 ? ' ' : static_cast<unsigned char>(text[i - 1]);
+    const bool starts_word = before < 0x80 && !std::isalnum(before) && before != '.' &&
+                             before != ',';
+    if (c < '0' || c > '9' || !starts_word) {
+      ++i;
+      continue;
+    }
+    const std::string_view rest = text.substr(i);
+    if (const std::optional<Quantity> q = read_quantity(rest); q && q->unit) {
+      last = FoundQuantity{i, q->length, q->value, *q->unit};
+      i += q->length;
+    } else {
+      i += number_length(rest, &number_memo_).value_or(1);
+    }
+  }
+  return last;
+}
+
+std::optional<Lexer::ExtendedUnit> Lexer::extended_unit(std::string_view rest,
+                                                        std::size_t number) const {
+  if (number >= rest.size()) return std::nullopt;
+  // Thousands written with k, only before a unit: «1k units», «2.5k pcs».
+  if (rest[number] == 'k') {
+    const std::size_t from = skip_white_space(rest, number + 1);
+    if (const std::optional<UnitFound> unit =
+            unit_at(ontology_, rest.substr(from), from == number + 1)) {
+      return ExtendedUnit{unit->unit, number, from + unit->length, 1000};
+    }
+    return std::nullopt;
+  }
+  if (const std::optional<std::size_t> end = container_end(rest, number)) {
+    return ExtendedUnit{Unit::Fcl, number, *end, 1};
+  }
+  return std::nullopt;
+}
+
+std::optional<std::size_t> Lexer::container_end(std::string_view rest, std::size_t p) const {
+  const Ontology& o = ontology_;
+  p = skip_white_space(rest, p);
+  // "x" or "×" between the count and the container.
+  if (rest.substr(p).starts_with("x")) {
+    p += 1;
+  } else if (rest.substr(p).starts_with("×")) {
+    p += std::string_view("×").size();
+  } else {
+    return std::nullopt;
+  }
+  p = skip_white_space(rest, p);
+  // The length in feet, then its mark, glued or after white space.
+  const auto length = std::find_if(o.container_lengths.begin(), o.container_lengths.end(),
+                                   [&](std::string_view l) { return rest.substr(p).starts_with(l); });
+  if (length == o.container_lengths.end()) return std::nullopt;
+  p += length->size();
+  bool named = false;
+  const auto word_at = [&](std::size_t at, const TextList& words) -> std::optional<std::size_t> {
+    // A mark or word after the length may be glued to it («40hq», «40'»).
+    for (std::string_view w : words) {
+      if (rest.substr(at).starts_with(w) && is_boundary(rest.substr(at + w.size()))) {
+        return at + w.size();
+      }
+    }
+    return std::nullopt;
+  };
+  if (const auto mark = word_at(skip_white_space(rest, p), o.container_feet_marks)) {
+    p = *mark;
+    named = true;
+  } else if (rest.substr(p).starts_with("'") || rest.substr(p).starts_with("’")) {
+    // A mark glued to the length and to a container word: «40'hc».
+    p += rest[p] == '\'' ? 1 : std::string_view("’").size();
+    named = true;
+  }
+  // Then any container words: «fcl», «hq», «container».
+  while (const auto word = word_at(skip_white_space(rest, p), o.container_words)) {
+    p = *word;
+    named = true;
+  }
+  if (!named || !is_boundary(rest.substr(p))) return std::nullopt;
+  return p;
 }
 
 textservices::DotGroups Lexer::range_end_dots(std::string_view after) const {
@@ -712,6 +844,24 @@ bool Lexer::range_hyphen(std::string_view rest) const {
     return false;
   }
   return map_lookup(ontology_.size_map, ontology_.index.size_map, after).has_value();
+}
+
+std::optional<std::string_view> Lexer::context_size_number(std::string_view rest) const {
+  const std::optional<std::size_t> n = number_length(rest, &number_memo_);
+  if (!n || !is_boundary(rest.substr(*n))) return std::nullopt;
+  const std::string_view number = rest.substr(0, *n);
+  const TextList& sizes = ontology_.size_context_numbers;
+  const auto size = std::find(sizes.begin(), sizes.end(), number);
+  if (size == sizes.end()) return std::nullopt;
+  return *size;
+}
+
+bool Lexer::size_follows(std::string_view after) const {
+  const std::string_view next = after.substr(skip_white_space(after, 0));
+  if (next.empty()) return false;
+  if (map_lookup(ontology_.size_map, ontology_.index.size_map, next)) return true;
+  return may_start_number(static_cast<unsigned char>(next[0])) &&
+         context_size_number(next).has_value();
 }
 
 std::optional<std::size_t> Lexer::standard_length(std::string_view rest) const {
@@ -846,6 +996,12 @@ template <std::size_t Row>
       emit(TagView::with_constant(Kind::Size, size->first), size->second);
       return;
     }
+    if (number_here && o.reading == Reading::Extended) {
+      if (const std::optional<std::string_view> size = context_size_number(rest)) {
+        emit(TagView::with_constant(Kind::Size, *size), size->size());
+        return;
+      }
+    }
     if (number_here) {
       if (auto n = number_length(rest, &number_memo_); n && is_boundary(rest.substr(*n))) {
         after_word_ = true;
@@ -866,7 +1022,9 @@ template <std::size_t Row>
     return;
   }
   if (first == '/' || first == ',') {
-    size_context_ = false;
+    // In the extended reading a list of sizes keeps size context: «size
+    // 40, 41, 42».
+    size_context_ = size_context_ && o.reading == Reading::Extended && size_follows(rest.substr(1));
     emit(TagView::connector_of(ConnectorKind::Separator), 1);
     return;
   }

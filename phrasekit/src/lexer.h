@@ -76,6 +76,21 @@ class Lexer {
   // The same, collecting every token. Call once.
   Tokens run();
 
+  // A number with its unit as the number recogniser reads it: at `pos` of
+  // text(), `length` bytes long.
+  struct FoundQuantity {
+    std::size_t pos;
+    std::size_t length;
+    double value;
+    Unit unit;
+  };
+  // The last number with a unit in the text, reading each number that
+  // begins a word (no letter, digit, "." or "," before it) as the number
+  // recogniser would outside size context: «olive oil 5l tin, 800 tins»
+  // gives 800 tins in the extended reading. Linear in the text's length.
+  // Use instead of `run`.
+  std::optional<FoundQuantity> last_quantity_with_unit() const;
+
   // The longest key of `map` that `rest` starts with and after which
   // `is_boundary` holds (see prefix_index.h), as (value, key length in
   // bytes). Among qualifying keys only a strictly longer one replaces the
@@ -118,6 +133,28 @@ class Lexer {
   // What the number recogniser would emit as a quantity at the start of
   // `rest`: the number, then optionally white space and a unit.
   std::optional<Quantity> read_quantity(std::string_view rest) const;
+  // A unit that the extended reading finds where no unit key follows a
+  // number: thousands written with k before a unit («1k units»: scale
+  // 1000), or a container count («2 x 20ft fcl»: FCL). Spans `from` to
+  // `end` of the rest.
+  struct ExtendedUnit {
+    Unit unit;
+    std::size_t from;
+    std::size_t end;
+    double scale;
+  };
+  std::optional<ExtendedUnit> extended_unit(std::string_view rest, std::size_t number) const;
+  // Where a container count that begins at `p` of `rest` (after its count)
+  // ends: "x" or "×", a length in feet, then a feet mark, container words
+  // or both («x 20ft fcl», «x 40hq», «× 40' container»).
+  std::optional<std::size_t> container_end(std::string_view rest, std::size_t p) const;
+  // The number at the start of `rest` that size context reads as a size
+  // beyond the size map («size 10», «cỡ 22»), as the ontology's constant,
+  // or nothing (always nothing in the specified reading).
+  std::optional<std::string_view> context_size_number(std::string_view rest) const;
+  // Whether a size follows `after` (white space first), so that a
+  // separator keeps size context in the extended reading («size 38/39/40»).
+  bool size_follows(std::string_view after) const;
   // How dots read in a number without a unit, from what follows it
   // (`after`): as in the far end of a range («1.000 đến 2.000 cái»), when a
   // range connector and a number with a unit follow; else as decimals.

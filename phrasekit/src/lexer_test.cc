@@ -502,3 +502,72 @@ TEST(Lexer, MapPrefixTakesTheLongestKeyThatEndsAtABoundary) {
 
 }  // namespace
 }  // namespace phrasekit
+
+namespace phrasekit {
+namespace {
+
+Tokens extended_tokens(std::string_view query) {
+  return Lexer(query, ONTOLOGY.get(Reading::Extended)).run();
+}
+
+// The extended reading's quantities and sizes; each query also shows what
+// the specified reading makes of it, where that differs.
+TEST(ExtendedLexer, QuantitiesAndSizes) {
+  using Kind = Tag::Kind;
+  const auto qty = [](double v, std::optional<Unit> u = std::nullopt) { return Tag::qty(v, u); };
+  const auto word = [](std::string t) { return Tag::with_text(Kind::Word, std::move(t)); };
+  const auto size = [](std::string t) { return Tag::with_text(Kind::Size, std::move(t)); };
+  const Tag size_kw = Tag::bare(Kind::SizeKeyword);
+  const Tag sep = Tag::connector_of(ConnectorKind::Separator);
+  const std::vector<LexCase> cases = {
+      {"800 tins", {qty(800, Unit::Tins)}},
+      {"500 chai", {qty(500, Unit::Bottles)}},
+      {"5 cây số", {qty(5, Unit::Km)}},
+      {"5 con lăn", {qty(5), word("con lăn")}},
+      {"5 t", {qty(5, Unit::Tonne)}},
+      {"5 t, 6 l.", {qty(5, Unit::Tonne), sep, qty(6, Unit::Liter), word(".")}},
+      {"500 t-shirts", {qty(500), word("t-shirts")}},
+      {"12in", {qty(12, Unit::Inches)}},
+      {"12 in", {qty(12), word("in")}},
+      {"1k units", {qty(1000, Unit::Pcs)}},
+      {"2.5k pcs", {qty(2500, Unit::Pcs)}},
+      {"10k", {word("10k")}},
+      {"10k resistor", {word("10k resistor")}},
+      {"2 x 20ft fcl", {qty(2, Unit::Fcl)}},
+      {"3x40hq", {qty(3, Unit::Fcl)}},
+      {"1 x 40' container", {qty(1, Unit::Fcl)}},
+      {"2 x 40'hc", {qty(2, Unit::Fcl)}},
+      {"2 x 20 cm", {qty(2), word("x"), qty(20, Unit::Cm)}},
+      {"2 x 200 kg", {qty(2), word("x"), qty(200, Unit::Kg)}},
+      {"gạo 1.500", {word("gạo"), qty(1500)}},
+      {"gạo 1.5", {word("gạo"), qty(1.5)}},
+      {"rice 1.500", {word("rice"), qty(1.5)}},
+      {"size 40, 41/42", {size_kw, size("40"), sep, size("41"), sep, size("42")}},
+      {"size 4, red", {size_kw, size("4"), sep, Tag::with_text(Kind::Color, "red")}},
+      {"size 17", {size_kw, word("17")}},
+  };
+  for (const LexCase& c : cases) {
+    EXPECT_EQ(extended_tokens(c.query), c.expected) << "query: " << c.query;
+  }
+  // The specified reading reads none of it.
+  EXPECT_EQ(tokenize("800 tins"), (Tokens{qty(800), word("tins")}));
+  EXPECT_EQ(tokenize("1k units"), (Tokens{word("1k units")}));
+  EXPECT_EQ(tokenize("size 40, 41"), (Tokens{size_kw, size("40"), sep, qty(41)}));
+  EXPECT_EQ(tokenize("gạo 1.500"), (Tokens{word("gạo"), qty(1.5)}));
+}
+
+// The last number with a unit, and where it stands in the lexer's text.
+TEST(ExtendedLexer, LastQuantityWithUnit) {
+  const Lexer lexer("Olive oil 5L tin, 800 tins, 3 x 40HQ, a4 5 m", ONTOLOGY.get(Reading::Extended));
+  const std::optional<Lexer::FoundQuantity> q = lexer.last_quantity_with_unit();
+  ASSERT_TRUE(q.has_value());
+  EXPECT_EQ(lexer.text().substr(q->pos, q->length), "3 x 40hq");
+  EXPECT_EQ(q->value, 3);
+  EXPECT_EQ(q->unit, Unit::Fcl);
+  EXPECT_FALSE(Lexer("a4 paper, x5 pcs, 7", ONTOLOGY.get(Reading::Extended))
+                   .last_quantity_with_unit()
+                   .has_value());
+}
+
+}  // namespace
+}  // namespace phrasekit

@@ -47,6 +47,7 @@ constexpr Word kSizeKeywords[] = {
     "cỡ",
     "size",
     "taille",
+    {"sizes", Reading::Extended},
 };
 
 constexpr Word kColorKeywords[] = {
@@ -162,6 +163,11 @@ constexpr Text kColorMap[] = {
     {"light grey", "light_gray"},
     {"light gray", "light_gray"},
     {"pale yellow", "pale_yellow"},
+    {"xanh dương", "blue", Reading::Extended},
+    {"xanh navy", "navy", Reading::Extended},
+    {"navy blue", "navy", Reading::Extended},
+    {"hồng nhạt", "light_pink", Reading::Extended},
+    {"light pink", "light_pink", Reading::Extended},
 };
 
 constexpr Text kSizeMap[] = {
@@ -405,6 +411,162 @@ constexpr UnitEntry kUnitMap[] = {
     {"bale", Unit::Bales},
     {"yards", Unit::Yards},
     {"yard", Unit::Yards},
+    {"bottles", Unit::Bottles, Reading::Extended},
+    {"bottle", Unit::Bottles, Reading::Extended},
+    {"chai", Unit::Bottles, Reading::Extended},
+    {"bags", Unit::Bags, Reading::Extended},
+    {"bag", Unit::Bags, Reading::Extended},
+    {"sacks", Unit::Bags, Reading::Extended},
+    {"sack", Unit::Bags, Reading::Extended},
+    {"túi", Unit::Bags, Reading::Extended},
+    {"bao", Unit::Bags, Reading::Extended},
+    {"tins", Unit::Tins, Reading::Extended},
+    {"cans", Unit::Cans, Reading::Extended},
+    {"lon", Unit::Cans, Reading::Extended},
+    {"hộp", Unit::Box, Reading::Extended},
+    {"thùng", Unit::Cartons, Reading::Extended},
+    {"bó", Unit::Bundles, Reading::Extended},
+    {"packs", Unit::Packs, Reading::Extended},
+    {"pack", Unit::Packs, Reading::Extended},
+    {"packets", Unit::Packs, Reading::Extended},
+    {"packet", Unit::Packs, Reading::Extended},
+    {"gói", Unit::Packs, Reading::Extended},
+    {"units", Unit::Pcs, Reading::Extended},
+    {"unit", Unit::Pcs, Reading::Extended},
+    {"ea", Unit::Pcs, Reading::Extended},
+    {"each", Unit::Pcs, Reading::Extended},
+    {"cây", Unit::Pcs, Reading::Extended},
+    {"con", Unit::Pcs, Reading::Extended},
+    {"viên", Unit::Pcs, Reading::Extended},
+    {"reams", Unit::Reams, Reading::Extended},
+    {"ream", Unit::Reams, Reading::Extended},
+    {"ram", Unit::Reams, Reading::Extended},
+    {"coils", Unit::Coils, Reading::Extended},
+    {"coil", Unit::Coils, Reading::Extended},
+    {"m³", Unit::CubicMeters, Reading::Extended},
+    {"m3", Unit::CubicMeters, Reading::Extended},
+    {"cbm", Unit::CubicMeters, Reading::Extended},
+    {"kiện", Unit::Packages, Reading::Extended},
+    {"packages", Unit::Packages, Reading::Extended},
+    {"package", Unit::Packages, Reading::Extended},
+    {"mét", Unit::Meters, Reading::Extended},
+    {"tạ", Unit::Quintals, Reading::Extended},
+    {"quintals", Unit::Quintals, Reading::Extended},
+    {"quintal", Unit::Quintals, Reading::Extended},
+    {"lô", Unit::Lots, Reading::Extended},
+    {"lots", Unit::Lots, Reading::Extended},
+    {"lot", Unit::Lots, Reading::Extended},
+    {"xô", Unit::Buckets, Reading::Extended},
+    {"buckets", Unit::Buckets, Reading::Extended},
+    {"bucket", Unit::Buckets, Reading::Extended},
+    {"phuy", Unit::Drums, Reading::Extended},
+    {"km", Unit::Km, Reading::Extended},
+    {"cây số", Unit::Km, Reading::Extended},
+    {"inches", Unit::Inches, Reading::Extended},
+    {"inch", Unit::Inches, Reading::Extended},
+    {"in", Unit::Inches, Reading::Extended},
+    {"\"", Unit::Inches, Reading::Extended},
+    {"″", Unit::Inches, Reading::Extended},
+    {"lbs", Unit::Pounds, Reading::Extended},
+    {"lb", Unit::Pounds, Reading::Extended},
+    {"pounds", Unit::Pounds, Reading::Extended},
+    {"pound", Unit::Pounds, Reading::Extended},
+    {"gallons", Unit::Gallons, Reading::Extended},
+    {"gallon", Unit::Gallons, Reading::Extended},
+    {"t", Unit::Tonne, Reading::Extended},
+    {"l", Unit::Liter, Reading::Extended},
+};
+
+// Unit keys that count only where white space, the end of the text or one
+// of ",;:)." follows: «5 t» is five tonnes, «500 t-shirts» no tonnes.
+constexpr Word kStrictEndUnits[] = {
+    {"t", Reading::Extended},
+    {"l", Reading::Extended},
+    {"ea", Reading::Extended},
+};
+
+// Unit keys that count only written right after the number: «12in» and
+// «2"» are inches, «100 in red» is no quantity.
+constexpr Word kGluedUnits[] = {
+    {"in", Reading::Extended},
+    {"\"", Reading::Extended},
+    {"″", Reading::Extended},
+};
+
+// Product names that begin with a unit word: after a number they stay
+// words («5 con lăn» is five rollers, not five pieces of «lăn»).
+constexpr Word kNotUnits[] = {
+    {"con lăn", Reading::Extended},
+    {"con dấu", Reading::Extended},
+    {"con chuột", Reading::Extended},
+    {"con quay", Reading::Extended},
+    {"bao tay", Reading::Extended},
+    {"bao bì", Reading::Extended},
+    {"bao cao su", Reading::Extended},
+    {"túi xách", Reading::Extended},
+    {"túi ngủ", Reading::Extended},
+    {"cây lau", Reading::Extended},
+    {"lon bia", Reading::Extended},
+};
+
+// Numbers that are sizes in size context besides those of the size map:
+// children's sizes 2 to 16 and shoe sizes 20 to 26 and 47 to 50.
+constexpr Word kSizeContextNumbers[] = {
+    {"2", Reading::Extended},
+    {"3", Reading::Extended},
+    {"4", Reading::Extended},
+    {"5", Reading::Extended},
+    {"6", Reading::Extended},
+    {"7", Reading::Extended},
+    {"8", Reading::Extended},
+    {"9", Reading::Extended},
+    {"10", Reading::Extended},
+    {"11", Reading::Extended},
+    {"12", Reading::Extended},
+    {"13", Reading::Extended},
+    {"14", Reading::Extended},
+    {"15", Reading::Extended},
+    {"16", Reading::Extended},
+    {"20", Reading::Extended},
+    {"21", Reading::Extended},
+    {"22", Reading::Extended},
+    {"23", Reading::Extended},
+    {"24", Reading::Extended},
+    {"25", Reading::Extended},
+    {"26", Reading::Extended},
+    {"47", Reading::Extended},
+    {"48", Reading::Extended},
+    {"49", Reading::Extended},
+    {"50", Reading::Extended},
+};
+
+// Container counts «2 x 20ft FCL», «3 x 40HQ», «1 x 40' container»: a
+// length in feet, an optional feet mark, then optional container words;
+// a mark or a word must follow the length.
+constexpr Word kContainerLengths[] = {
+    {"20", Reading::Extended},
+    {"40", Reading::Extended},
+    {"45", Reading::Extended},
+};
+
+constexpr Word kContainerFeetMarks[] = {
+    {"ft", Reading::Extended},
+    {"feet", Reading::Extended},
+    {"foot", Reading::Extended},
+    {"'", Reading::Extended},
+    {"’", Reading::Extended},
+};
+
+constexpr Word kContainerWords[] = {
+    {"fcl", Reading::Extended},
+    {"hq", Reading::Extended},
+    {"hc", Reading::Extended},
+    {"gp", Reading::Extended},
+    {"dc", Reading::Extended},
+    {"std", Reading::Extended},
+    {"container", Reading::Extended},
+    {"containers", Reading::Extended},
+    {"cont", Reading::Extended},
 };
 
 constexpr Word kDotThousandsUnits[] = {
@@ -467,11 +629,19 @@ Ontology::Ontology(Reading reading)
       country_map(entries_on(kCountryMap, reading)),
       unit_map(entries_on(kUnitMap, reading)),
       dot_thousands_units(words_on(kDotThousandsUnits, reading)),
+      strict_end_units(words_on(kStrictEndUnits, reading)),
+      glued_units(words_on(kGluedUnits, reading)),
+      not_units(words_on(kNotUnits, reading)),
+      size_context_numbers(words_on(kSizeContextNumbers, reading)),
+      container_lengths(words_on(kContainerLengths, reading)),
+      container_feet_marks(words_on(kContainerFeetMarks, reading)),
+      container_words(words_on(kContainerWords, reading)),
       index{
           .standard_prefixes = PrefixIndex(standard_prefixes, PrefixIndex::Order::AsListed),
           .size_map = PrefixIndexSet(std::vector<std::vector<std::string_view>>{keys_of(size_map)}),
           .unit_map = PrefixIndexSet(
-              std::vector<std::vector<std::string_view>>{keys_of(unit_map), dot_thousands_units}),
+              std::vector<std::vector<std::string_view>>{keys_of(unit_map), dot_thousands_units,
+                                                        strict_end_units, glued_units, not_units}),
           .cascade = PrefixIndexSet(
               std::vector<std::vector<std::string_view>>{
                   skip_phrases,
@@ -492,6 +662,12 @@ Ontology::Ontology(Reading reading)
               std::uint32_t{1} << Cascade::StandardPrefixes),
       } {
   static_assert(Cascade::kCount <= PrefixIndexSet::kMaxTables);
+}
+
+std::optional<Unit> unit_named(const Ontology& ontology, std::string_view word) {
+  const std::optional<PrefixIndex::Hit> hit = ontology.index.unit_map.longest(word)[0];
+  if (!hit || hit->length != word.size()) return std::nullopt;
+  return ontology.unit_map[hit->entry].value;
 }
 
 const Ontology& SharedOntology::get(Reading reading) const {

@@ -16,6 +16,7 @@
 #define BIDSIFT_PHRASEKIT_ONTOLOGY_H_
 
 #include <cstddef>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -91,6 +92,21 @@ struct Ontology {
   // writes a dot there): «1.500 cái» is fifteen hundred, «2.500 kg» two and
   // a half.
   TextList dot_thousands_units;
+  // Keys of `unit_map` that count only before white space, the end or one
+  // of ",;:)." («5 t», not «500 t-shirts»), and keys that count only right
+  // after the number («12in», not «100 in red»).
+  TextList strict_end_units;
+  TextList glued_units;
+  // Product names that begin with a unit word and are no unit after a
+  // number («con lăn», «bao tay»).
+  TextList not_units;
+  // Numbers that size context reads as sizes besides those of `size_map`.
+  TextList size_context_numbers;
+  // The parts of a container count «2 x 20ft FCL», «3 x 40HQ»: lengths in
+  // feet, feet marks and container words (the lexer's rule joins them).
+  TextList container_lengths;
+  TextList container_feet_marks;
+  TextList container_words;
 
   // The lookup indexes over the tables above, with the tables' own entry
   // numbers. Built by the constructor from the finished tables, which are
@@ -98,13 +114,18 @@ struct Ontology {
   struct Indexes {
     PrefixIndex standard_prefixes;  // in table order: the first match wins
     // For the lookups outside the cascade: table 0 the keys of `size_map`;
-    // table 0 the keys of `unit_map`, table 1 `dot_thousands_units`.
+    // table 0 the keys of `unit_map`, table 1 `dot_thousands_units`,
+    // 2 `strict_end_units`, 3 `glued_units`, 4 `not_units`.
     PrefixIndexSet size_map;
     PrefixIndexSet unit_map;
     PrefixIndexSet cascade;  // the `Cascade` tables
   };
   Indexes index;
 };
+
+// The unit that `word`, a whole key of `ontology`'s unit map, names
+// («pieces» → Pcs, «chai» → Bottles in the extended reading), or nothing.
+std::optional<Unit> unit_named(const Ontology& ontology, std::string_view word);
 
 // Access to the process-wide ontologies, one per reading. Constant-
 // initialised, so the global costs nothing until the first `get` of a

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -215,10 +216,14 @@ TEST(Ontology, UnitSurfaceForms) {
   // "m", "l" are sizes.
   EXPECT_FALSE(lookup(units, "m"));
   EXPECT_FALSE(lookup(units, "l"));
-  // Every unit can be reached from some surface form.
+  // Every unit can be reached from some surface form: those before
+  // `Bottles` in the specified reading, every one in the extended reading.
   std::set<Unit> reached;
   for (const auto& e : units) reached.insert(e.value);
-  EXPECT_EQ(reached.size(), static_cast<std::size_t>(kUnitCount));
+  EXPECT_EQ(reached.size(), static_cast<std::size_t>(Unit::Bottles));
+  std::set<Unit> extended;
+  for (const auto& e : ONTOLOGY.get(Reading::Extended).unit_map) extended.insert(e.value);
+  EXPECT_EQ(extended.size(), static_cast<std::size_t>(kUnitCount));
 }
 
 TEST(UnitText, CanonicalTextsByteForByte) {
@@ -254,6 +259,22 @@ TEST(UnitText, CanonicalTextsByteForByte) {
       {Unit::Bundles, "bundles"},
       {Unit::Bales, "bales"},
       {Unit::Yards, "yards"},
+      {Unit::Bottles, "bottles"},
+      {Unit::Bags, "bags"},
+      {Unit::Tins, "tins"},
+      {Unit::Cans, "cans"},
+      {Unit::Packs, "packs"},
+      {Unit::Reams, "reams"},
+      {Unit::Coils, "coils"},
+      {Unit::CubicMeters, "m\xC2\xB3"},
+      {Unit::Packages, "packages"},
+      {Unit::Quintals, "quintals"},
+      {Unit::Lots, "lots"},
+      {Unit::Buckets, "buckets"},
+      {Unit::Km, "km"},
+      {Unit::Inches, "inches"},
+      {Unit::Pounds, "lbs"},
+      {Unit::Gallons, "gallons"},
   };
   ASSERT_EQ(std::size(expected), static_cast<std::size_t>(kUnitCount));
   for (const auto& [unit, text] : expected) {
@@ -300,6 +321,46 @@ TEST(Reading, ExtendedOntologyExtendsTheSpecifiedOneInOrder) {
   EXPECT_TRUE(is_subsequence(specified.unit_map, extended.unit_map, entry_key));
   for (const auto& e : specified.unit_map) EXPECT_EQ(e.reading, Reading::Specified) << e.key;
   for (const auto& e : specified.color_map) EXPECT_EQ(e.reading, Reading::Specified) << e.key;
+}
+
+}  // namespace
+}  // namespace phrasekit
+
+namespace phrasekit {
+namespace {
+
+// An RFQ item re-composes its quantity as «<qty> <uom> <description>» with
+// the canonical text as uom, so every canonical text must read back as its
+// own unit in the extended reading; the specified reading reads none of the
+// extended units' texts.
+TEST(Reading, EveryCanonicalUnitTextNamesItsUnitInTheExtendedReading) {
+  const Ontology& extended = ONTOLOGY.get(Reading::Extended);
+  const Ontology& specified = ONTOLOGY.get(Reading::Specified);
+  for (int u = 0; u < kUnitCount; ++u) {
+    const Unit unit = static_cast<Unit>(u);
+    std::string key(unit_text(unit));
+    if (key == "FCL") key = "fcl";
+    EXPECT_EQ(unit_named(extended, key), unit) << key;
+    if (unit >= Unit::Bottles) EXPECT_EQ(unit_named(specified, key), std::nullopt) << key;
+  }
+  EXPECT_EQ(unit_named(extended, "chai"), Unit::Bottles);
+  EXPECT_EQ(unit_named(extended, "pieces"), Unit::Pcs);
+  EXPECT_EQ(unit_named(extended, "piece "), std::nullopt);
+  EXPECT_EQ(unit_named(extended, "pi"), std::nullopt);
+}
+
+// The lists that qualify unit keys name keys of the unit map.
+TEST(Reading, UnitConditionsNameUnitKeys) {
+  const Ontology& o = ONTOLOGY.get(Reading::Extended);
+  for (const TextList* list : {&o.strict_end_units, &o.glued_units, &o.dot_thousands_units}) {
+    for (std::string_view key : *list) EXPECT_TRUE(unit_named(o, key).has_value()) << key;
+  }
+  for (std::string_view phrase : o.not_units) {
+    EXPECT_TRUE(unit_named(o, phrase.substr(0, phrase.find(' '))).has_value()) << phrase;
+  }
+  EXPECT_TRUE(ONTOLOGY.get().strict_end_units.empty());
+  EXPECT_TRUE(ONTOLOGY.get().not_units.empty());
+  EXPECT_TRUE(ONTOLOGY.get().size_context_numbers.empty());
 }
 
 }  // namespace

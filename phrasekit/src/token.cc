@@ -39,10 +39,26 @@ constexpr std::array<std::string_view, kUnitCount> kUnitTexts = {
     "bundles",
     "bales",
     "yards",
+    "bottles",
+    "bags",
+    "tins",
+    "cans",
+    "packs",
+    "reams",
+    "coils",
+    "m³",
+    "packages",
+    "quintals",
+    "lots",
+    "buckets",
+    "km",
+    "inches",
+    "lbs",
+    "gallons",
 };
 
 // clang-format on
-static_assert(static_cast<int>(Unit::Yards) + 1 == kUnitCount);
+static_assert(static_cast<int>(Unit::Gallons) + 1 == kUnitCount);
 
 }  // namespace
 

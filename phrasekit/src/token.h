@@ -50,8 +50,25 @@ enum class Unit : uint8_t {
   Bundles,
   Bales,
   Yards,
+  // The units that only the extended reading reads.
+  Bottles,
+  Bags,
+  Tins,
+  Cans,
+  Packs,
+  Reams,
+  Coils,
+  CubicMeters,
+  Packages,
+  Quintals,
+  Lots,
+  Buckets,
+  Km,
+  Inches,
+  Pounds,
+  Gallons,
 };
-inline constexpr int kUnitCount = 31;
+inline constexpr int kUnitCount = 47;
 
 // The canonical text of a unit ("pcs", "m²", "cuộn", "FCL"): a constant.
 std::string_view unit_text(Unit unit);

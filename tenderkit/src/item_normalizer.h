@@ -26,6 +26,7 @@
 #include <string_view>
 #include <vector>
 
+#include "phrasekit/src/reading.h"
 #include "textservices/text_list.h"
 
 namespace tenderkit {
@@ -41,7 +42,9 @@ struct NormalizedItem {
   bool operator==(const NormalizedItem&) const = default;
 };
 
-NormalizedItem normalize(std::string_view item_text);
+// `options` selects the reading (the specified one by default): the
+// extended one reads the query pipeline's units too (see quantity.h).
+NormalizedItem normalize(std::string_view item_text, phrasekit::ParseOptions options = {});
 
 // The working texts of normalize, kept from one item to the next by a
 // caller that normalizes many: the items after the first need no buffers of
@@ -55,7 +58,8 @@ struct NormalizeBuffers {
 
 // normalize(item_text) written over `*item`, whose text buffer is reused,
 // with the working texts in `*buffers`.
-void normalize(std::string_view item_text, NormalizeBuffers* buffers, NormalizedItem* item);
+void normalize(std::string_view item_text, NormalizeBuffers* buffers, NormalizedItem* item,
+               phrasekit::ParseOptions options = {});
 
 // `text` with its first character upper-cased by the full mapping (which
 // may give several characters); the rest unchanged.

@@ -94,7 +94,7 @@ RfqTradeTerms parse_prepared_rfq(std::string_view unescaped, RfqItemSink& sink,
   NormalizeBuffers buffers;
   RfqItem item;
   segment(unescaped, [&](std::string_view item_text) {
-    normalize(item_text, &buffers, &n);
+    normalize(item_text, &buffers, &n, options);
     item.index = ++counter;
     item.groups.clear();
     if (max_groups > 0) {

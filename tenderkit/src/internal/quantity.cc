@@ -5,6 +5,8 @@
 #include <iterator>
 #include <string>
 
+#include "phrasekit/src/lexer.h"
+#include "phrasekit/src/ontology.h"
 #include "tenderkit/src/internal/alternatives.h"
 #include "tenderkit/src/internal/digit_match.h"
 #include "tenderkit/src/internal/scan.h"
@@ -152,6 +154,55 @@ std::optional<Match> last_of(const textservices::Regex& pattern, std::string_vie
   return last;
 }
 
+// Whether lower-cased `l` holds a Vietnamese letter.
+bool holds_vietnamese_letter(std::string_view l) {
+  for (std::size_t i = 0; i < l.size();) {
+    if (static_cast<unsigned char>(l[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    std::size_t n = 0;
+    if (phrasekit::is_vietnamese_letter(textservices::decode_at(l, i, &n))) return true;
+    i += n;
+  }
+  return false;
+}
+
+// The canonical text of the unit that the unit word `word` names in the
+// extended reading, if it names one.
+std::optional<std::string> canonical_unit(std::string_view word) {
+  const phrasekit::Ontology& o = phrasekit::ONTOLOGY.get(phrasekit::Reading::Extended);
+  if (const std::optional<phrasekit::Unit> unit = phrasekit::unit_named(o, word)) {
+    return std::string(phrasekit::unit_text(*unit));
+  }
+  return std::nullopt;
+}
+
+// Cuts `phrase`, and a comma and spaces before it, where its text last
+// occurs in L from `lo` on (see take_quantity).
+void cut_phrase(ItemText* t, std::string_view phrase, std::size_t lo) {
+  const std::string& l = t->l();
+  std::size_t p = last_occurrence(l, phrase, lo);
+  if (p >= t->w().size()) return;
+  std::size_t end = p + phrase.size();
+  while (p > 0 && (l[p - 1] == ' ' || l[p - 1] == '\t')) --p;
+  if (p > 0 && l[p - 1] == ',') --p;
+  t->cut(p, end);
+}
+
+// The extended reading's quantity where neither pattern finds one: the last
+// number with a unit as the query pipeline reads it.
+void take_query_quantity(ItemText* t, NormalizedItem* item) {
+  const std::string& l = t->l();
+  const phrasekit::Lexer lexer(l, phrasekit::ONTOLOGY.get(phrasekit::Reading::Extended));
+  const std::optional<phrasekit::Lexer::FoundQuantity> q = lexer.last_quantity_with_unit();
+  if (!q) return;
+  item->qty = q->value;
+  item->uom = std::string(phrasekit::unit_text(q->unit));
+  const std::string phrase(lexer.text().substr(q->pos, q->length));
+  cut_phrase(t, phrase, 0);
+}
+
 }  // namespace
 
 Verdict english_quantity_at(std::string_view l, std::size_t start, Hit* m) {
@@ -178,16 +229,26 @@ std::optional<Match> last_vietnamese_quantity_plain(std::string_view l) {
   return last_of(RE_QTY_VI.get(), l);
 }
 
-void take_quantity(ItemText* t, NormalizedItem* item) {
+void take_quantity(ItemText* t, NormalizedItem* item, phrasekit::ParseOptions options) {
   const std::string& l = t->l();
   std::optional<Hit> last = last_digit_led(QTY, l);
   const bool english = last.has_value();
   if (!english) last = last_digit_led(QTY_VI, l);
-  if (!last) return;
+  if (!last) {
+    if (options.extended()) take_query_quantity(t, item);
+    return;
+  }
 
   std::string_view unit = trim_spaces(last->str(l, 2));
   if (english) {
-    item->qty = textservices::read_number(last->str(l, 1), DotGroups::Decimal);
+    // The extended reading groups thousands with a point in a Vietnamese
+    // text: «2.500 kg» there is 2500 kg.
+    const std::string_view amount = last->str(l, 1);
+    const bool vietnamese_point = options.extended() &&
+                                  amount.find('.') != std::string_view::npos &&
+                                  holds_vietnamese_letter(l);
+    item->qty = textservices::read_number(
+        amount, vietnamese_point ? DotGroups::Thousands : DotGroups::Decimal);
     // A container is written as the query pipeline reads it, with one space
     // («20ftfcl», «20ft  fcl»); every other unit word as written.
     item->uom = unit.starts_with("20ft") ? std::string("20ft fcl") : std::string(unit);
@@ -195,6 +256,12 @@ void take_quantity(ItemText* t, NormalizedItem* item) {
     // Vietnamese writes thousands with dots: «3.000 thùng».
     item->qty = textservices::read_number(last->str(l, 1), DotGroups::Thousands);
     if (auto name = vi_unit_name(unit)) item->uom = std::string(*name);
+  }
+  if (options.extended()) {
+    // Named as the query pipeline names it.
+    if (auto name = canonical_unit(english && unit.starts_with("20ft") ? "20ft fcl" : unit)) {
+      item->uom = std::move(name);
+    }
   }
   // The last occurrence of the match text is at the match or after it. It
   // is cut only where it begins within the length of W: where lower-casing

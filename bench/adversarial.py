@@ -46,6 +46,7 @@ class Shape:
     unit: str
     suffix: str
     lead: str = ""  # repeated to half the size between prefix and body
+    reading: str = "specified"  # the reading it is run through (adversarial_extended.py)
 
     def build(self, size, whole_units=False):
         """prefix + lead repeated + unit repeated + suffix, `size` UTF-8

@@ -14,6 +14,8 @@ a shape is the ratio of its largest size's figure to its smallest one's
     python bench/adversarial_report.py --merge a.json b.json  # earlier runs as one
     python bench/adversarial_report.py --sizes 16K,16M --again a.json --json c.json
     python bench/adversarial_report.py --merge a.json c.json  # c's rows replace a's
+    python bench/adversarial_report.py --reading extended --sizes 16K,1M  # the extended
+        # reading's shapes (adversarial_extended.py), through bidsift_extended.parse
 
 Shapes run in a child process, one after another; a child that dies or
 stalls past the time limit is reported and the next child takes over.
@@ -32,6 +34,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import adversarial  # noqa: E402
+import adversarial_extended  # noqa: E402
 import benchlib  # noqa: E402
 
 KIB = 1024
@@ -120,10 +123,14 @@ def fastest_batch(parse, text):
 
 def child(names, sizes):
     """Measures the named shapes; one JSON line per (shape, size) on stdout."""
+    import bidsift_extended
+
     import bidsift
 
-    bidsift.parse("1. warm-up 5 pcs, target 3 USD\nPayment terms: T/T")
-    by_name = {s.name: s for s in adversarial.shapes()}
+    parsers = {"specified": bidsift.parse, "extended": bidsift_extended.parse}
+    for parse in parsers.values():
+        parse("1. warm-up 5 pcs, target 3 USD\nPayment terms: T/T")
+    by_name = {s.name: s for s in adversarial_extended.all_shapes()}
     for name in names:
         shape = by_name[name]
         for size in sizes:
@@ -134,7 +141,7 @@ def child(names, sizes):
             rss_before = benchlib.status_bytes("VmRSS:")
             try:
                 row.update((fastest_batch if size <= 256 * KIB else fastest_call)(
-                    bidsift.parse, text))
+                    parsers[shape.reading], text))
             except Exception as e:  # noqa: BLE001 - reported, not raised
                 row["error"] = f"{type(e).__name__}: {e}"[:200]
             if reset:
@@ -260,7 +267,7 @@ def earlier_runs(paths):
     generator's order, with their rows and sizes (see merged_rows)."""
     rows, sizes = merged_rows(paths)
     names = {r["shape"] for r in rows}
-    return [s for s in adversarial.shapes() if s.name in names], rows, sizes
+    return [s for s in adversarial_extended.all_shapes() if s.name in names], rows, sizes
 
 
 def size_label(size):
@@ -328,6 +335,9 @@ def main(argv=None):
                     help="let the allocator keep freed memory, so that large calls do "
                          "not wait for the kernel's fresh pages (an experiment: it "
                          "tells that cost from the parser's own)")
+    ap.add_argument("--reading", choices=("specified", "extended", "both"), default="specified",
+                    help="whose shapes to run: the specified reading's (bidsift.parse), "
+                         "the extended reading's (bidsift_extended.parse) or both")
     ap.add_argument("--child", action="store_true", help=argparse.SUPPRESS)
     args = ap.parse_args(argv)
     sizes = [parse_size(s) for s in args.sizes.split(",")]
@@ -340,8 +350,9 @@ def main(argv=None):
         keep = None
         if args.again:
             keep = {s["shape"] for s in summarize(*earlier_runs(args.again)) if not s["ok"]}
-        shapes = select(adversarial.shapes(), args.rules, args.match, args.every, keep=keep,
-                        part=args.part)
+        pool = {"specified": adversarial.shapes, "extended": adversarial_extended.shapes,
+                "both": adversarial_extended.all_shapes}[args.reading]()
+        shapes = select(pool, args.rules, args.match, args.every, keep=keep, part=args.part)
         rows = run(shapes, sizes, keep_pages=args.keep_pages)
     if args.json:  # the rows first: they are the hours of work
         with open(args.json, "w", encoding="utf-8") as f:

@@ -150,3 +150,37 @@ def test_the_report_tells_the_kernels_share_and_can_keep_the_allocators_pages(
     summary = next(s for s in data["summary"] if s["shape"] == shape)
     assert 0 <= summary["kernel_share"] <= 1.5
     assert summary["faults_per_kib"] == pytest.approx(rows[-1]["faults"] * 1024 / rows[-1]["bytes"])
+
+
+# The extended reading's shapes (bench/adversarial_extended.py), through
+# bidsift_extended.parse.
+sys.path.insert(0, str(ROOT / "bench"))
+import adversarial_extended  # noqa: E402
+import bidsift_extended  # noqa: E402
+
+EXTENDED_SHAPES = adversarial_extended.shapes()
+
+
+def test_the_extended_generator_covers_its_tables_and_rules():
+    rules = {s.rule for s in EXTENDED_SHAPES}
+    assert {"kUnitMap", "kColorMap", "kSizeContextNumbers", "kNotUnits", "k_thousands",
+            "containers", "vietnamese_grouping", "size_lists", "full_width"} <= rules
+    assert {s.reading for s in EXTENDED_SHAPES} == {"extended"}
+    names = [s.name for s in adversarial_extended.all_shapes()]
+    assert len(names) == len(set(names))
+
+
+@pytest.mark.parametrize("shape", EXTENDED_SHAPES, ids=lambda s: s.name)
+def test_long_text_of_the_extended_reading_parses_to_a_well_formed_result(shape):
+    check_shape(bidsift_extended.parse(shape.build(LONG)))
+
+
+def test_the_report_runs_the_extended_shapes_through_the_extended_reading(tmp_path):
+    report = _load_report()
+    out = tmp_path / "run.json"
+    shape = EXTENDED_SHAPES[0].name
+    report.main(["--reading", "extended", "--match", shape, "--sizes", "4K,16K",
+                 "--json", str(out)])
+    rows = json.loads(out.read_text())["rows"]
+    assert {r["shape"] for r in rows} == {shape}
+    assert all("error" not in r for r in rows)

@@ -73,15 +73,16 @@ TEST(FoldFullWidth, FullWidthFormsBecomeAscii) {
     std::string_view text, folded;
   };
   const Case cases[] = {
-      {"\xEF\xBC\x95\xEF\xBC\x90\xEF\xBC\x90 c\xC3\xA1i size \xEF\xBC\xAC", "500 c\xC3\xA1i size L"},
-      {"\xEF\xBC\x81", "!"},          // U+FF01, the first form
-      {"\xEF\xBC\xBF", "_"},          // U+FF3F, the last with EF BC
-      {"\xEF\xBD\x80", "`"},          // U+FF40, the first with EF BD
-      {"\xEF\xBD\x9E", "~"},          // U+FF5E, the last form
+      {"\xEF\xBC\x95\xEF\xBC\x90\xEF\xBC\x90 c\xC3\xA1i size \xEF\xBC\xAC",
+       "500 c\xC3\xA1i size L"},
+      {"\xEF\xBC\x81", "!"},             // U+FF01, the first form
+      {"\xEF\xBC\xBF", "_"},             // U+FF3F, the last with EF BC
+      {"\xEF\xBD\x80", "`"},             // U+FF40, the first with EF BD
+      {"\xEF\xBD\x9E", "~"},             // U+FF5E, the last form
       {"\xEF\xBD\x9F", "\xEF\xBD\x9F"},  // U+FF5F stays
       {"\xEF\xBC\x80", "\xEF\xBC\x80"},  // U+FF00 stays
       {"\xE3\x80\x80", "\xE3\x80\x80"},  // the ideographic space stays
-      {"\xEF\xBC", "\xEF\xBC"},              // cut short: copied as it stands
+      {"\xEF\xBC", "\xEF\xBC"},          // cut short: copied as it stands
       {"plain", "plain"},
       {"", ""},
   };

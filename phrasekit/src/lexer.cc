@@ -358,8 +358,7 @@ struct UnitFound {
   bool dot_thousands;
 };
 // The unit index's tables (see Ontology::Indexes::unit_map).
-constexpr std::uint32_t kUnitKeys = 1, kDotThousands = 2, kStrictEnd = 4, kGlued = 8,
-                        kNotUnit = 16;
+constexpr std::uint32_t kUnitKeys = 1, kDotThousands = 2, kStrictEnd = 4, kGlued = 8, kNotUnit = 16;
 
 // Whether `rest`, what follows a unit key that needs a strict end, is
 // empty or starts with white space or one of ",;:).".
@@ -669,8 +668,7 @@ std::optional<Lexer::Quantity> Lexer::read_quantity(std::string_view rest) const
   std::optional<std::size_t> number = number_length(rest, &number_memo_);
   if (!number) return std::nullopt;
   std::size_t unit_from = skip_white_space(rest, *number);
-  std::optional<UnitFound> unit =
-      unit_at(ontology_, rest.substr(unit_from), unit_from == *number);
+  std::optional<UnitFound> unit = unit_at(ontology_, rest.substr(unit_from), unit_from == *number);
   double scale = 1;
   if (!unit && ontology_.reading == Reading::Extended) {
     if (const std::optional<ExtendedUnit> more = extended_unit(rest, *number)) {
@@ -696,7 +694,8 @@ std::optional<Lexer::Quantity> Lexer::read_quantity(std::string_view rest) const
   }
   // Vietnamese writes decimals with a comma: in a Vietnamese text a point
   // before three final digits groups thousands whatever follows.
-  if (vietnamese_ && ontology_.reading == Reading::Extended) dots = textservices::DotGroups::Thousands;
+  if (vietnamese_ && ontology_.reading == Reading::Extended)
+    dots = textservices::DotGroups::Thousands;
   std::optional<double> value = number_value(digits, dots);
   // A number in other digits than ASCII, or zero, is no quantity. So is
   // every later start in it that ends with it: one that holds the same
@@ -727,8 +726,8 @@ std::optional<Lexer::FoundQuantity> Lexer::last_quantity_with_unit() const {
   for (std::size_t i = 0; i < text.size();) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
     const unsigned char before = i == 0 ? ' ' : static_cast<unsigned char>(text[i - 1]);
-    const bool starts_word = before < 0x80 && !std::isalnum(before) && before != '.' &&
-                             before != ',';
+    const bool starts_word =
+        before < 0x80 && !std::isalnum(before) && before != '.' && before != ',';
     if (c < '0' || c > '9' || !starts_word) {
       ++i;
       continue;
@@ -775,8 +774,9 @@ std::optional<std::size_t> Lexer::container_end(std::string_view rest, std::size
   }
   p = skip_white_space(rest, p);
   // The length in feet, then its mark, glued or after white space.
-  const auto length = std::find_if(o.container_lengths.begin(), o.container_lengths.end(),
-                                   [&](std::string_view l) { return rest.substr(p).starts_with(l); });
+  const auto length =
+      std::find_if(o.container_lengths.begin(), o.container_lengths.end(),
+                   [&](std::string_view l) { return rest.substr(p).starts_with(l); });
   if (length == o.container_lengths.end()) return std::nullopt;
   p += length->size();
   bool named = false;

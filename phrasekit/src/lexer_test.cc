@@ -558,7 +558,8 @@ TEST(ExtendedLexer, QuantitiesAndSizes) {
 
 // The last number with a unit, and where it stands in the lexer's text.
 TEST(ExtendedLexer, LastQuantityWithUnit) {
-  const Lexer lexer("Olive oil 5L tin, 800 tins, 3 x 40HQ, a4 5 m", ONTOLOGY.get(Reading::Extended));
+  const Lexer lexer("Olive oil 5L tin, 800 tins, 3 x 40HQ, a4 5 m",
+                    ONTOLOGY.get(Reading::Extended));
   const std::optional<Lexer::FoundQuantity> q = lexer.last_quantity_with_unit();
   ASSERT_TRUE(q.has_value());
   EXPECT_EQ(lexer.text().substr(q->pos, q->length), "3 x 40hq");

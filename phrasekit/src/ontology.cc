@@ -434,7 +434,6 @@ constexpr UnitEntry kUnitMap[] = {
     {"units", Unit::Pcs, Reading::Extended},
     {"unit", Unit::Pcs, Reading::Extended},
     {"ea", Unit::Pcs, Reading::Extended},
-    {"each", Unit::Pcs, Reading::Extended},
     {"cây", Unit::Pcs, Reading::Extended},
     {"con", Unit::Pcs, Reading::Extended},
     {"viên", Unit::Pcs, Reading::Extended},
@@ -639,9 +638,8 @@ Ontology::Ontology(Reading reading)
       index{
           .standard_prefixes = PrefixIndex(standard_prefixes, PrefixIndex::Order::AsListed),
           .size_map = PrefixIndexSet(std::vector<std::vector<std::string_view>>{keys_of(size_map)}),
-          .unit_map = PrefixIndexSet(
-              std::vector<std::vector<std::string_view>>{keys_of(unit_map), dot_thousands_units,
-                                                        strict_end_units, glued_units, not_units}),
+          .unit_map = PrefixIndexSet(std::vector<std::vector<std::string_view>>{
+              keys_of(unit_map), dot_thousands_units, strict_end_units, glued_units, not_units}),
           .cascade = PrefixIndexSet(
               std::vector<std::vector<std::string_view>>{
                   skip_phrases,

@@ -193,6 +193,7 @@ RFQ_LINES = [
     ("1. Olive oil 5L", "5L olive oil", 5.0, "l"),
     ("1. Olive oil 5L tin, 800 tins", "800 tins olive oil 5l tin", 800.0, "tins"),
     ("1. Sugar 12 dozen", "12 dozen sugar", 12.0, "dozens"),
+    ("1. Eggs, a dozen", "a dozen eggs", 1.0, "dozens"),
     ("1. T-shirt 500 pieces", "500 pieces t-shirt", 500.0, "pcs"),
     ("1. Áo thun 500 cái", "500 cái áo thun", 500.0, "cái"),
     ("1. Thép 10 tấn", "10 tấn thép", 10.0, "tonne"),

@@ -728,11 +728,18 @@ std::optional<Lexer::FoundQuantity> Lexer::last_quantity_with_unit() const {
     const unsigned char before = i == 0 ? ' ' : static_cast<unsigned char>(text[i - 1]);
     const bool starts_word =
         before < 0x80 && !std::isalnum(before) && before != '.' && before != ',';
+    const std::string_view rest = text.substr(i);
+    if (starts_word && c >= 'a' && c <= 'z') {
+      if (const auto q = map_prefix(rest, ontology_.word_quantities)) {
+        last = FoundQuantity{i, q->second, 1, q->first};
+        i += q->second;
+        continue;
+      }
+    }
     if (c < '0' || c > '9' || !starts_word) {
       ++i;
       continue;
     }
-    const std::string_view rest = text.substr(i);
     if (const std::optional<Quantity> q = read_quantity(rest); q && q->unit) {
       last = FoundQuantity{i, q->length, q->value, *q->unit};
       i += q->length;
@@ -987,6 +994,14 @@ template <std::size_t Row>
     return;
   }
 
+  // Quantities written in words («a dozen»): the extended reading only has
+  // any.
+  if (!o.word_quantities.empty() && !size_context_) {
+    if (const auto q = map_prefix(rest, o.word_quantities)) {
+      emit(TagView::qty(1, q->first), q->second);
+      return;
+    }
+  }
   // Numbers. In size context they are sizes or plain words, never quantities.
   // (A text without numeric characters beyond ASCII has no number that
   // starts beyond ASCII.)

@@ -545,6 +545,8 @@ TEST(ExtendedLexer, QuantitiesAndSizes) {
       {"size 40, 41/42", {size_kw, size("40"), sep, size("41"), sep, size("42")}},
       {"size 4, red", {size_kw, size("4"), sep, Tag::with_text(Kind::Color, "red")}},
       {"size 17", {size_kw, word("17")}},
+      {"a dozen eggs", {qty(1, Unit::Dozens), word("eggs")}},
+      {"a dozens", {word("a dozens")}},
   };
   for (const LexCase& c : cases) {
     EXPECT_EQ(extended_tokens(c.query), c.expected) << "query: " << c.query;

@@ -476,6 +476,12 @@ constexpr UnitEntry kUnitMap[] = {
     {"l", Unit::Liter, Reading::Extended},
 };
 
+// Quantities written in words: one of the unit.
+constexpr UnitEntry kWordQuantities[] = {
+    {"a dozen", Unit::Dozens, Reading::Extended},
+    {"one dozen", Unit::Dozens, Reading::Extended},
+};
+
 // Unit keys that count only where white space, the end of the text or one
 // of ",;:)." follows: «5 t» is five tonnes, «500 t-shirts» no tonnes.
 constexpr Word kStrictEndUnits[] = {
@@ -627,6 +633,7 @@ Ontology::Ontology(Reading reading)
       gender_map(entries_on(kGenderMap, reading)),
       country_map(entries_on(kCountryMap, reading)),
       unit_map(entries_on(kUnitMap, reading)),
+      word_quantities(entries_on(kWordQuantities, reading)),
       dot_thousands_units(words_on(kDotThousandsUnits, reading)),
       strict_end_units(words_on(kStrictEndUnits, reading)),
       glued_units(words_on(kGluedUnits, reading)),

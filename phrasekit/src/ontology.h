@@ -88,6 +88,8 @@ struct Ontology {
   TextMap gender_map;
   TextMap country_map;  // English country name → display name
   UnitMap unit_map;
+  // Quantities written in words, each one of its unit («a dozen»).
+  UnitMap word_quantities;
   // Keys of `unit_map` after which «1.500» groups thousands (Vietnamese
   // writes a dot there): «1.500 cái» is fifteen hundred, «2.500 kg» two and
   // a half.

@@ -341,7 +341,9 @@ TEST(Reading, EveryCanonicalUnitTextNamesItsUnitInTheExtendedReading) {
     std::string key(unit_text(unit));
     if (key == "FCL") key = "fcl";
     EXPECT_EQ(unit_named(extended, key), unit) << key;
-    if (unit >= Unit::Bottles) EXPECT_EQ(unit_named(specified, key), std::nullopt) << key;
+    if (unit >= Unit::Bottles) {
+      EXPECT_EQ(unit_named(specified, key), std::nullopt) << key;
+    }
   }
   EXPECT_EQ(unit_named(extended, "chai"), Unit::Bottles);
   EXPECT_EQ(unit_named(extended, "pieces"), Unit::Pcs);

@@ -29,6 +29,17 @@
 //   «size 40, 41»           SizeKeyword, Size "40", Connector Separator, Qty 41
 //   «iso 9001»              Standard "ISO 9001"   «isolation»  Word «isolation»
 //
+// Over the extended reading's ontology (Ontology::reading) it reads more:
+//
+//   «800 tins», «500 chai»  Qty 800 Tins, Qty 500 Bottles
+//   «1k units», «2.5k pcs»  Qty 1000 Pcs, Qty 2500 Pcs     «10k»  Word «10k»
+//   «2 x 20ft fcl»          Qty 2 Fcl                      «3x40hq»  Qty 3 Fcl
+//   «gạo 1.500»             Word «gạo», Qty 1500 (Vietnamese text: a point
+//                           before three final digits groups thousands)
+//   «size 40, 41/42»        SizeKeyword, Size "40", Separator, Size "41", ...
+//   «500 t-shirts»          Qty 500, Word «t-shirts»  («t» needs a strict end)
+//   «a dozen»               Qty 1 Dozens
+//
 // Never fails: every text gives a token list, possibly empty. Pure and
 // re-entrant; it reads only the shared ontology and number pattern.
 #ifndef BIDSIFT_PHRASEKIT_LEXER_H_

@@ -136,3 +136,29 @@ def test_decomposed_vietnamese_reads_like_precomposed(text):
     assert nfc != nfd
     assert snapshot(bidsift.parse(nfd)) == snapshot(bidsift.parse(nfc))
     assert bidsift.parse(nfc).items
+
+
+# The extended reading's own triggers: unit words, container counts,
+# thousands with k, Vietnamese thousands, size lists, full-width forms.
+EXTENDED_PIECES = PIECES + [
+    "800 tins", "500 chai", "5 con lăn", "1k units", "2.5k pcs", "10k", "2 x 20ft FCL", "3x40HQ",
+    "1 x 40' container", "60.000 viên", "size 40, 41/42", "cỡ 4", "５００ ｃáｉ", "Ｌ", "５",
+    "a dozen", "5 t-shirts", "12in", '2"', "m³", "xanh dương",
+]
+
+extended_text = st.lists(
+    st.one_of(st.sampled_from(EXTENDED_PIECES), st.characters(codec="utf-8"),
+              any_plane_char.filter(lambda c: not 0xD800 <= ord(c) <= 0xDFFF)),
+    max_size=40,
+).map("".join)
+
+
+@HOSTILE
+@given(extended_text)
+def test_the_extended_reading_gives_well_formed_results_alike_for_equivalent_texts(text):
+    import bidsift_extended
+
+    r = bidsift_extended.parse(text)
+    check_shape(r)
+    results = {name: snapshot(bidsift_extended.parse(t)) for name, t in forms(text).items()}
+    assert results["NFC"] == results["NFD"] == results["as given"] == snapshot(r)

@@ -485,6 +485,7 @@ constexpr std::uint32_t kLatinTables =
 constexpr std::uint32_t kLatinOrAfterWordTables =
     tables_of_rows([](const Recogniser& row) { return row.when == LatinOrAfterWord; });
 constexpr std::uint32_t kSkipPhrases = std::uint32_t{1} << Cascade::SkipPhrases;
+constexpr std::uint32_t kWordQuantities = std::uint32_t{1} << Cascade::WordQuantities;
 // The tables of the rows before the standards row.
 constexpr std::uint32_t kTablesBeforeStandards = [] {
   std::uint32_t bits = 0;
@@ -964,6 +965,7 @@ template <std::size_t Row>
       return emit_hit<row_of(CountryMap)>(rest, hits);
     case SkipPhrases:       // no row: passed over before the vocabulary
     case StandardPrefixes:  // read by their own rule
+    case WordQuantities:    // read before the numbers
     case kCount:
       break;
   }
@@ -996,11 +998,10 @@ template <std::size_t Row>
 
   // Quantities written in words («a dozen»): the extended reading only has
   // any.
-  if (!o.word_quantities.empty() && !size_context_) {
-    if (const auto q = map_prefix(rest, o.word_quantities)) {
-      emit(TagView::qty(1, q->first), q->second);
-      return;
-    }
+  if ((hits.found() & kWordQuantities) != 0 && !size_context_) {
+    const PrefixIndex::Hit q = hits.at(Cascade::WordQuantities);
+    emit(TagView::qty(1, o.word_quantities[q.entry].value), q.length);
+    return;
   }
   // Numbers. In size context they are sizes or plain words, never quantities.
   // (A text without numeric characters beyond ASCII has no number that

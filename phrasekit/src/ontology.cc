@@ -663,6 +663,7 @@ Ontology::Ontology(Reading reading)
                   keys_of(material_map),
                   keys_of(country_map),
                   standard_prefixes,
+                  keys_of(word_quantities),
               },
               std::uint32_t{1} << Cascade::StandardPrefixes),
       } {

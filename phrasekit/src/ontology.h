@@ -64,6 +64,7 @@ struct Cascade {
     MaterialMap,
     CountryMap,
     StandardPrefixes,
+    WordQuantities,  // read before the numbers, by the lexer's own rule
     kCount,
   };
 };

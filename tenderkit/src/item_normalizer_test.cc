@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "tenderkit/src/internal/normalize_testing.h"
 #include "textservices/unicode.h"
@@ -72,6 +74,47 @@ TEST(Capitalize, UpperCasesOnlyTheFirstCharacter) {
     const std::string in = std::string(1, static_cast<char>(c)) + "\u00E1b";
     EXPECT_EQ(capitalize(in), textservices::upper_char(c) + "\u00E1b") << static_cast<int>(c);
   }
+}
+
+}  // namespace
+}  // namespace tenderkit
+
+namespace tenderkit {
+namespace {
+
+// The extended reading reads an item's units as the query pipeline does and
+// names them the same way; the specified reading keeps its own.
+TEST(Normalize, TheExtendedReadingReadsUnitsLikeAQuery) {
+  struct Case {
+    std::string_view item;
+    std::string text;
+    std::optional<double> qty;
+    std::optional<std::string> uom;
+  };
+  const Case cases[] = {
+      {"Olive oil 5L tin, 800 tins", "800 tins Olive oil tin", 800, "tins"},
+      {"Shampoo, 44 ml", "44 ml Shampoo", 44, "ml"},
+      {"Cable 5 metre", "5 meters Cable", 5, "meters"},
+      {"T-shirt, 500 pieces", "500 pcs T-shirt", 500, "pcs"},
+      {"Thép 10 tấn", "10 tonne Thép", 10, "tonne"},
+      {"Gạo 2.500 kg", "2500 kg Gạo", 2500, "kg"},
+      {"Rice 2.500 kg", "2.50 kg Rice", 2.5, "kg"},
+      {"Rice, 2 x 20ft FCL", "2 FCL Rice", 2, "FCL"},
+      {"Eggs, a dozen", "1 dozens Eggs", 1, "dozens"},
+      {"Resistor 10k", "Resistor 10k", std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const NormalizedItem n = normalize(c.item, phrasekit::kExtendedReading);
+    EXPECT_EQ(n.text, c.text) << c.item;
+    EXPECT_EQ(n.qty, c.qty) << c.item;
+    EXPECT_EQ(n.uom, c.uom) << c.item;
+  }
+  // The pack size stays an inline dimension.
+  EXPECT_EQ(normalize("Olive oil 5L tin, 800 tins", phrasekit::kExtendedReading).dims,
+            textservices::TextList{"5l"});
+  EXPECT_EQ(normalize("Olive oil 5L tin, 800 tins").qty, std::nullopt);
+  EXPECT_EQ(normalize("T-shirt, 500 pieces").uom, "pieces");
+  EXPECT_EQ(normalize("Gạo 2.500 kg").qty, 2.5);
 }
 
 }  // namespace

@@ -541,6 +541,10 @@ RfqTradeTerms extract_trade_terms(std::string_view document) {
   return terms;
 }
 
+bool is_currency_code(std::string_view code) {
+  return code.size() == 3 && code_at(code, 0, kCurrency);
+}
+
 namespace internal {
 
 Verdict term_at(Term term, std::string_view text, std::size_t pos, Hit* m) {

@@ -31,6 +31,10 @@ struct RfqTradeTerms {
 
 RfqTradeTerms extract_trade_terms(std::string_view document);
 
+// Whether `code` is one of the currency codes that the trade terms read, as
+// they must be written (three capitals: "USD", "VND").
+bool is_currency_code(std::string_view code);
+
 }  // namespace tenderkit
 
 #endif  // BIDSIFT_TENDERKIT_TRADE_TERMS_H_

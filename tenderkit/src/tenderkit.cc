@@ -1,6 +1,8 @@
 #include "tenderkit/src/tenderkit.h"
 
+#include <optional>
 #include <utility>
+#include <vector>
 
 #include "phrasekit/src/phrasekit.h"
 #include "tenderkit/src/document_lines.h"
@@ -80,6 +82,53 @@ RfqTradeTerms parse_rfq(std::string_view document, RfqItemSink& sink, std::size_
 }
 
 namespace {
+
+// Builds the items one after another and hands each to the sink. One
+// normalized record, one set of working texts and one item serve all the
+// items: each reuses the buffers that the ones before it left (a sink that
+// keeps what it takes leaves none). Every field of the item is set again
+// before it is handed over.
+class ItemBuilder {
+ public:
+  ItemBuilder(RfqItemSink& sink, std::size_t max_groups, phrasekit::ParseOptions options,
+              const RfqTradeTerms& terms)
+      : sink_(sink), max_groups_(max_groups), options_(options), terms_(terms) {}
+
+  // The normalized record of the item text `text`, to be completed by the
+  // caller before `hand_over`.
+  NormalizedItem& normalize_item(std::string_view text) {
+    normalize(text, &buffers_, &n_, options_);
+    return n_;
+  }
+
+  // Reads the normalized text with the query pipeline and hands the item
+  // over; the document's currency is the fallback of an item without one.
+  void hand_over() {
+    item_.index = ++counter_;
+    item_.groups.clear();
+    if (max_groups_ > 0) {
+      FirstGroups groups(item_.groups, max_groups_, sink_.joins_chunks());
+      phrasekit::parse_query(n_.text, groups, options_);
+    }
+    item_.qty = n_.qty;
+    item_.price = n_.price;
+    item_.dims.swap(n_.dims);
+    item_.uom = std::move(n_.uom);
+    item_.currency = n_.currency ? std::move(n_.currency) : terms_.currency;
+    item_.origin = std::move(n_.origin);
+    sink_.take(std::move(item_));
+  }
+
+ private:
+  RfqItemSink& sink_;
+  std::size_t max_groups_;
+  phrasekit::ParseOptions options_;
+  const RfqTradeTerms& terms_;
+  uint64_t counter_ = 0;
+  NormalizedItem n_;
+  NormalizeBuffers buffers_;
+  RfqItem item_;
+};
 
 // The values that the extended reading reads from the labelled lines
 // outside every item: the origin of the goods, and target prices that
@@ -190,30 +239,13 @@ RfqTradeTerms parse_extended_rfq(std::string_view unescaped, RfqItemSink& sink,
   std::vector<std::string_view> items;
   segment(unescaped, [&](std::string_view item_text) { items.push_back(item_text); }, options);
   const DocumentValues doc = read_document_lines(unescaped, items, &trade_terms);
-  uint64_t counter = 0;
-  const bool joins_chunks = sink.joins_chunks();
-  NormalizedItem n;
-  NormalizeBuffers buffers;
-  RfqItem item;
+  ItemBuilder builder(sink, max_groups, options, trade_terms);
   std::string own_storage;
   for (std::string_view item_text : items) {
     OwnValues own;
     const std::string_view text = without_labelled_lines(item_text, &own_storage, &own);
-    normalize(text, &buffers, &n, options);
-    fill_from_document(text, own, doc, &n);
-    item.index = ++counter;
-    item.groups.clear();
-    if (max_groups > 0) {
-      FirstGroups groups(item.groups, max_groups, joins_chunks);
-      phrasekit::parse_query(n.text, groups, options);
-    }
-    item.qty = n.qty;
-    item.price = n.price;
-    item.dims.swap(n.dims);
-    item.uom = std::move(n.uom);
-    item.currency = n.currency ? std::move(n.currency) : trade_terms.currency;
-    item.origin = std::move(n.origin);
-    sink.take(std::move(item));
+    fill_from_document(text, own, doc, &builder.normalize_item(text));
+    builder.hand_over();
   }
   return trade_terms;
 }
@@ -227,30 +259,10 @@ RfqTradeTerms parse_prepared_rfq(std::string_view unescaped, RfqItemSink& sink,
   // come first; then the items are cut, read and handed over one by one, as
   // views of the document, so that no list of item texts is held.
   RfqTradeTerms trade_terms = extract_trade_terms(unescaped);
-  uint64_t counter = 0;
-  const bool joins_chunks = sink.joins_chunks();
-  // One normalized record, one set of working texts and one item for all
-  // the items: each reuses the buffers that the ones before it left (a
-  // sink that keeps what it takes leaves none). Every field of the item is
-  // set again before it is handed over.
-  NormalizedItem n;
-  NormalizeBuffers buffers;
-  RfqItem item;
+  ItemBuilder builder(sink, max_groups, options, trade_terms);
   segment(unescaped, [&](std::string_view item_text) {
-    normalize(item_text, &buffers, &n);
-    item.index = ++counter;
-    item.groups.clear();
-    if (max_groups > 0) {
-      FirstGroups groups(item.groups, max_groups, joins_chunks);
-      phrasekit::parse_query(n.text, groups, options);
-    }
-    item.qty = n.qty;
-    item.price = n.price;
-    item.dims.swap(n.dims);
-    item.uom = std::move(n.uom);
-    item.currency = n.currency ? std::move(n.currency) : trade_terms.currency;
-    item.origin = std::move(n.origin);
-    sink.take(std::move(item));
+    builder.normalize_item(item_text);
+    builder.hand_over();
   });
   return trade_terms;
 }

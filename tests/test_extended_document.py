@@ -6,10 +6,13 @@ numbers or with labelled markers, and a count that wins over a pack size.
 Each row also says what bidsift.parse gives for the same text, which must
 stay as it was."""
 
+import sys
+
+import bidsift_extended
 import pytest
+from result_shape import check_shape
 
 import bidsift
-import bidsift_extended
 
 POLO = "1. Polo shirt 500 pcs\n"
 
@@ -149,3 +152,31 @@ def test_count_before_pack_size(text, extended, specified):
     assert (item.qty, item.uom, item.dims) == extended
     item = bidsift.parse("1. " + text).items[0]
     assert (item.qty, item.uom) == specified
+
+
+def _document_shapes():
+    import importlib.util
+    import pathlib
+
+    bench = pathlib.Path(__file__).resolve().parents[1] / "bench"
+    sys.path.insert(0, str(bench))
+    spec = importlib.util.spec_from_file_location("adversarial_document",
+                                                  bench / "adversarial_document.py")
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module.shapes()
+
+
+DOCUMENT_SHAPES = _document_shapes()
+
+
+def test_the_generator_derives_shapes_from_every_table():
+    names = " ".join(s.name for s in DOCUMENT_SHAPES)
+    for part in ("label xuất xứ", "label shipping to", "item marker pos.", "measure tấn",
+                 "quantity lines", "query trade terms"):
+        assert part in names
+
+
+@pytest.mark.parametrize("shape", DOCUMENT_SHAPES, ids=lambda s: s.name)
+def test_long_document_shapes_parse_to_well_formed_results(shape):
+    check_shape(bidsift_extended.parse(shape.build(64 * 1024)), query_trade_terms=True)

@@ -9,14 +9,15 @@ and as a document of unmarked lines. The labels, item labels and measure
 units are read from the C++ tables themselves (tenderkit/src/document_lines.cc,
 segmenter.cc, internal/quantity.cc), so a new entry brings its shapes with it.
 
-    python bench/adversarial_document.py                  # every shape, 16 KiB and 128 KiB
+    python bench/adversarial_document.py                  # every shape at 16, 128, 512 KiB
     python bench/adversarial_document.py --match label --sizes 16384,1048576
 
-Each row prints the instructions per byte of the extended parse (callgrind,
-counted inside the parse only) at each size relative to the smallest; a
-linear rule stays near 1x, a quadratic one grows with the size (8x for 8x
-the bytes). Instructions, not time: on a shared machine the time of a large
-text also carries the memory hierarchy and the load of other work.
+Each row prints the CPU time per byte of the extended parse at the largest
+size, and at each size relative to the smallest: a linear rule stays near
+1x, a quadratic one grows with the size (32x for 32x the bytes). CPU time
+of this process, the least of a few runs: on a shared machine the wall time
+also carries the load of other work. Sizes up to about 1 MiB keep the
+memory hierarchy out of the figure (see adversarial_instructions.py).
 """
 
 import argparse
@@ -24,10 +25,9 @@ import os
 import pathlib
 import re
 import sys
-import tempfile
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import benchlib  # noqa: E402
 from adversarial import Shape  # noqa: E402
 
 SRC = pathlib.Path(__file__).resolve().parents[1] / "tenderkit" / "src"
@@ -112,47 +112,39 @@ def shapes():
     return list(out.values())
 
 
-CHILD = r"""
-import sys
-sys.path.insert(0, sys.argv[1])
-import adversarial_document, bidsift_extended
-shape = {s.name: s for s in adversarial_document.shapes()}[sys.argv[2]]
-bidsift_extended.parse(shape.build(int(sys.argv[3]), whole_units=True))
-"""
-
-
-def instructions(child, shape, size):
-    """Instructions inside the parse of `shape` at `size` bytes: callgrind
-    counts only within the routed parse, so start-up and the building of
-    the text are left out."""
-    total, _ = benchlib.callgrind_count(
-        ["--toggle-collect=bidsift::routed_parse_into*", sys.executable, child,
-         os.path.dirname(os.path.abspath(__file__)), shape.name, str(size)])
-    return total
+def cpu_seconds(parse, text, repeats):
+    """The least CPU time of the calling process over `repeats` parses: on a
+    shared machine the wall time also carries the load of other work."""
+    best = float("inf")
+    for _ in range(repeats):
+        t = time.process_time()
+        parse(text)
+        best = min(best, time.process_time() - t)
+    return best
 
 
 def main(argv=None):
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    ap.add_argument("--sizes", default="16384,131072")
+    ap.add_argument("--sizes", default="16384,131072,524288")
+    ap.add_argument("--repeats", type=int, default=3)
     ap.add_argument("--match", default="", help="only the shapes whose name holds this")
     ap.add_argument("--every", type=int, default=1, help="only every n-th shape")
     args = ap.parse_args(argv)
+    import bidsift_extended
+
     sizes = [int(s) for s in args.sizes.split(",")]
     picked = [s for s in shapes() if args.match in s.name][::args.every]
-    with tempfile.NamedTemporaryFile("w", suffix=".py", delete=False) as f:
-        f.write(CHILD)
-        child = f.name
     worst = 0.0
-    try:
-        for shape in picked:
-            per_byte = [instructions(child, shape, size) / len(shape.build(size, True).encode())
-                        for size in sizes]
-            growth = [p / per_byte[0] for p in per_byte]
-            worst = max(worst, growth[-1])
-            cells = " ".join(f"{g:5.2f}x" for g in growth)
-            print(f"{shape.name:55} {per_byte[-1]:8.1f} instr/B  {cells}", flush=True)
-    finally:
-        os.unlink(child)
+    for shape in picked:
+        per_byte = []
+        for size in sizes:
+            text = shape.build(size, whole_units=True)
+            seconds = cpu_seconds(bidsift_extended.parse, text, args.repeats)
+            per_byte.append(max(seconds, 1e-9) / len(text.encode()))
+        growth = [p / per_byte[0] for p in per_byte]
+        worst = max(worst, growth[-1])
+        cells = " ".join(f"{g:5.2f}x" for g in growth)
+        print(f"{shape.name:55} {per_byte[-1] * 1e9:7.1f} ns/B  {cells}", flush=True)
     print(f"{len(picked)} shapes; worst growth {worst:.2f}x", file=sys.stderr)
     return 0
 

@@ -102,6 +102,22 @@ std::optional<std::string_view> value_after(std::string_view line, std::size_t e
   return internal::trim_spaces(value);
 }
 
+// `head` lower-cased into `*buffer` when it is ASCII (the common case, no
+// allocation), else by the full mapping into `*storage`.
+std::string_view lower_head(std::string_view head, std::array<char, kLabelBytes + 8>* buffer,
+                            std::string* storage) {
+  if (head.size() <= buffer->size() &&
+      std::ranges::all_of(head, [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    for (std::size_t i = 0; i < head.size(); ++i) {
+      const char c = head[i];
+      (*buffer)[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c | 0x20) : c;
+    }
+    return {buffer->data(), head.size()};
+  }
+  *storage = textservices::to_lower(head);
+  return *storage;
+}
+
 }  // namespace
 
 LabelledLine read_label(std::string_view line) {
@@ -112,16 +128,22 @@ LabelledLine read_label(std::string_view line) {
   // Vietnamese ones, which are all the labels hold; where it does not, the
   // line is no labelled line.
   const std::string_view start = head(line, kLabelBytes + 4);
-  const std::string lower = textservices::to_lower(start);
+  std::array<char, kLabelBytes + 8> buffer;
+  std::string storage;
+  const std::string_view lower = lower_head(start, &buffer, &storage);
   if (lower.size() != start.size()) return {};
   const Label* best = nullptr;
+  std::optional<std::string_view> value;
   for (const Label& l : LINE_LABELS) {
     if (lower.starts_with(l.key) && (!best || l.key.size() > best->key.size())) {
-      if (value_after(line, l.key.size(), l.needs_colon)) best = &l;
+      if (auto v = value_after(line, l.key.size(), l.needs_colon)) {
+        best = &l;
+        value = v;
+      }
     }
   }
   if (!best) return {};
-  return {best->label, *value_after(line, best->key.size(), best->needs_colon)};
+  return {best->label, *value};
 }
 
 std::string origin_name(std::string_view place) {

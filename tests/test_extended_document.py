@@ -90,9 +90,11 @@ def test_a_query_gets_its_trade_terms_and_stays_a_query():
     ext = bidsift_extended.parse(text)
     assert not ext.is_rfq
     assert (ext.trade_incoterm, ext.trade_destination) == ("FOB", "Hải Phòng")
-    assert (ext.items[0].qty, ext.items[0].uom) == (500.0, "tonne")
+    # The Incoterm phrase is no part of the product words.
+    assert (ext.items[0].chunks, ext.items[0].qty, ext.items[0].uom) == ("gạo tấm", 500.0, "tonne")
     spec = bidsift.parse(text)
     assert not spec.is_rfq and spec.trade_terms() is None
+    assert spec.items[0].chunks == "gạo tấm fob hải phòng"
     # A query with no trade term has none.
     assert bidsift_extended.parse("200 pcs polo shirt, red").trade_terms() is None
 

@@ -90,13 +90,25 @@ TradeTermsRecord record_of(tenderkit::RfqTradeTerms terms) {
 }
 
 // In the extended reading a query keeps its trade terms too («gạo tấm 500
-// tons FOB Hải Phòng» ships FOB from Hải Phòng); it stays a query.
+// tons FOB Hải Phòng» ships FOB from Hải Phòng); it stays a query, and the
+// Incoterm phrase is no part of its product words.
 void run_query(std::string_view text, CompactResult& result, std::span<uint8_t> first_block,
                phrasekit::ParseOptions options) {
   CompactResultBuilder out(result, false, first_block);
   QueryItems items(out);
-  phrasekit::parse_query(text, items, options);
-  if (options.extended()) out.set_trade_terms(record_of(tenderkit::extract_trade_terms(text)));
+  if (options.extended()) {
+    std::size_t begin = 0, end = 0;
+    tenderkit::RfqTradeTerms terms = tenderkit::extract_trade_terms(text, &begin, &end);
+    std::string without;
+    if (end > begin) {
+      without.reserve(text.size() + 1);
+      without.append(text.substr(0, begin)).append(" ").append(text.substr(end));
+    }
+    phrasekit::parse_query(end > begin ? std::string_view(without) : text, items, options);
+    out.set_trade_terms(record_of(std::move(terms)));
+  } else {
+    phrasekit::parse_query(text, items, options);
+  }
   std::move(out).finish_in_place();
 }
 

@@ -152,7 +152,8 @@ std::string origin_name(std::string_view place) {
     return std::string(*en);
   }
   const phrasekit::Ontology& o = phrasekit::ONTOLOGY.get(phrasekit::Reading::Extended);
-  const auto row = std::ranges::find_if(o.country_map, [&](const auto& e) { return e.key == lower; });
+  const auto row =
+      std::ranges::find_if(o.country_map, [&](const auto& e) { return e.key == lower; });
   if (row != o.country_map.end()) return std::string(row->value);
   return capitalize(place);
 }

@@ -32,8 +32,8 @@ constinit LazyRegex RE_BULLET_AT{BIDSIFT_AT_OFFSET(R"((?m)^\s*[-•*·]\s+)")};
 // The extended reading's labelled item markers: a label, a number, then
 // ".", ":", ")" or a dash, and white space.
 #define ITEM_LABELS R"(item|pos\.?|position|line|mục)"
-constinit LazyRegex RE_LABELLED_AT{BIDSIFT_AT_OFFSET(
-    R"((?mi)^\s*(?:)" ITEM_LABELS R"()\s*(?:no\.?\s*|#\s*)?\d+\s*[.:)\-–]\s+)")};
+constinit LazyRegex RE_LABELLED_AT{
+    BIDSIFT_AT_OFFSET(R"((?mi)^\s*(?:)" ITEM_LABELS R"()\s*(?:no\.?\s*|#\s*)?\d+\s*[.:)\-–]\s+)")};
 // The words that begin a footer line and the unit words of a product
 // line, as the patterns' alternatives; the scans that decide where those
 // patterns are tried read their first words from the same text.

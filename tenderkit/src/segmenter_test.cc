@@ -188,8 +188,9 @@ namespace {
 
 std::vector<std::string> segment_extended(std::string_view document) {
   std::vector<std::string> items;
-  segment(document, [&](std::string_view item) { items.emplace_back(item); },
-          phrasekit::kExtendedReading);
+  segment(
+      document, [&](std::string_view item) { items.emplace_back(item); },
+      phrasekit::kExtendedReading);
   return items;
 }
 
@@ -204,20 +205,28 @@ TEST(SegmentExtended, LabelledMarkersClosingLinesAndQuantityLines) {
       {"position labels", "Pos. 10: Polo\nPOS 20: Cap", {"Polo", "Cap"}},
       {"line labels with a dash", "Line 3 - Polo\nLine 4 \u2013 Cap", {"Polo", "Cap"}},
       {"Vietnamese labels and numbered ones", "Mục 1: Áo\nItem no. 2: Mũ", {"Áo", "Mũ"}},
-      {"labelled markers win over bullets", "Item 1. Kit\n- bolt\nItem 2. Cap",
+      {"labelled markers win over bullets",
+       "Item 1. Kit\n- bolt\nItem 2. Cap",
        {"Kit\n- bolt", "Cap"}},
       {"numbered markers win over labelled ones", "Item 1. Kit\n2. Cap", {"Cap"}},
       {"a label without a number is no marker", "Item: Kit\n- Cap", {"Cap"}},
-      {"closing lines end the last item", "1. Polo\n2. Cap\nPayment terms: T/T\nThanks",
+      {"closing lines end the last item",
+       "1. Polo\n2. Cap\nPayment terms: T/T\nThanks",
        {"Polo", "Cap"}},
-      {"a labelled closing line", "1. Polo\n2. Cap\n  red\nOrigin: Vietnam", {"Polo", "Cap\n  red"}},
-      {"an indented labelled line is the item's", "1. Polo\n2. Cap\n  Origin: Japan",
+      {"a labelled closing line",
+       "1. Polo\n2. Cap\n  red\nOrigin: Vietnam",
+       {"Polo", "Cap\n  red"}},
+      {"an indented labelled line is the item's",
+       "1. Polo\n2. Cap\n  Origin: Japan",
        {"Polo", "Cap\n  Origin: Japan"}},
-      {"labelled lines between items are the item's", "1. Polo\nOrigin: Japan\n2. Cap",
+      {"labelled lines between items are the item's",
+       "1. Polo\nOrigin: Japan\n2. Cap",
        {"Polo\nOrigin: Japan", "Cap"}},
-      {"Vietnamese quantity lines are product lines", "Xin báo giá:\nÁo polo 500 cái\nMũ 200 cái",
+      {"Vietnamese quantity lines are product lines",
+       "Xin báo giá:\nÁo polo 500 cái\nMũ 200 cái",
        {"Áo polo 500 cái", "Mũ 200 cái"}},
-      {"labelled lines are no items", "Xin báo giá:\nÁo 5 cái\nXuất xứ: Việt Nam\nMũ 2 cái",
+      {"labelled lines are no items",
+       "Xin báo giá:\nÁo 5 cái\nXuất xứ: Việt Nam\nMũ 2 cái",
        {"Áo 5 cái", "Mũ 2 cái"}},
   };
   for (const Case& c : cases) EXPECT_EQ(segment_extended(c.document), c.items) << c.name;

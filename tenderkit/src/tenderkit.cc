@@ -212,8 +212,8 @@ std::string_view without_labelled_lines(std::string_view item, std::string* stor
 // The item's price and origin where its own text gave none: from its own
 // labelled lines, else from the document's lines (a price only from a line
 // that names the item's product words).
-void fill_from_document(std::string_view item_text, const OwnValues& own,
-                        const DocumentValues& doc, NormalizedItem* n) {
+void fill_from_document(std::string_view item_text, const OwnValues& own, const DocumentValues& doc,
+                        NormalizedItem* n) {
   if (!n->origin) n->origin = own.origin ? own.origin : doc.origin;
   if (n->price) return;
   const TargetPrice* price = own.price ? &*own.price : nullptr;
@@ -237,7 +237,8 @@ RfqTradeTerms parse_extended_rfq(std::string_view unescaped, RfqItemSink& sink,
                                  std::size_t max_groups, phrasekit::ParseOptions options) {
   RfqTradeTerms trade_terms = extract_trade_terms(unescaped);
   std::vector<std::string_view> items;
-  segment(unescaped, [&](std::string_view item_text) { items.push_back(item_text); }, options);
+  segment(
+      unescaped, [&](std::string_view item_text) { items.push_back(item_text); }, options);
   const DocumentValues doc = read_document_lines(unescaped, items, &trade_terms);
   ItemBuilder builder(sink, max_groups, options, trade_terms);
   std::string own_storage;

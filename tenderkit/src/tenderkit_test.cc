@@ -186,7 +186,6 @@ TEST(ParseRfq, APreparedDocumentReadsAsTheDocument) {
   }
 }
 
-
 // The extended reading: values of the labelled lines outside the items go
 // to every item; the items' own win.
 TEST(ParseRfq, ExtendedReadingAppliesTheDocumentsValues) {

@@ -458,8 +458,7 @@ RfqTradeTerms extract_trade_terms(std::string_view document) {
   return extract_trade_terms(document, &begin, &end);
 }
 
-RfqTradeTerms extract_trade_terms(std::string_view document, std::size_t* begin,
-                                  std::size_t* end) {
+RfqTradeTerms extract_trade_terms(std::string_view document, std::size_t* begin, std::size_t* end) {
   const std::string_view text = document;
   RfqTradeTerms terms;
   std::optional<Hit> city_match, incoterm_match, destination_match;

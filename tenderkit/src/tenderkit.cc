@@ -114,7 +114,11 @@ class ItemBuilder {
     item_.price = n_.price;
     item_.dims.swap(n_.dims);
     item_.uom = std::move(n_.uom);
-    item_.currency = n_.currency ? std::move(n_.currency) : terms_.currency;
+    if (n_.currency) {
+      item_.currency = std::move(n_.currency);
+    } else {
+      item_.currency = terms_.currency;
+    }
     item_.origin = std::move(n_.origin);
     sink_.take(std::move(item_));
   }

@@ -151,6 +151,70 @@ def test_polars_and_pandas_columns_are_read_through_arrow():
         None, "expected str or None, not int", None]
 
 
+CAP, HAT = "200 pcs polo shirt red", "1. Hat, 3 pcs\nPayment terms: T/T"
+NAN = float("nan")
+
+
+def column_forms():
+    """(name, column, the Python values it holds): every form of column a
+    data engineer hands over, with missing and non-text values among texts."""
+    import numpy as np
+    import pandas as pd
+    import polars as pl
+
+    texts = [CAP, None, HAT, CAP]
+    dictionary = pa.array(texts).dictionary_encode()
+    return [
+        ("pandas object", pd.Series([CAP, b"x", 5, NAN, pd.NA, None, 1.5, HAT], dtype=object),
+         [CAP, b"x", 5, None, None, None, 1.5, HAT]),
+        ("pandas object, ints and NaN", pd.Series([5, NAN, 7], dtype=object), [5, None, 7]),
+        ("pandas object, bytes only", pd.Series([b"x", None], dtype=object), [b"x", None]),
+        ("numpy object", np.array([CAP, 5, NAN, None], dtype=object), [CAP, 5, None, None]),
+        ("pandas float, all NaN", pd.Series([NAN, NAN]), [None, None]),
+        ("pandas float", pd.Series([1.5, NAN]), [1.5, None]),
+        ("pandas int", pd.Series([5, 6]), [5, 6]),
+        ("pandas bool", pd.Series([True, None], dtype="boolean"), [True, None]),
+        ("pandas categorical", pd.Series(texts, dtype="category"), texts),
+        ("pandas string[pyarrow]", pd.Series(texts, dtype="string[pyarrow]"), texts),
+        ("pandas string[python]", pd.Series(texts, dtype="string[python]"), texts),
+        ("pandas ArrowDtype binary", pd.Series([b"x", None], dtype=pd.ArrowDtype(pa.binary())),
+         [b"x", None]),
+        ("polars String", pl.Series(texts), texts),
+        ("polars Categorical", pl.Series(texts, dtype=pl.Categorical), texts),
+        ("polars Enum", pl.Series(texts, dtype=pl.Enum([HAT, CAP])), texts),
+        ("polars Binary", pl.Series([b"x", None, b"y"], dtype=pl.Binary), [b"x", None, b"y"]),
+        ("polars Int64", pl.Series([5, None]), [5, None]),
+        ("arrow binary", pa.array([b"x", None], pa.binary()), [b"x", None]),
+        ("arrow large_binary", pa.array([b"x", None], pa.large_binary()), [b"x", None]),
+        ("arrow binary_view", pa.array([b"x", None], pa.binary_view()), [b"x", None]),
+        ("arrow int64", pa.array([5, None]), [5, None]),
+        ("arrow float64", pa.array([1.5, None]), [1.5, None]),
+        ("arrow dictionary", dictionary, texts),
+        ("arrow dictionary, sliced", dictionary.slice(1), texts[1:]),
+        ("arrow dictionary of large_string",
+         pa.array(texts, pa.dictionary(pa.int64(), pa.large_string())), texts),
+        ("arrow chunked dictionary", pa.chunked_array([dictionary, dictionary.slice(2)]),
+         texts + texts[2:]),
+        ("arrow chunked binary", pa.chunked_array([pa.array([b"x"]), pa.array([None], pa.binary())]),
+         [b"x", None]),
+    ]
+
+
+@pytest.mark.parametrize("threads", [1, 3])
+def test_every_column_form_gives_text_null_and_error_rows_and_goes_on(threads):
+    for name, column, values in column_forms():
+        got = rows_of(bidsift_batch.parse_many(column, threads=threads))
+        assert got == [expected_row(v) for v in values], name
+
+
+def test_a_non_text_value_is_never_read_as_its_digits():
+    import pandas as pd
+
+    rows = rows_of(bidsift_batch.parse_many(pd.Series(["200 pcs cap", 5], dtype=object)))
+    assert rows[1] == dict(NULL_ROW, error="expected str or None, not int")
+    assert rows_of(bidsift_batch.parse_many(pa.array([5])))[0]["items"] is None
+
+
 def test_arrow_text_that_is_not_utf8_gives_an_error_row():
     raw = pa.array([b"200 pcs cap", b"\xff\xfe", b"\xed\xa0\x80"], pa.binary()).view(pa.string())
     rows = rows_of(bidsift_batch.parse_many(raw))
@@ -164,8 +228,8 @@ def test_arrow_text_that_is_not_utf8_gives_an_error_row():
         ("200 pcs cap", TypeError, "not a single 'str'"),
         (b"200 pcs", TypeError, "not a single 'bytes'"),
         (5, TypeError, "not iterable"),
-        (pa.array([1, 2]), TypeError, "Arrow format 'l'"),
-        (pa.record_batch({"t": ["a"]}), TypeError, r"Arrow format '\+s'"),
+        (pa.record_batch({"t": ["a"]}), TypeError, r"Arrow format '\+s' \(a table"),
+        (pa.table({"t": ["a"]}), TypeError, r"Arrow format '\+s' \(a table"),
     ],
 )
 def test_unusable_texts_argument_raises(texts, exception, message):

@@ -22,9 +22,8 @@ workers' image, or `PipInstall(["bidsift-*.whl"])` as a worker plugin).
 
 import dask.dataframe as dd
 import pandas as pd
-from dask.distributed import Client, LocalCluster
-
 import pandas_recipe
+from dask.distributed import Client, LocalCluster
 
 
 def parse_partition(part: pd.DataFrame, column: str, prefix: str = "") -> pd.DataFrame:

@@ -2,11 +2,14 @@
 bidsift.parse gives; nulls and bad values become rows; Arrow input and
 output; as_dict."""
 
+import _thread
 import gc
 import json
+import os
 import pathlib
 import pickle
 import random
+import signal
 import sys
 import threading
 import time
@@ -195,7 +198,8 @@ def column_forms():
          pa.array(texts, pa.dictionary(pa.int64(), pa.large_string())), texts),
         ("arrow chunked dictionary", pa.chunked_array([dictionary, dictionary.slice(2)]),
          texts + texts[2:]),
-        ("arrow chunked binary", pa.chunked_array([pa.array([b"x"]), pa.array([None], pa.binary())]),
+        ("arrow chunked binary",
+         pa.chunked_array([pa.array([b"x"]), pa.array([None], pa.binary())]),
          [b"x", None]),
     ]
 
@@ -289,6 +293,55 @@ def test_interpreter_lock_is_released_while_parsing():
         worker.join()
         sys.setswitchinterval(old)
     assert during > 0
+
+
+def native_threads():
+    return len(os.listdir("/proc/self/task"))
+
+
+@pytest.mark.skipif(not os.path.isdir("/proc/self/task"), reason="counts threads in /proc")
+@pytest.mark.parametrize("threads", [1, 2])
+@pytest.mark.parametrize(
+    "send", [_thread.interrupt_main, lambda: signal.raise_signal(signal.SIGINT)],
+    ids=["interrupt_main", "raise_signal"],
+)
+def test_a_pending_signal_stops_parse_many_with_keyboard_interrupt(threads, send):
+    # Several seconds of parsing; the signal comes a fraction of a second in.
+    texts = RFQS * 5000
+    sent = []
+
+    def fire():
+        sent.append(time.monotonic())
+        send()
+
+    before = native_threads()
+    timer = threading.Timer(0.3, fire)
+    timer.start()
+    try:
+        with pytest.raises(KeyboardInterrupt):
+            bidsift_batch.parse_many(texts, threads=threads)
+        stopped = time.monotonic()
+    finally:
+        timer.cancel()
+        timer.join()
+    # About 10 ms is the aim; the bound only leaves room for a loaded machine.
+    assert stopped - sent[0] < 2.0
+    assert native_threads() == before
+    assert rows_of(bidsift_batch.parse_many(["200 pcs cap"])) == [expected_row("200 pcs cap")]
+
+
+def test_a_signal_handler_that_does_not_raise_lets_the_parse_finish():
+    calls = []
+    old = signal.signal(signal.SIGUSR1, lambda *_: calls.append(1))
+    timer = threading.Timer(0.05, lambda: signal.raise_signal(signal.SIGUSR1))
+    try:
+        timer.start()
+        texts = RFQS * 500
+        got = bidsift_batch.parse_many(texts, threads=2)
+    finally:
+        timer.join()
+        signal.signal(signal.SIGUSR1, old)
+    assert len(got) == len(texts) and calls == [1]
 
 
 @pytest.mark.parametrize("text", QUERIES[:40] + RFQS[:20] + [""])

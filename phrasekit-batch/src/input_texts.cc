@@ -26,10 +26,10 @@ struct FormatName {
   const char* name;
 };
 constexpr FormatName kNotTextNames[] = {
-    {"z", "bytes"},  {"Z", "bytes"}, {"vz", "bytes"}, {"b", "bool"},   {"c", "int"},
-    {"C", "int"},    {"s", "int"},   {"S", "int"},    {"i", "int"},    {"I", "int"},
-    {"l", "int"},    {"L", "int"},   {"e", "float"},  {"f", "float"},  {"g", "float"},
-    {"w:", "bytes"}, {"d:", "Decimal"}, {"td", "date"}, {"tD", "date"}, {"ts", "datetime"},
+    {"z", "bytes"},  {"Z", "bytes"},    {"vz", "bytes"}, {"b", "bool"},  {"c", "int"},
+    {"C", "int"},    {"s", "int"},      {"S", "int"},    {"i", "int"},   {"I", "int"},
+    {"l", "int"},    {"L", "int"},      {"e", "float"},  {"f", "float"}, {"g", "float"},
+    {"w:", "bytes"}, {"d:", "Decimal"}, {"td", "date"},  {"tD", "date"}, {"ts", "datetime"},
 };
 
 // The error of a non-null value of Arrow format `format`.
@@ -146,20 +146,31 @@ void append_not_text(const char* format, const ArrowArray& a, std::vector<RowInp
   }
 }
 
+template <class T>
+int64_t index_at(const void* data, int64_t j) {
+  return static_cast<int64_t>(static_cast<const T*>(data)[j]);
+}
+
+// The integer types a dictionary's indices may have, by Arrow format.
+struct IndexType {
+  char format;
+  int64_t (*at)(const void* data, int64_t j);
+};
+constexpr IndexType kIndexTypes[] = {
+    {'c', index_at<int8_t>},   {'C', index_at<uint8_t>},  {'s', index_at<int16_t>},
+    {'S', index_at<uint16_t>}, {'i', index_at<int32_t>},  {'I', index_at<uint32_t>},
+    {'l', index_at<int64_t>},  {'L', index_at<uint64_t>},
+};
+
 // The integer index of element `j` of a dictionary's index array.
 bool dictionary_index(const char* format, const ArrowArray& a, int64_t j, int64_t& out) {
-  const void* data = a.buffers[1];
-  switch (format[0]) {
-    case 'c': out = static_cast<const int8_t*>(data)[j]; return true;
-    case 'C': out = static_cast<const uint8_t*>(data)[j]; return true;
-    case 's': out = static_cast<const int16_t*>(data)[j]; return true;
-    case 'S': out = static_cast<const uint16_t*>(data)[j]; return true;
-    case 'i': out = static_cast<const int32_t*>(data)[j]; return true;
-    case 'I': out = static_cast<const uint32_t*>(data)[j]; return true;
-    case 'l': out = static_cast<const int64_t*>(data)[j]; return true;
-    case 'L': out = static_cast<int64_t>(static_cast<const uint64_t*>(data)[j]); return true;
-    default: return false;
+  for (const IndexType& t : kIndexTypes) {
+    if (format[0] == t.format && format[1] == '\0') {
+      out = t.at(a.buffers[1], j);
+      return true;
+    }
   }
+  return false;
 }
 
 // One row input per element of a dictionary-encoded array: the row input of
@@ -294,8 +305,8 @@ int InputTexts::read_stream(PyObject* texts) {
   ArrowSchema schema{};
   if (stream->get_schema(stream, &schema) != 0) {
     const char* e = stream->get_last_error(stream);
-    PyErr_Format(PyExc_RuntimeError, "%s: reading the Arrow stream's schema failed: %s",
-                 kArgument, e != nullptr ? e : "no detail");
+    PyErr_Format(PyExc_RuntimeError, "%s: reading the Arrow stream's schema failed: %s", kArgument,
+                 e != nullptr ? e : "no detail");
     return -1;
   }
   int result = 1;

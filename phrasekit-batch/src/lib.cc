@@ -224,14 +224,26 @@ PyObject* parse_many(PyObject*, PyObject* args, PyObject* kwargs) {
   if (!read_texts(texts, input)) return nullptr;
 
   std::shared_ptr<const ResultTable> table;
-  bool out_of_memory = false;
-  Py_BEGIN_ALLOW_THREADS;
+  bool out_of_memory = false, stopped = false;
+  // The parse runs with the interpreter lock released, taking it back
+  // between blocks of rows to run pending signal handlers: Ctrl-C raises
+  // KeyboardInterrupt within a few blocks, and the call stops.
+  PyThreadState* state = PyEval_SaveThread();
+  const KeepGoing keep_going = [&state] {
+    PyEval_RestoreThread(state);
+    const bool go = PyErr_CheckSignals() == 0;
+    state = PyEval_SaveThread();
+    return go;
+  };
   try {
-    table = build_table(parse_rows(input.rows, threads), threads);
+    table = build_table(parse_rows(input.rows, threads, keep_going), threads);
   } catch (const std::bad_alloc&) {
     out_of_memory = true;
+  } catch (const ParseStopped&) {
+    stopped = true;  // the signal handler's exception is set
   }
-  Py_END_ALLOW_THREADS;
+  PyEval_RestoreThread(state);
+  if (stopped) return nullptr;
   if (out_of_memory) return PyErr_NoMemory();
 
   PyObject* self = g_batch_type->tp_alloc(g_batch_type, 0);

@@ -173,6 +173,7 @@ def column_forms():
         ("pandas object, ints and NaN", pd.Series([5, NAN, 7], dtype=object), [5, None, 7]),
         ("pandas object, bytes only", pd.Series([b"x", None], dtype=object), [b"x", None]),
         ("numpy object", np.array([CAP, 5, NAN, None], dtype=object), [CAP, 5, None, None]),
+        ("numpy float", np.array([1.5, NAN]), [np.float64(1.5), None]),
         ("pandas float, all NaN", pd.Series([NAN, NAN]), [None, None]),
         ("pandas float", pd.Series([1.5, NAN]), [1.5, None]),
         ("pandas int", pd.Series([5, 6]), [5, 6]),
@@ -293,6 +294,66 @@ def test_interpreter_lock_is_released_while_parsing():
         worker.join()
         sys.setswitchinterval(old)
     assert during > 0
+
+
+def stream_sources():
+    """(name, source, texts): inputs of parse_stream, each with the texts it holds."""
+    import polars as pl
+
+    texts = [t for t in (QUERIES + RFQS) * 3] + [None, ""]
+    table = pa.table({"id": range(len(texts)), "text": texts})
+    return [
+        ("record batch reader", pa.RecordBatchReader.from_batches(
+            table.schema, table.to_batches(max_chunksize=100)), texts),
+        ("table", table, texts),
+        ("one-column table", table.select(["text"]), texts),
+        ("polars frame", pl.DataFrame({"text": texts, "n": range(len(texts))}), texts),
+        ("chunked array", pa.chunked_array([texts[:50], texts[50:]]), texts),
+        ("generator", (t for t in texts), texts),
+        ("list with a bad value", [*texts[:3], 5, b"x"], [*texts[:3], 5, b"x"]),
+    ]
+
+
+@pytest.mark.parametrize("threads", [1, 2])
+def test_parse_stream_gives_the_rows_of_parse_many_batch_by_batch(threads):
+    for name, source, texts in stream_sources():
+        column = "text" if name in ("record batch reader", "table", "polars frame") else None
+        stream = bidsift_batch.parse_stream(source, column=column, threads=threads,
+                                            batch_size=64)
+        batches = list(stream)
+        assert all(len(b) <= 64 for b in batches), name
+        assert [r for b in batches for r in rows_of(b)] == [expected_row(t) for t in texts], name
+
+
+def test_parse_stream_parses_each_batch_only_when_pulled():
+    pulled = []
+
+    def texts():
+        for i in range(10):
+            pulled.append(i)
+            yield "200 pcs cap"
+
+    stream = iter(bidsift_batch.parse_stream(texts(), batch_size=4))
+    assert pulled == []
+    first = next(stream)
+    assert len(first) == 4 and pulled == [0, 1, 2, 3]
+    reader = pa.RecordBatchReader.from_stream(bidsift_batch.parse_stream(texts(), batch_size=3))
+    assert reader.schema == pa.schema(bidsift_batch.schema)
+    assert [len(b) for b in reader] == [3, 3, 3, 1]
+
+
+@pytest.mark.parametrize(
+    "source, keywords, exception, message",
+    [
+        (pa.table({"a": ["x"], "b": ["y"]}), {}, ValueError, "2 columns .*pass column="),
+        (["x"], {"column": "a"}, TypeError, "only for an Arrow stream"),
+        ("200 pcs", {}, TypeError, "not a single 'str'"),
+        (["x"], {"batch_size": 0}, ValueError, "batch_size"),
+    ],
+)
+def test_parse_stream_rejects_unusable_arguments(source, keywords, exception, message):
+    with pytest.raises(exception, match=message):
+        list(bidsift_batch.parse_stream(source, **keywords))
 
 
 def native_threads():

@@ -251,18 +251,31 @@ std::string take_exception_message() {
 
 bool is_iterable(PyObject* o) { return Py_TYPE(o)->tp_iter != nullptr || PySequence_Check(o); }
 
-// Whether `texts` is a column of Python objects (a pandas Series or NumPy
-// array of dtype object), whose missing values are NaN or pd.NA as well as
-// None. Its values are read one by one: an Arrow export would convert them
-// by guessing a common type (ints and NaN become floats, say).
-bool is_object_column(PyObject* texts) {
+// What `texts` is as a column: not a pandas or NumPy column (no dtype), a
+// column of Python objects (dtype object, or a categorical column of
+// pandas, whose kind is also "O"), or a typed one.
+enum class ColumnKind { kNone, kObjects, kTyped };
+
+// Columns with a dtype hold NaN, pd.NA or pd.NaT for a missing value, as
+// well as None. A column of objects is read value by value: an Arrow export
+// would convert its values by guessing a common type (ints and NaN become
+// floats, say).
+ColumnKind column_kind(PyObject* texts) {
   PyRef dtype(PyObject_GetAttrString(texts, "dtype"));
   PyRef kind(dtype ? PyObject_GetAttrString(dtype.get(), "kind") : nullptr);
-  if (!kind) {
+  if (!kind || !PyUnicode_Check(kind.get())) {
     PyErr_Clear();
-    return false;
+    return ColumnKind::kNone;
   }
-  return PyUnicode_Check(kind.get()) && PyUnicode_CompareWithASCIIString(kind.get(), "O") == 0;
+  return PyUnicode_CompareWithASCIIString(kind.get(), "O") == 0 ? ColumnKind::kObjects
+                                                                : ColumnKind::kTyped;
+}
+
+// The name of `value`'s type without its module, as type(value).__name__.
+std::string_view type_name(PyObject* value) {
+  const std::string_view name = Py_TYPE(value)->tp_name;
+  const std::size_t dot = name.rfind('.');
+  return dot == std::string_view::npos ? name : name.substr(dot + 1);
 }
 
 // Whether `value` is one of pandas' missing values: a float NaN, pd.NA or pd.NaT.
@@ -345,7 +358,7 @@ int InputTexts::read_arrow(PyObject* texts) {
   return done;
 }
 
-bool InputTexts::read_values(PyObject* texts, bool objects) {
+bool InputTexts::read_values(PyObject* texts, bool nan_is_missing) {
   // The values are held in a tuple of our own, so that nothing can change
   // or free them while the parse runs unlocked.
   values_ = PyRef(PySequence_Tuple(texts));
@@ -355,10 +368,10 @@ bool InputTexts::read_values(PyObject* texts, bool objects) {
   for (Py_ssize_t i = 0; i < n; ++i) {
     PyObject* value = PyTuple_GET_ITEM(values_.get(), i);
     RowInput& in = rows[static_cast<std::size_t>(i)];
-    if (value == Py_None || (objects && is_missing_object(value))) continue;
+    if (value == Py_None || (nan_is_missing && is_missing_object(value))) continue;
     if (!PyUnicode_Check(value)) {
       in.kind = RowInput::Kind::kError;
-      in.error = std::string("expected str or None, not ") + Py_TYPE(value)->tp_name;
+      in.error = "expected str or None, not " + std::string(type_name(value));
       continue;
     }
     Py_ssize_t size = 0;
@@ -382,12 +395,12 @@ bool read_texts(PyObject* texts, InputTexts& out) {
                  kArgument, Py_TYPE(texts)->tp_name);
     return false;
   }
-  const bool objects = is_object_column(texts);
-  if (!objects) {
+  const ColumnKind kind = column_kind(texts);
+  if (kind != ColumnKind::kObjects) {
     const int done = out.read_arrow(texts);
     if (done != 0) return done > 0;
   }
-  return out.read_values(texts, objects);
+  return out.read_values(texts, kind != ColumnKind::kNone);
 }
 
 }  // namespace bidsift

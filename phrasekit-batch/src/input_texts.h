@@ -7,7 +7,8 @@
 // columns), and arrays of other values (binary, numbers), each of which
 // gives an error input. Any other iterable of str or None is read value by
 // value, and so is a column of Python objects (pandas or NumPy dtype
-// object), whose NaN, pd.NA and pd.NaT are missing values too. An iterable
+// object). In any pandas or NumPy column, NaN, pd.NA and pd.NaT are missing
+// values too. An iterable
 // whose Arrow export fails is read value by value instead.
 //
 // A None or Arrow null gives a null input; a value that is not a str, or a
@@ -48,7 +49,7 @@ class InputTexts {
   int read_arrow(PyObject* texts);
   int read_array(PyObject* texts);
   int read_stream(PyObject* texts);
-  bool read_values(PyObject* texts, bool objects);
+  bool read_values(PyObject* texts, bool nan_is_missing);
 
   PyRef values_;                    // a tuple of the iterable's values
   std::vector<PyRef> capsules_;     // the imported Arrow capsules

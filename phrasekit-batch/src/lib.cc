@@ -1,4 +1,5 @@
-// The Python module `bidsift_batch`: parse_many(texts, *, threads=None), which
+// The Python module `bidsift_batch._native` (re-exported by the package
+// bidsift_batch): parse_many(texts, *, threads=None), which
 // parses a whole column of texts on native threads with the interpreter lock
 // released and returns the rows as Arrow columnar data (a ParsedBatch,
 // exported through the Arrow PyCapsule interface); as_dict(result), one
@@ -341,8 +342,8 @@ PyMethodDef module_functions[] = {
 
 PyModuleDef module_def = {
     PyModuleDef_HEAD_INIT,
-    "bidsift_batch",
-    "Parsing many texts at once into Arrow columnar data, and results as plain values.",
+    "bidsift_batch._native",
+    "The native part of bidsift_batch, which re-exports everything here.",
     0,  // not -1: so that a second interpreter's import reaches PyInit and is refused
     nullptr,
     nullptr,
@@ -394,7 +395,7 @@ ModuleOnce g_module;
 }  // namespace
 }  // namespace bidsift
 
-PyMODINIT_FUNC PyInit_bidsift_batch(void) {
+PyMODINIT_FUNC PyInit__native(void) {
   return bidsift::g_module.init(
       bidsift::create_module,
       "bidsift_batch does not support being imported in more than one interpreter");

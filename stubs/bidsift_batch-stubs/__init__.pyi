@@ -1,4 +1,4 @@
-from collections.abc import Iterable
+from collections.abc import Iterable, Iterator
 from typing import Any, Final, final
 
 import bidsift
@@ -23,3 +23,23 @@ schema: Final[ResultSchema]
 
 def parse_many(texts: Iterable[object], *, threads: int | None = None) -> ParsedBatch: ...
 def as_dict(result: bidsift.ParseResult) -> dict[str, Any]: ...
+
+@final
+class ParsedStream:
+    """The rows of parse_stream, one ParsedBatch per input batch, each parsed when pulled."""
+
+    def __init__(
+        self, pieces: Iterator[object], threads: int | None, **options: object
+    ) -> None: ...
+    def __iter__(self) -> Iterator[ParsedBatch]: ...
+    def __arrow_c_stream__(self, requested_schema: object | None = None) -> object: ...
+    def __arrow_c_schema__(self) -> object: ...
+
+def parse_stream(
+    source: object,
+    *,
+    column: str | None = None,
+    threads: int | None = None,
+    batch_size: int = 65536,
+    **options: object,
+) -> ParsedStream: ...

@@ -20,10 +20,15 @@ On a real cluster, every worker needs bidsift installed (the wheel in the
 workers' image, or `PipInstall(["bidsift-*.whl"])` as a worker plugin).
 """
 
-import dask.dataframe as dd
-import pandas as pd
+try:
+    import dask.dataframe as dd
+    import pandas as pd
+    from dask.distributed import Client, LocalCluster
+except ImportError as e:
+    missing = (e.name or "a package").split(".")[0]
+    raise ImportError(f"{missing} is not installed: pip install 'bidsift[dask]'") from e
+
 import pandas_recipe
-from dask.distributed import Client, LocalCluster
 
 
 def parse_partition(part: pd.DataFrame, column: str, prefix: str = "") -> pd.DataFrame:

@@ -14,8 +14,12 @@ of the frame raises ValueError before any parsing: pass `prefix=` (for
 example "parsed_") to name the new columns apart.
 """
 
-import pandas as pd
-import pyarrow as pa
+try:
+    import pandas as pd
+    import pyarrow as pa
+except ImportError as e:
+    missing = (e.name or "a package").split(".")[0]
+    raise ImportError(f"{missing} is not installed: pip install 'bidsift[pandas]'") from e
 
 import bidsift_batch
 

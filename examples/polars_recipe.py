@@ -12,7 +12,11 @@ the frame raises ValueError before any parsing: pass `prefix=` (for example
 "parsed_") to name the new columns apart.
 """
 
-import polars as pl
+try:
+    import polars as pl
+except ImportError as e:
+    missing = (e.name or "a package").split(".")[0]
+    raise ImportError(f"{missing} is not installed: pip install 'bidsift[polars]'") from e
 
 import bidsift_batch
 

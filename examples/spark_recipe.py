@@ -20,10 +20,14 @@ environment shipped with the job (`venv-pack`, then
 import os
 import sys
 
-import pyarrow as pa
-from pyspark.sql import DataFrame, SparkSession
-from pyspark.sql.pandas.types import from_arrow_schema
-from pyspark.sql.types import StructType
+try:
+    import pyarrow as pa
+    from pyspark.sql import DataFrame, SparkSession
+    from pyspark.sql.pandas.types import from_arrow_schema
+    from pyspark.sql.types import StructType
+except ImportError as e:
+    missing = (e.name or "a package").split(".")[0]
+    raise ImportError(f"{missing} is not installed: pip install 'bidsift[spark]'") from e
 
 import bidsift_batch
 

@@ -167,6 +167,7 @@ def column_forms():
 
     texts = [CAP, None, HAT, CAP]
     dictionary = pa.array(texts).dictionary_encode()
+    booleans = pd.Series([True, None], dtype="boolean")
     return [
         ("pandas object", pd.Series([CAP, b"x", 5, NAN, pd.NA, None, 1.5, HAT], dtype=object),
          [CAP, b"x", 5, None, None, None, 1.5, HAT]),
@@ -177,7 +178,9 @@ def column_forms():
         ("pandas float, all NaN", pd.Series([NAN, NAN]), [None, None]),
         ("pandas float", pd.Series([1.5, NAN]), [1.5, None]),
         ("pandas int", pd.Series([5, 6]), [5, 6]),
-        ("pandas bool", pd.Series([True, None], dtype="boolean"), [True, None]),
+        # Its values as pandas gives them: NumPy scalars where pandas has no
+        # Arrow export of a Series (before pandas 3).
+        ("pandas bool", booleans, [None if v is pd.NA else v for v in booleans]),
         ("pandas categorical", pd.Series(texts, dtype="category"), texts),
         ("pandas string[pyarrow]", pd.Series(texts, dtype="string[pyarrow]"), texts),
         ("pandas string[python]", pd.Series(texts, dtype="string[python]"), texts),
@@ -196,7 +199,9 @@ def column_forms():
         ("arrow dictionary", dictionary, texts),
         ("arrow dictionary, sliced", dictionary.slice(1), texts[1:]),
         ("arrow dictionary of large_string",
-         pa.array(texts, pa.dictionary(pa.int64(), pa.large_string())), texts),
+         pa.array(texts, pa.large_string()).dictionary_encode(), texts),
+        ("arrow dictionary of int64 indices",
+         pa.DictionaryArray.from_arrays(pa.array([1, None, 0, 1]), pa.array([HAT, CAP])), texts),
         ("arrow chunked dictionary", pa.chunked_array([dictionary, dictionary.slice(2)]),
          texts + texts[2:]),
         ("arrow chunked binary",

@@ -227,6 +227,37 @@ def test_dask_recipe_on_two_worker_processes(tmp_path):
         None, "expected str or None, not int", "expected str or None, not bytes", None]
 
 
+@pytest.mark.parametrize(
+    "recipe, missing, extra",
+    [
+        ("pandas_recipe", "pandas", "pandas"),
+        ("pandas_recipe", "pyarrow", "pandas"),
+        ("polars_recipe", "polars", "polars"),
+        ("spark_recipe", "pyspark", "spark"),
+        ("dask_recipe", "dask", "dask"),
+    ],
+)
+def test_a_recipe_without_its_extra_names_it(recipe, missing, extra):
+    block = (f"import sys; sys.path.insert(0, {str(EXAMPLES)!r}); sys.modules[{missing!r}] = None;"
+             f" import {recipe}")
+    done = subprocess.run([sys.executable, "-c", block], capture_output=True, text=True)
+    assert done.returncode == 1
+    assert f"ImportError: {missing} is not installed: pip install 'bidsift[{extra}]'" in done.stderr
+
+
+def test_every_extra_named_in_an_error_is_declared_with_its_package():
+    import tomllib
+
+    from bidsift_batch import _extras
+
+    declared = tomllib.loads((EXAMPLES.parent / "pyproject.toml").read_text())["project"][
+        "optional-dependencies"]
+    for module, extra in _extras.EXTRAS.items():
+        assert any(d.startswith(module) for d in declared[extra]), (module, extra)
+    for extra in ["arrow", "pandas", "polars", "spark", "dask"]:
+        assert all(">=" in d for d in declared[extra]), extra
+
+
 # ---- the command: python -m bidsift_batch ----
 
 GOOD = ["200 pcs polo shirt red", "1. Cap, 5 pcs\nPayment terms: T/T", "áo đỏ 5 cái"]

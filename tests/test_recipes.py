@@ -220,8 +220,10 @@ def test_dask_recipe_on_two_worker_processes(tmp_path):
     assert arrow_rows(out) == [expected_row(missing_as_none(t)) for t in texts]
     assert dict(parsed.dtypes) == dict(out.dtypes)
     assert pa.table(bidsift_batch.parse_many([])).schema.field("is_rfq").nullable
-    back = pd.read_parquet(tmp_path / "out", dtype_backend="pyarrow")
-    assert len(back) == len(texts) and arrow_rows(back) == arrow_rows(out)
+    import pyarrow.parquet as pq
+
+    back = pq.read_table(tmp_path / "out").select(PARSED_FIELDS).to_pylist()
+    assert back == arrow_rows(out)
     assert list(bad_out.index) == [4, 4, 2, 2]
     assert [r["error"] for r in arrow_rows(bad_out)] == [
         None, "expected str or None, not int", "expected str or None, not bytes", None]

@@ -83,6 +83,16 @@ def test_output_is_the_same_table_for_any_thread_count():
         assert [len(b) for b in t.to_batches()] == [len(b) for b in tables[0].to_batches()]
 
 
+def test_rows_of_many_blocks_come_back_in_order_on_any_thread_count():
+    texts = (QUERIES + RFQS) * 40 + [None, 5, ""]
+    want = [expected_row(t) for t in texts]
+    for threads in (1, 2, 5):
+        batch = bidsift_batch.parse_many(texts, threads=threads)
+        assert batch.num_batches > 1
+        table = pa.table(batch)
+        assert table.num_rows == len(texts) and table.to_pylist() == want, threads
+
+
 @pytest.mark.parametrize(
     "value, error",
     [

@@ -130,8 +130,8 @@ PyMethodDef batch_methods[] = {
 
 PyGetSetDef batch_getset[] = {
     {"num_batches", batch_num_batches, nullptr,
-     "How many Arrow record batches the stream gives (1 unless the rows hold more than 2 GiB "
-     "of text).",
+     "How many Arrow record batches the stream gives: one per block of up to 8,192 rows "
+     "(more if a block holds more than 2 GiB of text).",
      nullptr},
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
@@ -237,7 +237,7 @@ PyObject* parse_many(PyObject*, PyObject* args, PyObject* kwargs) {
     return go;
   };
   try {
-    table = build_table(parse_rows(input.rows, threads, keep_going), threads);
+    table = parse_table(input.rows, threads, keep_going);
   } catch (const std::bad_alloc&) {
     out_of_memory = true;
   } catch (const ParseStopped&) {

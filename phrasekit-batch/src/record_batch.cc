@@ -449,28 +449,6 @@ std::size_t table_block_rows(std::size_t rows) {
 
 }  // namespace
 
-std::shared_ptr<const ResultTable> build_table(std::vector<RowResult> rows, unsigned threads,
-                                               uint64_t max_batch_weight) {
-  auto table = std::make_shared<ResultTable>();
-  table->rows = static_cast<int64_t>(rows.size());
-  const auto ranges = cut_batches(rows, max_batch_weight);
-  table->batches = empty_batches(ranges);
-  run_tasks(ranges.size() * kColumnsPerBatch, threads, [&](std::size_t task) {
-    const std::size_t b = task / kColumnsPerBatch;
-    const std::span<const RowResult> part(rows.data() + ranges[b].first,
-                                          ranges[b].second - ranges[b].first);
-    fill_column(part, table->batches[b], static_cast<int64_t>(task % kColumnsPerBatch));
-  });
-  // The records go too, on the same threads: freeing them is a fair share
-  // of the work.
-  constexpr std::size_t kFreeRows = 1024;
-  run_tasks((rows.size() + kFreeRows - 1) / kFreeRows, threads, [&](std::size_t block) {
-    const std::size_t end = std::min(rows.size(), (block + 1) * kFreeRows);
-    for (std::size_t i = block * kFreeRows; i < end; ++i) rows[i] = RowResult{};
-  });
-  return table;
-}
-
 std::shared_ptr<const ResultTable> parse_table(std::span<const RowInput> inputs, unsigned threads,
                                                const KeepGoing& keep_going,
                                                uint64_t max_batch_weight) {

@@ -11,9 +11,8 @@
 //   error string.
 // A null row is null in every field; an error row is null in every field but
 // `error`. Strings and lists use 32-bit offsets, so the rows are cut into
-// record batches whose offsets fit; build_table makes one batch unless the
-// rows hold more than 2 GiB, parse_table one or more per block of rows. The
-// cut depends only on the rows, never on the number of threads.
+// record batches whose offsets fit: one or more per block of rows. The cut
+// depends only on the rows, never on the number of threads.
 //
 // A table is immutable once built and may be shared between threads; every
 // exported structure keeps the table alive until it is released.
@@ -37,19 +36,15 @@ inline constexpr uint64_t kMaxBatchWeight = INT32_MAX;
 
 class ResultTable;
 
-// Builds the columns of `rows` (consumed), on up to `threads` threads. A row
-// heavier than `max_batch_weight` on its own becomes an error row.
-std::shared_ptr<const ResultTable> build_table(std::vector<RowResult> rows, unsigned threads,
-                                               uint64_t max_batch_weight = kMaxBatchWeight);
-
 // Parses `inputs` and builds their columns in one pass, on up to `threads`
 // threads: each thread takes a block of rows (a few thousand), parses it
 // and builds that block's record batches itself, so that no parse result
-// outlives its block and no column is copied or joined afterwards. The rows
-// are those of build_table(parse_rows(inputs, ...)); the cut into batches
+// outlives its block and no column is copied or joined afterwards. Row i
+// is the parse of inputs[i] as parse_rows gives it; the cut into batches
 // (per block, then by weight) depends only on the inputs, never on
 // `threads`. `keep_going` is asked as parse_rows asks it; when it says
 // no, every thread stops within a few milliseconds and ParseStopped is thrown.
+// A row heavier than `max_batch_weight` on its own becomes an error row.
 std::shared_ptr<const ResultTable> parse_table(std::span<const RowInput> inputs, unsigned threads,
                                                const KeepGoing& keep_going = {},
                                                uint64_t max_batch_weight = kMaxBatchWeight);

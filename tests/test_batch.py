@@ -340,6 +340,15 @@ def test_parse_stream_gives_the_rows_of_parse_many_batch_by_batch(threads):
         assert [r for b in batches for r in rows_of(b)] == [expected_row(t) for t in texts], name
 
 
+def test_parse_stream_passes_the_reading_through():
+    import bidsift_extended
+
+    texts = QUERIES[:50] + RFQS[:10]
+    rows = [r for b in bidsift_batch.parse_stream(iter(texts), batch_size=7, reading="extended")
+            for r in rows_of(b)]
+    assert rows == [expected_row(t, bidsift_extended.parse) for t in texts]
+
+
 def test_parse_stream_parses_each_batch_only_when_pulled():
     pulled = []
 

@@ -339,6 +339,29 @@ def test_command_parses_every_input_format_and_reports_bad_rows_by_number(kind, 
     assert done.stderr.decode() == report
 
 
+@pytest.mark.parametrize("reading", ["specified", "extended"])
+def test_command_passes_the_reading_through(reading, tmp_path):
+    import bidsift
+    import bidsift_extended
+
+    parse = {"specified": bidsift.parse, "extended": bidsift_extended.parse}[reading]
+    texts = SAMPLE[:40]
+    (tmp_path / "in.txt").write_text("\n".join(t.replace("\n", " ") for t in texts) + "\n",
+                                     encoding="utf-8")
+    run_command(tmp_path / "in.txt", tmp_path / "out.jsonl", "--reading", reading)
+    got = read_output(tmp_path / "out.jsonl")
+    assert [parsed_part(r) for r in got] == [expected_row(r["text"], parse) for r in got]
+    assert len(got) == sum(1 for t in texts if t.strip())
+
+
+def test_command_refuses_an_unknown_reading_before_any_work(tmp_path):
+    (tmp_path / "in.txt").write_text("200 pcs cap\n")
+    done = run_command(tmp_path / "in.txt", tmp_path / "out.jsonl", "--reading", "exact",
+                       check=False)
+    assert done.returncode == 2 and "argument 'reading'" in done.stderr.decode()
+    assert not (tmp_path / "out.jsonl").exists()
+
+
 def test_command_reads_documents_and_standard_streams():
     done = run_command("-", "-", "--documents", stdin=b"\n1. Cap, 5 pcs\n2. Hat\n\n\nred cap\n")
     got = [json.loads(line) for line in done.stdout.decode().splitlines()]

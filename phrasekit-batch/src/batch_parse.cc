@@ -20,7 +20,7 @@ constexpr std::size_t kBlockRows = 16;
 // How often the calling thread asks whether to go on.
 constexpr std::chrono::milliseconds kCheckInterval{10};
 
-void parse_one(const RowInput& in, RowResult& out) {
+void parse_one(const RowInput& in, RowResult& out, phrasekit::ParseOptions options) {
   switch (in.kind) {
     case RowInput::Kind::kNull:
       out.kind = RowResult::Kind::kNull;
@@ -36,7 +36,7 @@ void parse_one(const RowInput& in, RowResult& out) {
         break;
       }
       try {
-        out.record = routed_parse(in.text);
+        out.record = routed_parse(in.text, {}, options);
         out.kind = RowResult::Kind::kParsed;
       } catch (const std::bad_alloc&) {
         out = RowResult{};
@@ -80,14 +80,14 @@ uint64_t row_weight(const RowResult& row) {
 }
 
 std::vector<RowResult> parse_rows(std::span<const RowInput> inputs, unsigned threads,
-                                  const KeepGoing& keep_going) {
+                                  phrasekit::ParseOptions options, const KeepGoing& keep_going) {
   std::vector<RowResult> rows(inputs.size());
   const std::size_t blocks = (inputs.size() + kBlockRows - 1) / kBlockRows;
   std::atomic<std::size_t> next{0};
   std::atomic<bool> stopped{false};
   const auto parse_block = [&](std::size_t b) {
     const std::size_t end = std::min(inputs.size(), (b + 1) * kBlockRows);
-    for (std::size_t i = b * kBlockRows; i < end; ++i) parse_one(inputs[i], rows[i]);
+    for (std::size_t i = b * kBlockRows; i < end; ++i) parse_one(inputs[i], rows[i], options);
   };
   const auto work = [&] {
     for (std::size_t b = next++; b < blocks && !stopped.load(std::memory_order_relaxed);

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "phrasekit-py/src/compact_result.h"
+#include "phrasekit/src/reading.h"
 
 namespace bidsift {
 
@@ -57,10 +58,12 @@ struct ParseStopped : std::exception {
 };
 
 // The parse of every input, in order, on `threads` threads (at least one;
-// the calling thread is one of them). Thread-safe; never throws for a bad
-// row: a failure inside the parse of one text becomes that row's error.
-// No thread it started outlives the call, whether it returns or throws.
+// the calling thread is one of them), in the reading of `options`.
+// Thread-safe; never throws for a bad row: a failure inside the parse of one
+// text becomes that row's error. No thread it started outlives the call,
+// whether it returns or throws.
 std::vector<RowResult> parse_rows(std::span<const RowInput> inputs, unsigned threads,
+                                  phrasekit::ParseOptions options = {},
                                   const KeepGoing& keep_going = {});
 
 // The weight of a row as defined above.

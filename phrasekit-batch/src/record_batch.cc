@@ -450,6 +450,7 @@ std::size_t table_block_rows(std::size_t rows) {
 }  // namespace
 
 std::shared_ptr<const ResultTable> parse_table(std::span<const RowInput> inputs, unsigned threads,
+                                               phrasekit::ParseOptions options,
                                                const KeepGoing& keep_going,
                                                uint64_t max_batch_weight) {
   const std::size_t block_rows = table_block_rows(inputs.size());
@@ -469,10 +470,8 @@ std::shared_ptr<const ResultTable> parse_table(std::span<const RowInput> inputs,
     const std::size_t begin = b * block_rows;
     const auto block = inputs.subspan(begin, std::min(block_rows, inputs.size() - begin));
     const bool on_caller = std::this_thread::get_id() == caller;
-    std::vector<RowResult> rows = parse_rows(block, 1,
-                                             !asks       ? KeepGoing()
-                                             : on_caller ? ask_caller
-                                                         : until_stopped);
+    const KeepGoing& ask = !asks ? keep_going : on_caller ? ask_caller : until_stopped;
+    std::vector<RowResult> rows = parse_rows(block, 1, options, ask);
     const auto ranges = cut_batches(rows, max_batch_weight);
     std::vector<Batch> batches = empty_batches(ranges);
     for (std::size_t r = 0; r < ranges.size(); ++r) {

@@ -40,12 +40,14 @@ class ResultTable;
 // threads: each thread takes a block of rows (a few thousand), parses it
 // and builds that block's record batches itself, so that no parse result
 // outlives its block and no column is copied or joined afterwards. Row i
-// is the parse of inputs[i] as parse_rows gives it; the cut into batches
+// is the parse of inputs[i] as parse_rows gives it in the reading of
+// `options`; the cut into batches
 // (per block, then by weight) depends only on the inputs, never on
 // `threads`. `keep_going` is asked as parse_rows asks it; when it says
 // no, every thread stops within a few milliseconds and ParseStopped is thrown.
 // A row heavier than `max_batch_weight` on its own becomes an error row.
 std::shared_ptr<const ResultTable> parse_table(std::span<const RowInput> inputs, unsigned threads,
+                                               phrasekit::ParseOptions options = {},
                                                const KeepGoing& keep_going = {},
                                                uint64_t max_batch_weight = kMaxBatchWeight);
 

@@ -1,7 +1,9 @@
 from collections.abc import Iterable, Iterator
-from typing import Any, Final, final
+from typing import Any, Final, Literal, final
 
 import bidsift
+
+__version__: Final[str]
 
 @final
 class ParsedBatch:
@@ -21,7 +23,12 @@ class ResultSchema:
 
 schema: Final[ResultSchema]
 
-def parse_many(texts: Iterable[object], *, threads: int | None = None) -> ParsedBatch: ...
+def parse_many(
+    texts: Iterable[object],
+    *,
+    threads: int | None = None,
+    reading: Literal["specified", "extended"] = "specified",
+) -> ParsedBatch: ...
 def as_dict(result: bidsift.ParseResult) -> dict[str, Any]: ...
 
 @final

@@ -8,8 +8,15 @@ of the rows. `python -m bidsift_batch INPUT OUTPUT` parses a column of a
 Parquet, CSV, JSON Lines or text file into Parquet or JSON Lines.
 """
 
-from bidsift_batch._native import ParsedBatch, ResultSchema, as_dict, parse_many, schema
+from bidsift_batch._native import (
+    ParsedBatch,
+    ResultSchema,
+    __version__,
+    as_dict,
+    parse_many,
+    schema,
+)
 from bidsift_batch._stream import ParsedStream, parse_stream
 
-__all__ = ["ParsedBatch", "ParsedStream", "ResultSchema", "as_dict", "parse_many",
-           "parse_stream", "schema"]
+__all__ = ["ParsedBatch", "ParsedStream", "ResultSchema", "__version__", "as_dict",
+           "parse_many", "parse_stream", "schema"]

@@ -274,7 +274,8 @@ def parse_arguments(argv: list[str] | None) -> argparse.Namespace:
     parser.add_argument("--batch-size", type=int, default=10_000,
                         help="texts read, parsed and written at a time (default 10000)")
     parser.add_argument("--threads", type=int, help="parsing threads (default: one per core)")
-    parser.add_argument("--reading", help="which reading of the texts parse_many gives")
+    parser.add_argument("--reading", help="the reading of the texts: 'specified' (bidsift.parse, "
+                                          "the default) or 'extended' (bidsift_extended.parse)")
     parser.add_argument("--quiet", action="store_true", help="no progress on stderr")
     args = parser.parse_args(argv)
     if args.batch_size < 1:
@@ -300,9 +301,11 @@ def open_input(pa, args):
 def parse_options(args) -> dict[str, object]:
     options: dict[str, object] = {"threads": args.threads}
     if args.reading is not None:
-        if "reading" not in (parse_many.__text_signature__ or ""):
-            raise UsageError("--reading: this build of bidsift_batch has one reading only")
         options["reading"] = args.reading
+    try:
+        parse_many([], **options)  # a bad option stops the run before any work
+    except (TypeError, ValueError) as e:
+        raise UsageError(str(e)) from e
     return options
 
 

@@ -341,8 +341,9 @@ def test_command_parses_every_input_format_and_reports_bad_rows_by_number(kind, 
 
 @pytest.mark.parametrize("reading", ["specified", "extended"])
 def test_command_passes_the_reading_through(reading, tmp_path):
-    import bidsift
     import bidsift_extended
+
+    import bidsift
 
     parse = {"specified": bidsift.parse, "extended": bidsift_extended.parse}[reading]
     texts = SAMPLE[:40]

@@ -3,6 +3,17 @@ from typing import Any, Final, Literal, final
 
 import bidsift
 
+__all__ = [
+    "ParsedBatch",
+    "ParsedStream",
+    "ResultSchema",
+    "__version__",
+    "as_dict",
+    "parse_many",
+    "parse_stream",
+    "schema",
+]
+
 __version__: Final[str]
 
 @final

@@ -172,7 +172,7 @@ def test_the_extended_generator_covers_its_tables_and_rules():
 
 @pytest.mark.parametrize("shape", EXTENDED_SHAPES, ids=lambda s: s.name)
 def test_long_text_of_the_extended_reading_parses_to_a_well_formed_result(shape):
-    check_shape(bidsift_extended.parse(shape.build(LONG)))
+    check_shape(bidsift_extended.parse(shape.build(LONG)), query_trade_terms=True)
 
 
 def test_the_report_runs_the_extended_shapes_through_the_extended_reading(tmp_path):

@@ -159,6 +159,6 @@ def test_the_extended_reading_gives_well_formed_results_alike_for_equivalent_tex
     import bidsift_extended
 
     r = bidsift_extended.parse(text)
-    check_shape(r)
+    check_shape(r, query_trade_terms=True)
     results = {name: snapshot(bidsift_extended.parse(t)) for name, t in forms(text).items()}
     assert results["NFC"] == results["NFD"] == results["as given"] == snapshot(r)

@@ -721,7 +721,7 @@ std::optional<Lexer::Quantity> Lexer::read_quantity(std::string_view rest) const
   return Quantity{*value, std::nullopt, *number};
 }
 
-std::optional<Lexer::FoundQuantity> Lexer::last_quantity_with_unit() const {
+std::optional<Lexer::FoundQuantity> Lexer::last_quantity_with_unit(bool (*wanted)(Unit)) const {
   std::optional<FoundQuantity> last;
   const std::string_view text = text_;
   for (std::size_t i = 0; i < text.size();) {
@@ -732,7 +732,7 @@ std::optional<Lexer::FoundQuantity> Lexer::last_quantity_with_unit() const {
     const std::string_view rest = text.substr(i);
     if (starts_word && c >= 'a' && c <= 'z') {
       if (const auto q = map_prefix(rest, ontology_.word_quantities)) {
-        last = FoundQuantity{i, q->second, 1, q->first};
+        if (wanted == nullptr || wanted(q->first)) last = FoundQuantity{i, q->second, 1, q->first};
         i += q->second;
         continue;
       }
@@ -742,7 +742,8 @@ std::optional<Lexer::FoundQuantity> Lexer::last_quantity_with_unit() const {
       continue;
     }
     if (const std::optional<Quantity> q = read_quantity(rest); q && q->unit) {
-      last = FoundQuantity{i, q->length, q->value, *q->unit};
+      if (wanted == nullptr || wanted(*q->unit))
+        last = FoundQuantity{i, q->length, q->value, *q->unit};
       i += q->length;
     } else {
       i += number_length(rest, &number_memo_).value_or(1);

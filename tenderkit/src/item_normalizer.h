@@ -42,8 +42,7 @@ struct NormalizedItem {
   bool operator==(const NormalizedItem&) const = default;
 };
 
-// `options` selects the reading (the specified one by default): the
-// extended one reads the query pipeline's units too (see quantity.h).
+// `options` selects the reading (the specified one by default).
 NormalizedItem normalize(std::string_view item_text, phrasekit::ParseOptions options = {});
 
 // The working texts of normalize, kept from one item to the next by a
@@ -57,7 +56,7 @@ struct NormalizeBuffers {
 };
 
 // normalize(item_text) written over `*item`, whose text buffer is reused,
-// with the working texts in `*buffers`.
+// with the working texts in `*buffers`, in the reading `options` selects.
 void normalize(std::string_view item_text, NormalizeBuffers* buffers, NormalizedItem* item,
                phrasekit::ParseOptions options = {});
 

@@ -102,6 +102,9 @@ TEST(Normalize, TheExtendedReadingReadsUnitsLikeAQuery) {
       {"Rice, 2 x 20ft FCL", "2 FCL Rice", 2, "FCL"},
       {"Eggs, a dozen", "1 dozens Eggs", 1, "dozens"},
       {"Resistor 10k", "Resistor 10k", std::nullopt, std::nullopt},
+      // A count of the query's units wins over a measure of the patterns.
+      {"Dầu phuy 209 lít: 4 phuy", "4 drums Dầu phuy 209 lít", 4, "drums"},
+      {"Sơn nước lon 5 lít: 5.000 lon", "5000 cans Sơn nước lon 5 lít", 5000, "cans"},
   };
   for (const Case& c : cases) {
     const NormalizedItem n = normalize(c.item, phrasekit::kExtendedReading);

@@ -190,17 +190,36 @@ void cut_phrase(ItemText* t, std::string_view phrase, std::size_t lo) {
   t->cut(p, end);
 }
 
-// The extended reading's quantity where neither pattern finds one: the last
-// number with a unit as the query pipeline reads it.
-void take_query_quantity(ItemText* t, NormalizedItem* item) {
+// The units of the query pipeline that measure an amount (weight, volume,
+// length, area) rather than count pieces or packages.
+// clang-format off
+constexpr phrasekit::Unit MEASURE_UNIT_VALUES[] = {
+    phrasekit::Unit::Kg, phrasekit::Unit::Gram, phrasekit::Unit::Tonne, phrasekit::Unit::SqMeter,
+    phrasekit::Unit::Cm, phrasekit::Unit::Mm, phrasekit::Unit::Meters, phrasekit::Unit::Liter,
+    phrasekit::Unit::Ml, phrasekit::Unit::Yards, phrasekit::Unit::CubicMeters,
+    phrasekit::Unit::Quintals, phrasekit::Unit::Km, phrasekit::Unit::Inches,
+    phrasekit::Unit::Pounds, phrasekit::Unit::Gallons,
+};
+// clang-format on
+
+bool counts(phrasekit::Unit unit) {
+  return std::ranges::find(MEASURE_UNIT_VALUES, unit) == std::end(MEASURE_UNIT_VALUES);
+}
+
+// The extended reading's quantity by the query pipeline's units: the last
+// number with a counting unit, else (unless `counts_only`) the last with
+// any unit. Returns whether it took one.
+bool take_query_quantity(ItemText* t, NormalizedItem* item, bool counts_only) {
   const std::string& l = t->l();
   const phrasekit::Lexer lexer(l, phrasekit::ONTOLOGY.get(phrasekit::Reading::Extended));
-  const std::optional<phrasekit::Lexer::FoundQuantity> q = lexer.last_quantity_with_unit();
-  if (!q) return;
+  std::optional<phrasekit::Lexer::FoundQuantity> q = lexer.last_quantity_with_unit(counts);
+  if (!q && !counts_only) q = lexer.last_quantity_with_unit();
+  if (!q) return false;
   item->qty = q->value;
   item->uom = std::string(phrasekit::unit_text(q->unit));
   const std::string phrase(lexer.text().substr(q->pos, q->length));
   cut_phrase(t, phrase, 0);
+  return true;
 }
 
 }  // namespace
@@ -229,15 +248,68 @@ std::optional<Match> last_vietnamese_quantity_plain(std::string_view l) {
   return last_of(RE_QTY_VI.get(), l);
 }
 
+namespace {
+
+// The unit words, as the patterns capture them, that measure an amount
+// (weight, volume, length) rather than count pieces. In the extended
+// reading a count wins over them: «bao 50kg, 20.000 cái» orders the bags,
+// and 50kg is the size of one.
+// clang-format off
+constexpr std::string_view MEASURE_UNITS[] = {
+    "ton", "tons", "kg", "kilogram", "kilograms", "meter", "meters", "yard", "yards",
+    "liter", "liters", "litre", "litres", "tấn", "lít",
+};
+// clang-format on
+
+bool is_measure(std::string_view unit) {
+  return std::ranges::find(MEASURE_UNITS, unit) != std::end(MEASURE_UNITS);
+}
+
+// A quantity phrase found, and which pattern found it.
+struct Found {
+  Hit hit;
+  bool english;
+};
+
+// The quantity phrase that the extended reading takes: the last count of
+// either language, else the last measure of either (a later total such as
+// «bao 50kg: 3 tấn»).
+std::optional<Found> count_before_pack_size(std::string_view l) {
+  std::optional<Found> count, measure;
+  const auto keep = [&](const Hit& m, bool english) {
+    const Found f{m, english};
+    std::optional<Found>& slot = is_measure(trim_spaces(m.str(l, 2))) ? measure : count;
+    if (!slot || slot->hit.whole().begin < m.whole().begin) slot = f;
+  };
+  for_each_digit_led(QTY, l, [&](const Hit& m) { keep(m, true); });
+  for_each_digit_led(QTY_VI, l, [&](const Hit& m) { keep(m, false); });
+  return count ? count : measure;
+}
+
+// The specified reading's choice: the last English phrase, else the last
+// Vietnamese one.
+std::optional<Found> last_english_else_vietnamese(std::string_view l) {
+  if (std::optional<Hit> last = last_digit_led(QTY, l)) return Found{*last, true};
+  if (std::optional<Hit> last = last_digit_led(QTY_VI, l)) return Found{*last, false};
+  return std::nullopt;
+}
+
+}  // namespace
+
 void take_quantity(ItemText* t, NormalizedItem* item, phrasekit::ParseOptions options) {
   const std::string& l = t->l();
-  std::optional<Hit> last = last_digit_led(QTY, l);
-  const bool english = last.has_value();
-  if (!english) last = last_digit_led(QTY_VI, l);
-  if (!last) {
-    if (options.extended()) take_query_quantity(t, item);
+  const std::optional<Found> found =
+      options.extended() ? count_before_pack_size(l) : last_english_else_vietnamese(l);
+  // The extended reading reads the query pipeline's units too: a count
+  // among them wins over a measure that the patterns found («phuy 209 lít: 4
+  // phuy»), and any of them stands where the patterns find nothing («44 ml»).
+  if (options.extended() && (!found || is_measure(trim_spaces(found->hit.str(l, 2)))) &&
+      take_query_quantity(t, item, found.has_value())) {
     return;
   }
+  if (!found) return;
+  const Hit* last = &found->hit;
+  const bool english = found->english;
 
   std::string_view unit = trim_spaces(last->str(l, 2));
   if (english) {

@@ -32,6 +32,11 @@
 
 namespace tenderkit::internal {
 
+// In the extended reading a count wins over a measure that describes the
+// package: the last count phrase of either language, else the last
+// measure of either («bao 50kg: 3 tấn» → 3 tonnes, «50kg» stays); the
+// query pipeline's units count too (see above): «phuy 209 lít: 4 phuy» → 4
+// drums.
 void take_quantity(ItemText* t, NormalizedItem* item, phrasekit::ParseOptions options = {});
 
 // The last match in lower-cased `l` of the English quantity pattern, and of

@@ -721,8 +721,12 @@ std::optional<Lexer::Quantity> Lexer::read_quantity(std::string_view rest) const
   return Quantity{*value, std::nullopt, *number};
 }
 
-std::optional<Lexer::FoundQuantity> Lexer::last_quantity_with_unit(bool (*wanted)(Unit)) const {
-  std::optional<FoundQuantity> last;
+Lexer::LastQuantities Lexer::last_quantities_with_unit(bool (*wanted)(Unit)) const {
+  LastQuantities last;
+  const auto found = [&](const FoundQuantity& q) {
+    last.any = q;
+    if (wanted != nullptr && wanted(q.unit)) last.wanted = q;
+  };
   const std::string_view text = text_;
   for (std::size_t i = 0; i < text.size();) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
@@ -732,7 +736,7 @@ std::optional<Lexer::FoundQuantity> Lexer::last_quantity_with_unit(bool (*wanted
     const std::string_view rest = text.substr(i);
     if (starts_word && c >= 'a' && c <= 'z') {
       if (const auto q = map_prefix(rest, ontology_.word_quantities)) {
-        if (wanted == nullptr || wanted(q->first)) last = FoundQuantity{i, q->second, 1, q->first};
+        found(FoundQuantity{i, q->second, 1, q->first});
         i += q->second;
         continue;
       }
@@ -742,8 +746,7 @@ std::optional<Lexer::FoundQuantity> Lexer::last_quantity_with_unit(bool (*wanted
       continue;
     }
     if (const std::optional<Quantity> q = read_quantity(rest); q && q->unit) {
-      if (wanted == nullptr || wanted(*q->unit))
-        last = FoundQuantity{i, q->length, q->value, *q->unit};
+      found(FoundQuantity{i, q->length, q->value, *q->unit});
       i += q->length;
     } else {
       i += number_length(rest, &number_memo_).value_or(1);

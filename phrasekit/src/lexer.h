@@ -95,12 +95,20 @@ class Lexer {
     double value;
     Unit unit;
   };
-  // The last number with a unit in the text (with a unit for which
-  // `wanted` holds, when given), reading each number that begins a word (no
-  // letter, digit, "." or "," before it) as the number recogniser would
-  // outside size context: «olive oil 5l tin, 800 tins» gives 800 tins in
-  // the extended reading. Linear in the text's length. Use instead of `run`.
-  std::optional<FoundQuantity> last_quantity_with_unit(bool (*wanted)(Unit) = nullptr) const;
+  // The last numbers with a unit in the text: the last of all, and the last
+  // with a unit for which `wanted` holds (when given), each number that
+  // begins a word (no letter, digit, "." or "," before it) read as the
+  // number recogniser would outside size context: «olive oil 5l tin, 800
+  // tins» gives 800 tins in the extended reading. One walk, linear in the
+  // text's length. Use instead of `run`.
+  struct LastQuantities {
+    std::optional<FoundQuantity> any;
+    std::optional<FoundQuantity> wanted;
+  };
+  LastQuantities last_quantities_with_unit(bool (*wanted)(Unit) = nullptr) const;
+  std::optional<FoundQuantity> last_quantity_with_unit() const {
+    return last_quantities_with_unit().any;
+  }
 
   // The longest key of `map` that `rest` starts with and after which
   // `is_boundary` holds (see prefix_index.h), as (value, key length in

@@ -212,8 +212,9 @@ bool counts(phrasekit::Unit unit) {
 bool take_query_quantity(ItemText* t, NormalizedItem* item, bool counts_only) {
   const std::string& l = t->l();
   const phrasekit::Lexer lexer(l, phrasekit::ONTOLOGY.get(phrasekit::Reading::Extended));
-  std::optional<phrasekit::Lexer::FoundQuantity> q = lexer.last_quantity_with_unit(counts);
-  if (!q && !counts_only) q = lexer.last_quantity_with_unit();
+  const phrasekit::Lexer::LastQuantities last = lexer.last_quantities_with_unit(counts);
+  const std::optional<phrasekit::Lexer::FoundQuantity>& q =
+      last.wanted || counts_only ? last.wanted : last.any;
   if (!q) return false;
   item->qty = q->value;
   item->uom = std::string(phrasekit::unit_text(q->unit));

@@ -5,7 +5,8 @@
 // those markers; an item runs up to the next marker (inner line breaks
 // kept) and the last one to the end of the document. Otherwise line mode:
 // preamble lines, then one item per line from the first product line on,
-// then footer lines from the first trade-term line on.
+// then footer lines from the first trade-term line on; with no product
+// line, the lines before the footer are one item.
 //
 // Every returned text is non-empty and trimmed. Pure; safe for concurrent
 // use.

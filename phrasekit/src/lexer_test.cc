@@ -116,8 +116,9 @@ TEST(Lexer, QuantitiesWithUnits) {
       {"3 bundles", {qty(3, Unit::Bundles)}},
       {"5 bales", {qty(5, Unit::Bales)}},
       {"100 yards", {qty(100, Unit::Yards)}},
-      // "m" and "l" are sizes, never units.
-      {"5 m", {qty(5), size("M")}},
+      // A lone "m" after a number is metres; "l" stays a size.
+      {"5 m", {qty(5, Unit::Meters)}},
+      {"80 m ống", {qty(80, Unit::Meters), word("ống")}},
       {"5 l", {qty(5), size("L")}},
       // A unit key must end at a boundary.
       {"5 kgx", {qty(5), word("kgx")}},
@@ -152,8 +153,9 @@ TEST(Lexer, NumbersThatAreNoQuantity) {
   expect_tokens({
       // Zero is never a quantity.
       {"0 pcs", {word("0 pcs")}},
-      // «.» ends a word, so the pieces are words of their own.
-      {"0.0 kg", {word("0 . 0 kg")}},
+      // A number that is no quantity stays whole, as written.
+      {"0.0 kg", {word("0.0 kg")}},
+      {"14.5% solution", {word("14.5% solution")}},
       // A number without a unit must stand alone.
       {"10k", {word("10k")}},
       {"3xl", {size("3XL")}},

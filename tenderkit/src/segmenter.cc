@@ -224,7 +224,7 @@ bool is_product_line(std::string_view line) {
 // A document with no product line at all («Need 500 chairs, target 12
 // USD») is still a request: its lines before the first footer line are
 // one item.
-void cut_at_lines(std::string_view document, const ItemTake& take) {
+void cut_at_lines(std::string_view document, const ItemTake& take, bool* whole_request) {
   bool in_footer = false;
   bool items_started = false;
   std::size_t begin = 0;
@@ -247,7 +247,9 @@ void cut_at_lines(std::string_view document, const ItemTake& take) {
   }
   if (items_started) return;
   const std::string_view request = internal::trim_spaces(document.substr(0, body_end));
-  if (!request.empty()) take(request);
+  if (request.empty()) return;
+  if (whole_request != nullptr) *whole_request = true;
+  take(request);
 }
 
 bool is_detect_marker(unsigned char c) {
@@ -324,13 +326,13 @@ std::optional<Match> marker_at_plain(Marker kind, std::string_view text, std::si
   return match_at(*marker_pattern(kind).at, text, line);
 }
 
-void segment(std::string_view document, const ItemTake& take) {
+void segment(std::string_view document, const ItemTake& take, bool* whole_request) {
   if (auto m = find_marker(NUMBERED, document, 0)) {
     cut_at_markers(NUMBERED, document, *m, take);
   } else if (auto b = find_marker(BULLET, document, 0)) {
     cut_at_markers(BULLET, document, *b, take);
   } else {
-    cut_at_lines(document, take);
+    cut_at_lines(document, take, whole_request);
   }
 }
 

@@ -52,8 +52,10 @@ std::optional<textservices::Match> marker_at_plain(Marker kind, std::string_view
 // The same item texts as views into `document`, handed to `take` one at a
 // time in document order as they are cut, so that a document of many items
 // needs no list of them.
+// When line mode finds no product line and hands over the lines before the
+// footer as the one item, `*whole_request` (if given) is set first.
 using ItemTake = std::function<void(std::string_view)>;
-void segment(std::string_view document, const ItemTake& take);
+void segment(std::string_view document, const ItemTake& take, bool* whole_request = nullptr);
 
 }  // namespace tenderkit
 

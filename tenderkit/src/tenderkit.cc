@@ -68,6 +68,16 @@ class FirstGroups final : public phrasekit::GroupSink {
   bool joins_chunks_;
 };
 
+// A request written as a sentence («Need 500 chairs, target 12 USD») names
+// no unit that the normalizer takes: its quantity is the one its words read
+// to, that of its first group.
+void take_group_quantity(RfqItem* item) {
+  if (item->qty || item->groups.empty()) return;
+  const phrasekit::Group& g = item->groups.front();
+  item->qty = g.qty;
+  if (g.uom) item->uom = std::string(*g.uom);
+}
+
 }  // namespace
 
 RfqTradeTerms parse_rfq(std::string_view document, RfqItemSink& sink, std::size_t max_groups) {
@@ -92,7 +102,10 @@ RfqTradeTerms parse_prepared_rfq(std::string_view unescaped, RfqItemSink& sink,
   NormalizedItem n;
   NormalizeBuffers buffers;
   RfqItem item;
-  segment(unescaped, [&](std::string_view item_text) {
+  bool whole_request = false;
+  segment(
+      unescaped,
+      [&](std::string_view item_text) {
     normalize(item_text, &buffers, &n);
     item.index = ++counter;
     item.groups.clear();
@@ -106,8 +119,10 @@ RfqTradeTerms parse_prepared_rfq(std::string_view unescaped, RfqItemSink& sink,
     item.uom = std::move(n.uom);
     item.currency = n.currency ? std::move(n.currency) : trade_terms.currency;
     item.origin = std::move(n.origin);
+    if (whole_request) take_group_quantity(&item);
     sink.take(std::move(item));
-  });
+      },
+      &whole_request);
   return trade_terms;
 }
 

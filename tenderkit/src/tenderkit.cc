@@ -1,5 +1,6 @@
 #include "tenderkit/src/tenderkit.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "phrasekit/src/phrasekit.h"
@@ -72,7 +73,7 @@ class FirstGroups final : public phrasekit::GroupSink {
 // no unit that the normalizer takes: its quantity is the one its words read
 // to, that of its first group.
 void take_group_quantity(RfqItem* item) {
-  if (item->qty || item->groups.empty()) return;
+  if (item->groups.empty()) return;
   const phrasekit::Group& g = item->groups.front();
   item->qty = g.qty;
   if (g.uom) item->uom = std::string(*g.uom);
@@ -103,14 +104,16 @@ RfqTradeTerms parse_prepared_rfq(std::string_view unescaped, RfqItemSink& sink,
   NormalizeBuffers buffers;
   RfqItem item;
   bool whole_request = false;
-  segment(
-      unescaped,
-      [&](std::string_view item_text) {
+  const auto take = [&](std::string_view item_text) {
     normalize(item_text, &buffers, &n);
     item.index = ++counter;
     item.groups.clear();
-    if (max_groups > 0) {
-      FirstGroups groups(item.groups, max_groups, joins_chunks);
+    // A request without a unit the normalizer takes reads its quantity from
+    // its first group, which is then read even when no group is wanted.
+    const bool quantity_from_group = whole_request && !n.qty;
+    const std::size_t wanted = quantity_from_group ? std::max<std::size_t>(max_groups, 1) : max_groups;
+    if (wanted > 0) {
+      FirstGroups groups(item.groups, wanted, joins_chunks);
       phrasekit::parse_query(n.text, groups);
     }
     item.qty = n.qty;
@@ -119,10 +122,13 @@ RfqTradeTerms parse_prepared_rfq(std::string_view unescaped, RfqItemSink& sink,
     item.uom = std::move(n.uom);
     item.currency = n.currency ? std::move(n.currency) : trade_terms.currency;
     item.origin = std::move(n.origin);
-    if (whole_request) take_group_quantity(&item);
+    if (quantity_from_group) {
+      take_group_quantity(&item);
+      if (max_groups == 0) item.groups.clear();
+    }
     sink.take(std::move(item));
-      },
-      &whole_request);
+  };
+  segment(unescaped, take, &whole_request);
   return trade_terms;
 }
 

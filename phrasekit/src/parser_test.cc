@@ -93,6 +93,18 @@ TEST(Parser, QuantitiesOpenGroups) {
       // The attributes of a first segment that names no product go to the
       // group after it.
       {"red, 200 pcs", {Group{.qty = 200, .colors = {"red"}, .uom = "pcs"}}},
+      {"red, 200 pcs blue", {Group{.qty = 200, .colors = {"red", "blue"}, .uom = "pcs"}}},
+      {"cotton, men, iso 9001, 5 pcs",
+       {Group{.qty = 5,
+              .materials = {"cotton"},
+              .genders = {"male"},
+              .standards = {"ISO 9001"},
+              .uom = "pcs"}}},
+      // Only the first group can lack a quantity; alone, it gives nothing.
+      {"red, blue", {}},
+      {"size m, 5 pcs cap, 6 pcs hat",
+       {Group{.qty = 5, .chunks = {{"cap", kSep}}, .sizes = {"M"}, .uom = "pcs"},
+        Group{.qty = 6, .chunks = {{"hat", kNone}}, .uom = "pcs"}}},
       {"red 200 pcs", {Group{.qty = 200, .colors = {"red"}, .uom = "pcs"}}},
   });
 }

@@ -87,10 +87,12 @@ QUERIES = [
     ("aluminium foil roll 30cm x 100m, 500 rolls",
      [item(chunks="foil roll 30cm x 100m", qty=500.0, uom="rolls", materials=["aluminum"])]),
     ("2 x 500 pcs gloves", [item(chunks="x gloves", qty=2.0, specs=["500"])]),
-    # A lone «m» after a number is metres; after a word it is size M.
+    # A lone «m» apart from its number is metres; glued to it, the length of the
+    # product; after a word, size M.
     ("80 m ống nhựa PVC", [item(chunks="ống pvc", qty=80.0, uom="meters", materials=["plastic"])]),
     ("cần 500 m dây điện", [item(chunks="dây điện", qty=500.0, uom="meters")]),
     ("áo m", [item(chunks="áo", sizes=["M"])]),
+    ("USB-C cable 1m, 10000 pcs", [item(chunks="usb-c cable 1m", qty=10000.0, uom="pcs")]),
     ("áo size m", [item(chunks="áo", sizes=["M"])]),
     # «đồng» inside a longer word is no copper.
     ("Theo hợp đồng số 12, cần 100 m dây điện",

@@ -37,6 +37,15 @@ constexpr bool is_word_terminator(char c) {
 // The range words that join two quantities only: elsewhere they are words.
 constexpr std::string_view kQuantityRangeWords[] = {"to"};
 
+// The unit keys that count only apart from their number: «80 m» is eighty
+// metres, while «cable 1m» or «305m» names the product's length.
+constexpr std::string_view kSpacedUnitKeys[] = {"m"};
+
+constexpr bool needs_space_before(std::string_view key) {
+  return std::find(std::begin(kSpacedUnitKeys), std::end(kSpacedUnitKeys), key) !=
+         std::end(kSpacedUnitKeys);
+}
+
 // The words of an item label, «item 1:», before the number and the colon.
 constexpr std::string_view kItemLabelWords[] = {"item", "line", "no."};
 
@@ -364,6 +373,12 @@ inline std::size_t skip_white_space(std::string_view text, std::size_t pos) {
   return pos;
 }
 
+// Whether «x» or «×» stands at `pos` of `text`, white space before it aside.
+bool times_at(std::string_view text, std::size_t pos) {
+  const std::string_view rest = text.substr(skip_white_space(text, pos));
+  return rest.starts_with('x') || rest.starts_with(kTimes);
+}
+
 bool is_alphanumeric(char32_t c) {
   return textservices::is_alphabetic(c) || textservices::is_numeric(c);
 }
@@ -660,11 +675,17 @@ void Lexer::reserve_long_word(std::size_t size, std::size_t rest_from) {
   token_end_ = pos_;
 }
 
-std::optional<Lexer::Quantity> Lexer::read_quantity(std::string_view rest) const {
+std::optional<Lexer::Quantity> Lexer::read_quantity(std::string_view rest,
+                                                    bool in_dimension) const {
   std::optional<std::size_t> number = number_length(rest, &number_memo_);
   if (!number) return std::nullopt;
   const std::size_t unit_from = skip_white_space(rest, *number);
-  const std::optional<UnitFound> unit = unit_at(ontology_, rest.substr(unit_from));
+  std::optional<UnitFound> unit = unit_at(ontology_, rest.substr(unit_from));
+  // A glued «m» still counts in a dimension («30cm x 100m», «30m x 2m»).
+  if (unit && unit_from == *number && needs_space_before(rest.substr(unit_from, unit->length)) &&
+      !in_dimension && !times_at(rest, unit_from + unit->length)) {
+    unit.reset();
+  }
   // Without a unit the number must stand alone: «3xl» and «10k» are not
   // quantities. Told before the value is worked out: the value reads the
   // whole number, and in «7,777,…,777a» the lexer comes back to a number
@@ -794,7 +815,7 @@ std::optional<std::size_t> Lexer::dimension_length(std::string_view rest,
     }
     link = skip_white_space(rest, link);
     if (link == rest.size() || !may_start_number(static_cast<unsigned char>(rest[link]))) break;
-    const std::optional<Quantity> next = read_quantity(rest.substr(link));
+    const std::optional<Quantity> next = read_quantity(rest.substr(link), true);
     if (!next) break;
     end = link + next->length;
     length_unit = length_unit || is_length_unit(next->unit);

@@ -124,8 +124,10 @@ class Lexer {
   // ASCII white space; always consumes at least one byte.
   void step();
   // What the number recogniser would emit as a quantity at the start of
-  // `rest`: the number, then optionally white space and a unit.
-  std::optional<Quantity> read_quantity(std::string_view rest) const;
+  // `rest`: the number, then optionally white space and a unit. A unit that
+  // needs white space before it counts glued to the number only in a
+  // dimension: `in_dimension`, or with «x» after it.
+  std::optional<Quantity> read_quantity(std::string_view rest, bool in_dimension = false) const;
   // How dots read in a number without a unit, from what follows it
   // (`after`): as in the far end of a range («1.000 đến 2.000 cái»), when a
   // range connector and a number with a unit follow; else as decimals.

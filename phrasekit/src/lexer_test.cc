@@ -119,6 +119,9 @@ TEST(Lexer, QuantitiesWithUnits) {
       // A lone "m" after a number is metres; "l" stays a size.
       {"5 m", {qty(5, Unit::Meters)}},
       {"80 m ống", {qty(80, Unit::Meters), word("ống")}},
+      // Glued to its number it is the product's length, not a unit.
+      {"cable 1m, 100 pcs", {word("cable 1m"), kSep, qty(100, Unit::Pcs)}},
+      {"305m", {word("305m")}},
       {"5 l", {qty(5), size("L")}},
       // A unit key must end at a boundary.
       {"5 kgx", {qty(5), word("kgx")}},
@@ -209,6 +212,9 @@ TEST(Lexer, MeasuresJoinedByTimesAreADimension) {
       {"roll 30cm x 100m, 500 rolls",
        {word("roll 30cm x 100m"), kSep, qty(500, Unit::Rolls)}},
       {"30 x 40 cm", {word("30 x 40 cm")}},
+      // A glued «m» counts in a dimension.
+      {"30m x 2m", {word("30m x 2m")}},
+      {"30cm x 100m", {word("30cm x 100m")}},
       {"30cm\u00D7100m", {word("30cm\u00D7100m")}},
       {"2 x 3 x 4 mm box", {word("2 x 3 x 4 mm box")}},
       // Without a length or an area the measures are counts.

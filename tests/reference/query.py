@@ -148,6 +148,9 @@ VIETNAMESE_UNIT_WORDS = {"đôi", "cái", "chiếc", "bộ", "cuộn", "tấm", 
 # Units of length and area: a run of measures joined by «x» with one of
 # these is a dimension of the product, not the quantity ordered.
 LENGTH_UNITS = {"mm", "cm", "meters", "m²", "yards"}
+# Unit keys that count only apart from their number: «80 m» is metres, «1m»
+# glued to it the product's length.
+SPACED_UNITS = {"m"}
 # Invisible characters that a text loses before it is read.
 INVISIBLE = "\ufeff\u200b\u2060"
 
@@ -378,7 +381,12 @@ def range_end_has_vietnamese_unit(after):
     return unit in VIETNAMESE_UNIT_WORDS
 
 
-def read_quantity(rest, far_end_of_vietnamese_range=False):
+def times_follows(after):
+    """Whether «x» or «×» begins after, white space aside."""
+    return after[skip_white_space(after, 0):][:1] in ("x", "×")
+
+
+def read_quantity(rest, far_end_of_vietnamese_range=False, in_dimension=False):
     """A quantity token at the start of rest, its length and whether its unit
     is a Vietnamese unit word, or None.
 
@@ -386,12 +394,16 @@ def read_quantity(rest, far_end_of_vietnamese_range=False):
     follow after white space; without one, the number must end at a boundary
     («3xl» and «10k» are not quantities). Dots group thousands before a
     Vietnamese unit word, and in a number without a unit that opens a range
-    whose far end has one, or ends a range whose near end has one."""
+    whose far end has one, or ends a range whose near end has one. A unit of
+    SPACED_UNITS glued to its number counts only in a dimension."""
     number = match_number(rest)
     if number is None or not number_value(number):
         return None
     at = skip_white_space(rest, len(number))
     unit = unit_at(rest, at)
+    if (unit in SPACED_UNITS and at == len(number) and not in_dimension
+            and not times_follows(rest[at + len(unit):])):
+        unit = None  # glued: the product's length, unless in a dimension
     if unit is not None:
         vietnamese_unit = unit in VIETNAMESE_UNIT_WORDS
         value = number_value(number, vietnamese_unit)
@@ -415,7 +427,7 @@ def dimension_length(rest, first):
         if rest[link:link + 1] not in ("x", "×"):
             break
         link = skip_white_space(rest, link + 1)
-        following = read_quantity(rest[link:])
+        following = read_quantity(rest[link:], in_dimension=True)
         if not following:
             break
         end = link + following[1]

@@ -379,6 +379,11 @@ bool times_at(std::string_view text, std::size_t pos) {
   return rest.starts_with('x') || rest.starts_with(kTimes);
 }
 
+// Where a word that reaches `from` at the start of `rest` ends: at white
+// space, a terminator or a ":" or ";" that ends it. ASCII bytes are looked up
+// in a table; only ":", ";" and other characters need a closer look.
+std::size_t word_end(std::string_view rest, std::size_t from);
+
 bool is_alphanumeric(char32_t c) {
   return textservices::is_alphabetic(c) || textservices::is_numeric(c);
 }
@@ -526,6 +531,24 @@ constexpr std::array<bool, 256> kMayEndWord = [] {
   }
   return table;
 }();
+
+std::size_t word_end(std::string_view rest, std::size_t from) {
+  std::size_t end = from;
+  for (;;) {
+    while (end < rest.size() && !kMayEndWord[static_cast<unsigned char>(rest[end])]) ++end;
+    if (end == rest.size()) return end;
+    const unsigned char c = static_cast<unsigned char>(rest[end]);
+    if (c < 0x80) {
+      if ((c == ':' || c == ';') && !is_closing_colon(rest.substr(end))) {
+        ++end;
+        continue;
+      }
+      return end;
+    }
+    if (white_space_at(rest, end) != 0) return end;
+    end += char_length(rest, end);
+  }
+}
 
 }  // namespace
 
@@ -939,6 +962,44 @@ template <std::size_t Row>
   }
 }
 
+[[gnu::always_inline]] inline bool Lexer::quantity_or_dimension(std::string_view rest) {
+  const std::optional<Quantity> qty = read_quantity(rest);
+  if (!qty) return false;
+  // A run of measures joined by «x» is a dimension of the product, not the
+  // quantity ordered: it stays in the product's words as written.
+  if (const std::optional<std::size_t> dimension = dimension_length(rest, *qty)) {
+    after_word_ = true;
+    emit_word(rest.substr(0, *dimension), *dimension);
+    return true;
+  }
+  size_context_ = false;
+  emit(TagView::qty(qty->value, qty->unit), qty->length);
+  if (qty->dot_thousands) thousands_qty_end_ = token_end_;
+  return true;
+}
+
+[[gnu::always_inline]] inline bool Lexer::range_or_label(unsigned char first,
+                                                         std::string_view rest) {
+  if (first == '-' && range_hyphen(rest)) {
+    emit_range_to(1);
+    return true;
+  }
+  if (first == 't') {
+    if (const std::optional<std::size_t> n = quantity_range_word(rest)) {
+      emit_range_to(*n);
+      return true;
+    }
+  }
+  // A label that numbers an item is no quantity («item 1: 200 pcs cap»).
+  if (first == 'i' || first == 'l' || first == 'n') {
+    if (const std::optional<std::size_t> n = item_label_length(rest)) {
+      pos_ += *n;
+      return true;
+    }
+  }
+  return false;
+}
+
 // The step is the body of the run loop: inlined there, so that a step costs
 // no call.
 [[gnu::always_inline]] inline void Lexer::step() {
@@ -980,39 +1041,11 @@ template <std::size_t Row>
         return;
       }
     }
-  } else if (number_here) {
-    if (auto qty = read_quantity(rest)) {
-      // A run of measures joined by «x» is a dimension of the product, not
-      // the quantity ordered: it stays in the product's words as written.
-      if (auto dimension = dimension_length(rest, *qty)) {
-        after_word_ = true;
-        emit_word(rest.substr(0, *dimension), *dimension);
-        return;
-      }
-      size_context_ = false;
-      emit(TagView::qty(qty->value, qty->unit), qty->length);
-      if (qty->dot_thousands) thousands_qty_end_ = token_end_;
-      return;
-    }
-  }
-
-  if (first == '-' && range_hyphen(rest)) {
-    emit_range_to(1);
+  } else if (number_here && quantity_or_dimension(rest)) {
     return;
   }
-  if (first == 't') {
-    if (const std::optional<std::size_t> n = quantity_range_word(rest)) {
-      emit_range_to(*n);
-      return;
-    }
-  }
-  // A label that numbers an item is no quantity («item 1: 200 pcs cap»).
-  if (first == 'i' || first == 'l' || first == 'n') {
-    if (const std::optional<std::size_t> n = item_label_length(rest)) {
-      pos_ += *n;
-      return;
-    }
-  }
+
+  if (range_or_label(first, rest)) return;
   if (first == '/' || first == ',') {
     size_context_ = false;
     emit(TagView::connector_of(ConnectorKind::Separator), 1);
@@ -1051,27 +1084,13 @@ template <std::size_t Row>
   }
   // A word: up to white space, a terminator or a ":" or ";" that ends it,
   // but at least one character (a terminator here becomes a word of its
-  // own). ASCII bytes are looked up in a table; only ":", ";" and other
-  // characters need a closer look.
-  // A number that is no quantity stays whole, as written («14.5%»).
+  // own). A number that is no quantity stays whole in it, as written
+  // («14.5%»).
   std::size_t end = 0;
   if (number_here) {
     if (const std::optional<std::size_t> n = number_length(rest, &number_memo_)) end = *n;
   }
-  for (;;) {
-    while (end < rest.size() && !kMayEndWord[static_cast<unsigned char>(rest[end])]) ++end;
-    if (end == rest.size()) break;
-    const unsigned char c = static_cast<unsigned char>(rest[end]);
-    if (c < 0x80) {
-      if ((c == ':' || c == ';') && !is_closing_colon(rest.substr(end))) {
-        ++end;
-        continue;
-      }
-      break;
-    }
-    if (white_space_at(rest, end) != 0) break;
-    end += char_length(rest, end);
-  }
+  end = word_end(rest, end);
   if (end == 0) end = 1;
   after_word_ = true;
   size_context_ = false;

@@ -143,6 +143,12 @@ class Lexer {
   // The length of a range word that joins two quantities only («500 to
   // 1000 pcs»): right after a quantity, before a number that reads as one.
   std::optional<std::size_t> quantity_range_word(std::string_view rest) const;
+  // Emits the quantity at `rest`, or the dimension that it begins, if one
+  // reads there; returns whether one did.
+  bool quantity_or_dimension(std::string_view rest);
+  // Emits a range connector («-», «to») or passes over an item label at
+  // `rest`, whose first byte is `first`; returns whether it did.
+  bool range_or_label(unsigned char first, std::string_view rest);
   // Emits the range connector "to" of `length` bytes, noting whether it
   // follows a quantity whose unit groups thousands with dots.
   void emit_range_to(std::size_t length);

@@ -209,8 +209,7 @@ TEST(Lexer, TheFarEndOfAVietnameseRangeGroupsThousandsToo) {
 
 TEST(Lexer, MeasuresJoinedByTimesAreADimension) {
   expect_tokens({
-      {"roll 30cm x 100m, 500 rolls",
-       {word("roll 30cm x 100m"), kSep, qty(500, Unit::Rolls)}},
+      {"roll 30cm x 100m, 500 rolls", {word("roll 30cm x 100m"), kSep, qty(500, Unit::Rolls)}},
       {"30 x 40 cm", {word("30 x 40 cm")}},
       // A glued «m» counts in a dimension.
       {"30m x 2m", {word("30m x 2m")}},

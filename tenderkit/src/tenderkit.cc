@@ -111,7 +111,8 @@ RfqTradeTerms parse_prepared_rfq(std::string_view unescaped, RfqItemSink& sink,
     // A request without a unit the normalizer takes reads its quantity from
     // its first group, which is then read even when no group is wanted.
     const bool quantity_from_group = whole_request && !n.qty;
-    const std::size_t wanted = quantity_from_group ? std::max<std::size_t>(max_groups, 1) : max_groups;
+    const std::size_t wanted =
+        quantity_from_group ? std::max<std::size_t>(max_groups, 1) : max_groups;
     if (wanted > 0) {
       FirstGroups groups(item.groups, wanted, joins_chunks);
       phrasekit::parse_query(n.text, groups);

@@ -356,7 +356,8 @@ RE_QTY_VI = Pattern(
 RE_VI_ORIGIN = Pattern(r"xuất\s+xứ\s+([^\s,;:.()0-9][^,;:.()0-9]*)")
 RE_EMPTY_PAREN = Pattern(r"\(\s*[,\s]*\)|\(\s*:\s*\)")
 RE_INLINE_SPEC = Pattern(
-    r"(?i),?\s*((?:" + NUMBER + r"-)?" + NUMBER + r"(?:\s*[xX×]\s*" + NUMBER + r")*\s*(?:mm\b|cm\b|m\b|oz\b|kg\b"
+    r"(?i),?\s*((?:" + NUMBER + r"-)?" + NUMBER + r"(?:\s*[xX×]\s*" + NUMBER
+    + r")*\s*(?:mm\b|cm\b|m\b|oz\b|kg\b"
     r"|ml\b|l\b|kw\b|mw\b|kva\b|v\b|ah\b|w\b|khz\b|hz\b|mhz\b|rpm\b|psi\b|mpa\b|bar\b"
     r"|inch(?:es)?\b))")
 

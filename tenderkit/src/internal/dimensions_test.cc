@@ -281,11 +281,11 @@ TEST(InlineSpecAt, HandMatcherGivesWhatThePatternGives) {
 
 TEST(InlineSpecAt, HandMatcherGivesWhatThePatternGivesOnRandomTexts) {
   constexpr std::string_view pieces[] = {
-      "7",  " 7",     "12", ",",      ".",      ",000", ".000",   " ",      ", ",     "x",
-      "X",  " x ",    "mm", "m",      "cm",     "inch", "es",     "kw",     "kva",    "hz",
-      "k",  "\u212A", "s",  "\u017F", "psi",    "a",    "_",      "\n",     "1.5",    "\u00D7",
-      "MM", "\u00E9", "é",  "\u00A0", "\u2013", "v",    "\u0663", "\u4E00", "\u0301", "ah",
-      "-",  "7-",
+      "7",      " 7",     "12",     ",",      ".",      ",000",   ".000",   " ",      ", ",
+      "x",      "X",      " x ",    "mm",     "m",      "cm",     "inch",   "es",     "kw",
+      "kva",    "hz",     "k",      "\u212A", "s",      "\u017F", "psi",    "a",      "_",
+      "\n",     "1.5",    "\u00D7", "MM",     "\u00E9", "é",      "\u00A0", "\u2013", "v",
+      "\u0663", "\u4E00", "\u0301", "ah",     "-",      "7-",
   };
   std::size_t unsure = 0;
   testing_support::for_random_texts(pieces, 14, [&](const std::string& text) {

@@ -63,6 +63,18 @@ std::optional<std::size_t> word_of(std::string_view rest, std::span<const std::s
   return best;
 }
 
+// What a byte may begin, as bits: a range hyphen, a range word between
+// quantities, an item label. Most tokens begin with none of them.
+enum : std::uint8_t { kMayHyphen = 1, kMayRangeWord = 2, kMayLabel = 4 };
+constexpr std::array<std::uint8_t, 256> kRangeOrLabelFirst = [] {
+  std::array<std::uint8_t, 256> table{};
+  table['-'] |= kMayHyphen;
+  for (std::string_view w : kQuantityRangeWords)
+    table[static_cast<unsigned char>(w[0])] |= kMayRangeWord;
+  for (std::string_view w : kItemLabelWords) table[static_cast<unsigned char>(w[0])] |= kMayLabel;
+  return table;
+}();
+
 // The units of a measure that makes a run of measures joined by «x» a
 // dimension rather than a count: lengths and areas.
 constexpr Unit kLengthUnits[] = {Unit::Mm, Unit::Cm, Unit::Meters, Unit::SqMeter, Unit::Yards};
@@ -373,6 +385,16 @@ inline std::size_t skip_white_space(std::string_view text, std::size_t pos) {
   return pos;
 }
 
+// Whether «x» or «×» may stand at `pos` of `text`, ASCII spaces before it
+// aside: a byte beyond ASCII may be white space, and only a closer look
+// (times_at) tells.
+[[gnu::always_inline]] inline bool times_may_follow(std::string_view text, std::size_t pos) {
+  while (pos < text.size() && text[pos] == ' ') ++pos;
+  if (pos == text.size()) return false;
+  const auto c = static_cast<unsigned char>(text[pos]);
+  return c == 'x' || c >= 0x80;
+}
+
 // Whether «x» or «×» stands at `pos` of `text`, white space before it aside.
 bool times_at(std::string_view text, std::size_t pos) {
   const std::string_view rest = text.substr(skip_white_space(text, pos));
@@ -382,7 +404,7 @@ bool times_at(std::string_view text, std::size_t pos) {
 // Where a word that reaches `from` at the start of `rest` ends: at white
 // space, a terminator or a ":" or ";" that ends it. ASCII bytes are looked up
 // in a table; only ":", ";" and other characters need a closer look.
-std::size_t word_end(std::string_view rest, std::size_t from);
+inline std::size_t word_end(std::string_view rest, std::size_t from);
 
 bool is_alphanumeric(char32_t c) {
   return textservices::is_alphabetic(c) || textservices::is_numeric(c);
@@ -532,7 +554,7 @@ constexpr std::array<bool, 256> kMayEndWord = [] {
   return table;
 }();
 
-std::size_t word_end(std::string_view rest, std::size_t from) {
+[[gnu::always_inline]] inline std::size_t word_end(std::string_view rest, std::size_t from) {
   std::size_t end = from;
   for (;;) {
     while (end < rest.size() && !kMayEndWord[static_cast<unsigned char>(rest[end])]) ++end;
@@ -967,10 +989,12 @@ template <std::size_t Row>
   if (!qty) return false;
   // A run of measures joined by «x» is a dimension of the product, not the
   // quantity ordered: it stays in the product's words as written.
-  if (const std::optional<std::size_t> dimension = dimension_length(rest, *qty)) {
-    after_word_ = true;
-    emit_word(rest.substr(0, *dimension), *dimension);
-    return true;
+  if (times_may_follow(rest, qty->length)) {
+    if (const std::optional<std::size_t> dimension = dimension_length(rest, *qty)) {
+      after_word_ = true;
+      emit_word(rest.substr(0, *dimension), *dimension);
+      return true;
+    }
   }
   size_context_ = false;
   emit(TagView::qty(qty->value, qty->unit), qty->length);
@@ -980,18 +1004,20 @@ template <std::size_t Row>
 
 [[gnu::always_inline]] inline bool Lexer::range_or_label(unsigned char first,
                                                          std::string_view rest) {
-  if (first == '-' && range_hyphen(rest)) {
+  const std::uint8_t may = kRangeOrLabelFirst[first];
+  if (may == 0) return false;
+  if ((may & kMayHyphen) != 0 && range_hyphen(rest)) {
     emit_range_to(1);
     return true;
   }
-  if (first == 't') {
+  if ((may & kMayRangeWord) != 0 && holding_ && held_.is(Tag::Kind::Qty)) {
     if (const std::optional<std::size_t> n = quantity_range_word(rest)) {
       emit_range_to(*n);
       return true;
     }
   }
   // A label that numbers an item is no quantity («item 1: 200 pcs cap»).
-  if (first == 'i' || first == 'l' || first == 'n') {
+  if ((may & kMayLabel) != 0 && !(holding_ && held_.is(Tag::Kind::Word))) {
     if (const std::optional<std::size_t> n = item_label_length(rest)) {
       pos_ += *n;
       return true;

@@ -96,7 +96,7 @@ CONTAINERS_AND_THOUSANDS = [
     ("1. Rice, 2 x 20ft FCL", {"qty": 2.0, "uom": "FCL", "chunks": "rice"}, {"qty": None}),
     ("1. Cashew 3 x 40HQ", {"qty": 3.0, "uom": "FCL", "chunks": "cashew"}, {"qty": None}),
     # A dimension is no container count: a length must come with a mark or a word.
-    ("2 x 20 cm box", {"qty": 2.0, "uom": None}, None),
+    ("2 x 20 cm box", {"qty": None, "uom": None, "chunks": "2 x 20 cm box"}, None),
     ("1k units router", {"qty": 1000.0, "uom": "pcs", "chunks": "router"}, {"uom": None}),
     ("10k pcs screws", {"qty": 10000.0, "uom": "pcs", "chunks": "screws"}, {"qty": None}),
     ("2.5k pcs bolts", {"qty": 2500.0, "uom": "pcs", "chunks": "bolts"}, {"qty": None}),

@@ -343,9 +343,15 @@ RE_MARKDOWN_BOLD = Pattern(r"\*{1,3}([^*]+)\*{1,3}")
 RE_PRODUCT_MARKER = Pattern(r"(?i)^\s*product\s*:\s*")
 RE_SPEC_MARKER = Pattern(r"(?i),?\s*spec\s*:\s*")
 RE_QTY_NA = Pattern(r"(?i),?\s*qty\s*:\s*(?:n/a|nil|tbd|na)(?:\s+\w+)?")
+# A price's currency: a code, or a sign of the dong («VNĐ», «₫», a lone «đ»).
+PRICE_CURRENCY = r"USD|EUR|GBP|CNY|JPY|VND|SGD|VNĐ|₫|đ(?!\w)"
+# An amount with its thousands grouped by single spaces or no-break spaces,
+# where a currency or no word follows it.
+SPACED_AMOUNT = (r"\d{1,3}(?:" "[ \u00a0]" r"\d{3})+(?:[.,]\d{1,2})?(?![.,]?\d)"
+                 r"(?:(?=\s*(?:" + PRICE_CURRENCY + r"))|(?!\s*\w))")
 RE_PRICE = Pattern(
-    r"(?i)[,(]?\s*(?:target\s*[:=]?\s*|giá\s+mục\s+tiêu\s*|@\s*)(" + NUMBER + r")"
-    r"\s*(USD|EUR|GBP|CNY|JPY|VND|SGD)?\s*(?:/[^\s,).]+)?\s*[.)]?")
+    r"(?i)[,(]?\s*(?:target\s*[:=]?\s*|giá\s+mục\s+tiêu\s*|@\s*)(" + SPACED_AMOUNT
+    + "|" + NUMBER + r")\s*(" + PRICE_CURRENCY + r")?\s*(?:/[^\s,).]+)?\s*[.)]?")
 RE_QTY = Pattern(
     r"(?i),?\s*(" + NUMBER + r")\s*(tons?|kg|kilograms?|pcs|pieces?|sets?|cartons?|drums?"
     r"|reels?|pallets?|meters?|yards?|liters?|litres?|box|boxes|hundreds?|thousands?|rolls?"
@@ -497,17 +503,45 @@ def segment(text):
 # Trade terms
 # --------------------------------------------------------------------------
 
+def _first_dong_sign(text):
+    """Where the first sign of the dong begins: «₫»; or «đ»/«Đ» that no
+    letter or digit follows, either after «vn» in any case as a word of its
+    own, or right after a digit with at most one space or no-break space
+    between. None when there is none."""
+    def alnum_at(i):
+        return 0 <= i < len(text) and is_alphabetic_or_numeric(text[i])
+    for i, ch in enumerate(text):
+        if ch == "₫":
+            return i
+        if ch not in "đĐ" or alnum_at(i + 1):
+            continue
+        if i >= 2 and text[i - 2:i].lower() == "vn":
+            if not alnum_at(i - 3):
+                return i - 2
+            continue
+        j = i - 1 if i > 0 and text[i - 1] in " \u00a0" else i
+        if j > 0 and text[j - 1] in "0123456789":
+            return i
+    return None
+
+
 def extract_trade_terms(text):
     terms = {"currency": None, "incoterm": None, "destination": None, "lead_time": None,
              "payment": None}
     payment = RE_PAYMENT.search(text)
+    currency_at = len(text)
     for m in RE_CURRENCY.iterate(text):
         # In the payment terms «CAD» is cash against documents, a way to pay.
         if (m.group(0) == "CAD" and payment is not None
                 and payment.start(1) <= m.start() and m.end() <= payment.end(1)):
             continue
         terms["currency"] = m.group(0)
+        currency_at = m.start()
         break
+    # A sign of the dong before the first code names the currency as its code.
+    dong = _first_dong_sign(text)
+    if dong is not None and dong < currency_at:
+        terms["currency"] = "VND"
     city = None
     m = RE_INCOTERM_CITY.search(text)
     if m:
@@ -575,7 +609,10 @@ def _take_price(item, work):
     if not m:
         return
     currency = m.group(2).upper() if m.group(2) is not None else None
-    item["price"] = read_number(m.group(1), dot_thousands=currency == "VND")
+    if currency in ("VNĐ", "₫", "Đ"):
+        currency = "VND"
+    amount = m.group(1).replace(" ", "").replace("\u00a0", "")
+    item["price"] = read_number(amount, dot_thousands=currency == "VND")
     item["currency"] = currency
     # The phrase goes without the white space that ends it, so that the words
     # on either side of it do not run together.

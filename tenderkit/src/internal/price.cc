@@ -20,9 +20,21 @@ using textservices::LazyRegex;
 using textservices::Match;
 
 #define PRICE_CURRENCIES "USD|EUR|GBP|CNY|JPY|VND|SGD"
-#define PRICE_PATTERN                                                                 \
-  R"((?i)[,(]?\s*(?:)" BIDSIFT_PRICE_MARKERS R"()()" BIDSIFT_NUMBER_PATTERN R"()\s*)" \
-  R"(()" PRICE_CURRENCIES R"()?\s*(?:/[^\s,).]+)?\s*[.)]?)"
+// The signs of the dong besides its code: «VNĐ» (any case), «₫», and a
+// lone «đ» that no letter or digit follows. Each reads as VND.
+#define DONG_SIGNS R"(VNĐ|₫|đ(?!\w))"
+#define PRICE_CURRENCY_GROUP "(?:" PRICE_CURRENCIES "|" DONG_SIGNS ")"
+// An amount whose thousands are grouped by single spaces or no-break
+// spaces («450 000», «1 029,00»): one to three digits, groups of exactly
+// three, at most two decimals. It counts only where a currency or no word
+// follows it, so that «@ 5 100 pcs» keeps its quantity.
+#define SPACED_AMOUNT                                                      \
+  R"(\d{1,3}(?:[ \x{A0}]\d{3})++(?:[.,]\d{1,2})?+(?![.,]?\d))"          \
+  R"((?:(?=\s*)" PRICE_CURRENCY_GROUP R"()|(?!\s*\w)))"
+#define PRICE_PATTERN                                                             \
+  R"((?i)[,(]?\s*(?:)" BIDSIFT_PRICE_MARKERS R"()()" SPACED_AMOUNT                \
+  R"(|)" BIDSIFT_NUMBER_PATTERN R"()\s*()" PRICE_CURRENCIES "|" DONG_SIGNS R"()?)" \
+  R"(\s*(?:/[^\s,).]+)?\s*[.)]?)"
 // Group 1 the amount, group 2 the currency code. The anchored form is tried
 // only where a match can begin (see find_price).
 constinit LazyRegex RE_PRICE{PRICE_PATTERN};
@@ -87,8 +99,111 @@ std::size_t vi_marker_end(std::string_view w, std::size_t pos) {
   return at == npos ? npos : skip_spaces(w, at);
 }
 
+// Whether a currency of the price pattern stands at `at`: a code of seven
+// or a sign of the dong. Its span goes into `*code`.
+Verdict currency_at(std::string_view w, std::size_t at, textservices::Span* code) {
+  const std::size_t n = w.size();
+  if (at >= n) return Verdict::kNoMatch;
+  if (CODE_FIRST[static_cast<unsigned char>(w[at])]) {
+    for (const auto& lower : LOWER_CODES) {
+      const std::size_t e = caseless_word_end(w, at, std::string_view(lower.data(), 3));
+      if (e != npos) {
+        *code = {at, e};
+        return Verdict::kMatch;
+      }
+    }
+  }
+  const auto dong_letter_end = [&](std::size_t p) {  // «đ» or «Đ»
+    const std::string_view a = w.substr(std::min(p, n), 2);
+    return a == "\xC4\x91" || a == "\xC4\x90" ? p + 2 : npos;
+  };
+  if (const std::size_t v = caseless_word_end(w, at, "vn"); v != npos) {
+    if (const std::size_t e = dong_letter_end(v); e != npos) {
+      *code = {at, e};
+      return Verdict::kMatch;
+    }
+  }
+  if (w.substr(at, 3) == "\xE2\x82\xAB") {  // «₫»
+    *code = {at, at + 3};
+    return Verdict::kMatch;
+  }
+  if (const std::size_t e = dong_letter_end(at); e != npos) {
+    const Tri word = word_at(w, e);
+    if (word == Tri::kMaybe) return Verdict::kUnsure;
+    if (word == Tri::kNo) {
+      *code = {at, e};
+      return Verdict::kMatch;
+    }
+  }
+  return Verdict::kNoMatch;
+}
+
+// Where the space-grouped amount (SPACED_AMOUNT) that begins at `p` ends,
+// in `*end`. Its runs are possessive and its leading digits cannot give
+// back (a shorter run stands before a digit, not a space), so it has at
+// most one reading.
+Verdict spaced_amount_at(std::string_view w, std::size_t p, std::size_t* end) {
+  const auto digits = [&](std::size_t at, std::size_t count) {  // exactly `count` \d
+    for (std::size_t k = 0; k < count; ++k) {
+      const Tri t = digit_at(w, at + k);
+      if (t != Tri::kYes) return t;
+    }
+    return Tri::kYes;
+  };
+  std::size_t e = p;
+  while (e < p + 4) {
+    const Tri t = digit_at(w, e);
+    if (t == Tri::kMaybe) return Verdict::kUnsure;
+    if (t == Tri::kNo) break;
+    ++e;
+  }
+  if (e == p || e == p + 4) return Verdict::kNoMatch;
+  std::size_t groups = 0;
+  for (;;) {
+    std::size_t gap = 0;
+    if (e < w.size() && w[e] == ' ') gap = 1;
+    if (w.substr(e, 2) == "\xC2\xA0") gap = 2;
+    if (gap == 0) break;
+    const Tri t = digits(e + gap, 3);
+    if (t == Tri::kMaybe) return Verdict::kUnsure;
+    if (t == Tri::kNo) break;
+    e += gap + 3;
+    ++groups;
+  }
+  if (groups == 0) return Verdict::kNoMatch;
+  if (e < w.size() && (w[e] == '.' || w[e] == ',')) {
+    const Tri first = digit_at(w, e + 1);
+    if (first == Tri::kMaybe) return Verdict::kUnsure;
+    if (first == Tri::kYes) {
+      const Tri second = digit_at(w, e + 2);
+      if (second == Tri::kMaybe) return Verdict::kUnsure;
+      e += second == Tri::kYes ? 3 : 2;
+    }
+  }
+  // (?![.,]?\d)
+  const std::size_t after = e < w.size() && (w[e] == '.' || w[e] == ',') ? e + 1 : e;
+  for (std::size_t at : {e, after}) {
+    const Tri t = digit_at(w, at);
+    if (t == Tri::kMaybe) return Verdict::kUnsure;
+    if (t == Tri::kYes) return Verdict::kNoMatch;
+  }
+  // A currency or no word after it.
+  const std::size_t next = skip_spaces(w, e);
+  textservices::Span code;
+  const Verdict currency = currency_at(w, next, &code);
+  if (currency != Verdict::kNoMatch) {
+    *end = e;
+    return currency;
+  }
+  const Tri word = word_at(w, next);
+  if (word == Tri::kMaybe) return Verdict::kUnsure;
+  if (word == Tri::kYes) return Verdict::kNoMatch;
+  *end = e;
+  return Verdict::kMatch;
+}
+
 // The price pattern anchored at `start`, by hand. Everything after the
-// amount is optional, so the number's first reading is the match.
+// amount is optional, so the amount's first reading is the match.
 Verdict price_at(std::string_view w, std::size_t start, Hit* m) {
   const std::size_t n = w.size();
   std::size_t pos = start;
@@ -105,18 +220,12 @@ Verdict price_at(std::string_view w, std::size_t start, Hit* m) {
     return Verdict::kNoMatch;
   }
   const std::size_t p = pos;
-  return each_number_end(w, p, [&](std::size_t number_end) {
+  const auto rest = [&](std::size_t number_end) {
     std::size_t at = skip_spaces(w, number_end);
     textservices::Span code;
-    for (const auto& lower : LOWER_CODES) {
-      if (at >= n || !CODE_FIRST[static_cast<unsigned char>(w[at])]) break;
-      const std::size_t e = caseless_word_end(w, at, std::string_view(lower.data(), 3));
-      if (e != npos) {
-        code = {at, e};
-        at = skip_spaces(w, e);
-        break;
-      }
-    }
+    const Verdict currency = currency_at(w, at, &code);
+    if (currency == Verdict::kUnsure) return Verdict::kUnsure;
+    if (currency == Verdict::kMatch) at = skip_spaces(w, code.end);
     // "/" and what follows up to white space, ",", ")" or ".".
     if (at < n && w[at] == '/') {
       std::size_t e = at + 1;
@@ -137,16 +246,39 @@ Verdict price_at(std::string_view w, std::size_t start, Hit* m) {
     if (at < n && (w[at] == '.' || w[at] == ')')) ++at;
     *m = Hit({start, at}, {p, number_end}, code);
     return Verdict::kMatch;
-  });
+  };
+  std::size_t spaced_end = 0;
+  const Verdict spaced = spaced_amount_at(w, p, &spaced_end);
+  if (spaced == Verdict::kUnsure) return Verdict::kUnsure;
+  if (spaced == Verdict::kMatch) return rest(spaced_end);
+  return each_number_end(w, p, rest);
 }
 
 // A currency code as matched, upper-cased; ASCII directly, anything else
 // (U+017F LONG S for "S") by the full mapping.
+// A sign of the dong holds «đ» or «Đ» (lead byte C4), or is «₫».
 std::string upper_code(std::string_view code) {
+  if (code.find('\xC4') != std::string_view::npos || code == "\xE2\x82\xAB") return "VND";
   std::string out(code);
   for (char& c : out) {
     if (static_cast<unsigned char>(c) >= 0x80) return textservices::to_upper(code);
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - ('a' - 'A'));
+  }
+  return out;
+}
+
+// An amount without the spaces and no-break spaces that group its
+// thousands: «450 000» reads as «450000».
+std::string without_group_spaces(std::string_view amount) {
+  std::string out;
+  out.reserve(amount.size());
+  for (std::size_t i = 0; i < amount.size(); ++i) {
+    if (amount[i] == ' ') continue;
+    if (amount.substr(i, 2) == "\xC2\xA0") {
+      ++i;
+      continue;
+    }
+    out += amount[i];
   }
   return out;
 }
@@ -188,7 +320,7 @@ void take_price(std::string* w, NormalizedItem* item, std::size_t from) {
   if (m->has(2)) item->currency = upper_code(m->str(*w, 2));
   // Dots group thousands in dong amounts: «50.000 VND» is fifty thousand.
   DotGroups dots = item->currency == "VND" ? DotGroups::Thousands : DotGroups::Decimal;
-  item->price = textservices::read_number(m->str(*w, 1), dots);
+  item->price = textservices::read_number(without_group_spaces(m->str(*w, 1)), dots);
   // The white space that ends the phrase stays, so that the words on either
   // side do not run together: «200 pcs, target 3 USD\nPayment terms» keeps
   // its line break and with it the quantity «200 pcs».

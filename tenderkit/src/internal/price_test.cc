@@ -60,6 +60,21 @@ TEST(Normalize, TakesTheTargetPrice) {
       {"target 1.200 VND", {.price = 1200, .currency = "VND"}},
       {"Rice, target 50.000", {.text = "Rice", .price = 50}},
       {"Rice, target 50.000 USD", {.text = "Rice", .price = 50, .currency = "USD"}},
+      // The signs of the dong read as its code, dots and all.
+      {"Tea, target 200.000 \u0111", {.text = "Tea", .price = 200000, .currency = "VND"}},
+      {"Tea, target 200.000\u0111/kg", {.text = "Tea", .price = 200000, .currency = "VND"}},
+      {"Tea, target 1.200.000\u20AB", {.text = "Tea", .price = 1200000, .currency = "VND"}},
+      {"Tea, target 50.000 VN\u0110", {.text = "Tea", .price = 50000, .currency = "VND"}},
+      {"Tea, target 50.000 vn\u0111", {.text = "Tea", .price = 50000, .currency = "VND"}},
+      // A «đ» that begins a word is no sign: «đôi» is a pair.
+      {"Socks target 5 \u0111\u00F4i", {.text = "Socks \u0111\u00F4i", .price = 5}},
+      // Thousands grouped by spaces, before a currency or no word.
+      {"Tea, target 450 000 VND", {.text = "Tea", .price = 450000, .currency = "VND"}},
+      {"Tea, target 450\u00A0000", {.text = "Tea", .price = 450000}},
+      {"Tea, target 1 029,00 \u20AC", {.text = "Tea \u20AC", .price = 1029}},
+      {"Tea, target 12 500 000 \u0111", {.text = "Tea", .price = 12500000, .currency = "VND"}},
+      // Before a word the groups are numbers of their own.
+      {"Tea, target 5 100 pcs", {.text = "100 pcs Tea", .qty = 100, .uom = "pcs", .price = 5}},
       // Digits other than ASCII read as nothing; the phrase goes all the same.
       {"Cap target \u0663 USD", {.text = "Cap", .currency = "USD"}},
       // The white space after the phrase stays: the words around it, and a
@@ -105,6 +120,10 @@ TEST(Price, ScanGivesWhatThePatternGives) {
       "target\u00A0=4",
       "tar get 5, @ 6",
       "Cap target 3 U\u017FD",
+      "Tea, target 450 000 VND",
+      "Tea target 1 029,00 \u20AC",
+      "Tea target 5 100 pcs",
+      "Tea target 200.000 \u0111",
   };
   for (std::string_view w : cases) expect_same_price(w);
 }
@@ -115,6 +134,7 @@ TEST(Price, ScanGivesWhatThePatternGivesOnRandomTexts) {
       "@",      ":",      "=",      " ",    "  ",  ",",      "(",     ")",
       "7",      "1,250",  ".5",     ".000", "usd", "VND",    "/pc",   "/",
       ".",      "\u00A0", "\u017F", "a",    "\n",  "\u00E1", "t",
+      " 000",   "\u0111", "\u20AB",
   };
   testing_support::for_random_texts(pieces, 14, expect_same_price);
 }

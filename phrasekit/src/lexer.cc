@@ -482,6 +482,28 @@ constexpr std::array<bool, 256> kMayEndWord = [] {
   return table;
 }();
 
+// Where the word that runs on from `from` ends: at white space, a
+// terminator or a ":" or ";" that ends it. ASCII bytes are looked up in a
+// table; only ":", ";" and other characters need a closer look.
+std::size_t word_end(std::string_view rest, std::size_t from) {
+  std::size_t end = from;
+  for (;;) {
+    while (end < rest.size() && !kMayEndWord[static_cast<unsigned char>(rest[end])]) ++end;
+    if (end == rest.size()) break;
+    const unsigned char c = static_cast<unsigned char>(rest[end]);
+    if (c < 0x80) {
+      if ((c == ':' || c == ';') && !is_closing_colon(rest.substr(end))) {
+        ++end;
+        continue;
+      }
+      break;
+    }
+    if (white_space_at(rest, end) != 0) break;
+    end += char_length(rest, end);
+  }
+  return end;
+}
+
 }  // namespace
 
 bool is_vietnamese_letter(char32_t c) {
@@ -841,6 +863,17 @@ template <std::size_t Row>
   // (A text without numeric characters beyond ASCII has no number that
   // starts beyond ASCII.)
   const bool number_here = first < 0x80 ? may_start_number(first) : numeric_beyond_ascii_;
+  // An inch size such as «1/2», «3/4"» or «1-1/2» is no quantity and no
+  // range: it is a word, with whatever runs on from it («3/4"»), in any
+  // context.
+  if (first <= '9' && first >= '0') {
+    if (const std::size_t fraction = textservices::fraction_length(rest)) {
+      after_word_ = true;
+      const std::size_t end = word_end(rest, fraction);
+      emit_word(rest.substr(0, end), end);
+      return;
+    }
+  }
   if (size_context_) {
     if (auto size = map_value(o.size_map, hits[Cascade::SizeMap])) {
       emit(TagView::with_constant(Kind::Size, size->first), size->second);
@@ -901,23 +934,8 @@ template <std::size_t Row>
   }
   // A word: up to white space, a terminator or a ":" or ";" that ends it,
   // but at least one character (a terminator here becomes a word of its
-  // own). ASCII bytes are looked up in a table; only ":", ";" and other
-  // characters need a closer look.
-  std::size_t end = 0;
-  for (;;) {
-    while (end < rest.size() && !kMayEndWord[static_cast<unsigned char>(rest[end])]) ++end;
-    if (end == rest.size()) break;
-    const unsigned char c = static_cast<unsigned char>(rest[end]);
-    if (c < 0x80) {
-      if ((c == ':' || c == ';') && !is_closing_colon(rest.substr(end))) {
-        ++end;
-        continue;
-      }
-      break;
-    }
-    if (white_space_at(rest, end) != 0) break;
-    end += char_length(rest, end);
-  }
+  // own).
+  std::size_t end = word_end(rest, 0);
   if (end == 0) end = 1;
   after_word_ = true;
   size_context_ = false;

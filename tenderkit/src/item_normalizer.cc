@@ -54,6 +54,7 @@ void normalize(std::string_view item_text, NormalizeBuffers* buffers, Normalized
   internal::take_quantity(&t, item);
   internal::take_origin(&t, item);
   internal::drop_empty_parens(&t);
+  internal::take_fraction_dims(&t, item);
   std::string rest = internal::take_dims(&t, item);
   internal::item_text(item->qty, item->uom, rest, &item->text);
   buffers->w = std::move(rest);

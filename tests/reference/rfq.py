@@ -737,6 +737,58 @@ def _take_en_origin(item, work):
     return False
 
 
+def _word_char_at(text, i):
+    return 0 <= i < len(text) and (text[i] == "_" or is_alphabetic_or_numeric(text[i]))
+
+
+def _take_fraction_dims(item, work):
+    """Inch sizes written as fractions before «inch» or «inches» go into the
+    dims, left to right, before the other dimensions: «1/2 inch», «1-1/2
+    inches». A fraction counts where no letter or digit stands before it
+    and none follows the unit."""
+    l_text = work.lower()
+    spans = []
+    floor = 0
+    slash = l_text.find("/")
+    while slash != -1:
+        numerator = slash
+        while numerator > floor and l_text[numerator - 1] in "0123456789":
+            numerator -= 1
+        starts = []
+        if numerator >= floor + 2 and l_text[numerator - 1] in "- ":
+            whole = numerator - 1
+            while whole > floor and l_text[whole - 1] in "0123456789":
+                whole -= 1
+            if whole < numerator - 1:
+                starts.append(whole)
+        starts.append(numerator)
+        found = None
+        if numerator < slash:
+            for start in starts:
+                length = query_model.fraction_length(l_text[start:])
+                if length and start + length > slash and not _word_char_at(l_text, start - 1):
+                    found = (start, start + length)
+                    break
+        end = None
+        if found:
+            unit = found[1]
+            while unit < len(l_text) and l_text[unit] in WHITE_SPACE:
+                unit += 1
+            for word in ("inches", "inch"):
+                if l_text.startswith(word, unit) and not _word_char_at(l_text, unit + len(word)):
+                    end = unit + len(word)
+                    break
+        if end is not None:
+            item["dims"].append(l_text[found[0]:end])
+            spans.append((found[0], end))
+            floor = end
+            slash = l_text.find("/", end)
+        else:
+            slash = l_text.find("/", slash + 1)
+    for start, end in reversed(spans):
+        work.cut_l(start, end)
+
+
 def normalize(item_text):
     """One RFQ line item: quantity and unit, target price and currency,
     origin and inline dimensions taken out, the rest re-composed."""
@@ -756,6 +808,7 @@ def normalize(item_text):
     _take_vi_origin(item, work) or _take_vi_paren_origin(item, work) or _take_en_origin(item, work)
     work.w = RE_EMPTY_PAREN.replace(work.w, "")
 
+    _take_fraction_dims(item, work)
     while True:
         l_text = work.lower()
         m = RE_INLINE_SPEC.search(l_text)

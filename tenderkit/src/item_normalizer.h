@@ -26,6 +26,7 @@
 #include <string_view>
 #include <vector>
 
+#include "phrasekit/src/reading.h"
 #include "textservices/text_list.h"
 
 namespace tenderkit {
@@ -38,6 +39,9 @@ struct NormalizedItem {
   std::optional<std::string> currency;
   std::optional<std::string> origin;
   textservices::TextList dims;  // lower-case, in text order
+  // The currency was a bare "$" (extended reading): USD unless the
+  // document names another dollar.
+  bool bare_dollar = false;
   bool operator==(const NormalizedItem&) const = default;
 };
 
@@ -55,7 +59,10 @@ struct NormalizeBuffers {
 
 // normalize(item_text) written over `*item`, whose text buffer is reused,
 // with the working texts in `*buffers`.
-void normalize(std::string_view item_text, NormalizeBuffers* buffers, NormalizedItem* item);
+// `options` selects the reading: the extended one reads prices as shops
+// and buyers write them (internal/price.h).
+void normalize(std::string_view item_text, NormalizeBuffers* buffers, NormalizedItem* item,
+               phrasekit::ParseOptions options = {});
 
 // `text` with its first character upper-cased by the full mapping (which
 // may give several characters); the rest unchanged.

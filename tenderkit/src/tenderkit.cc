@@ -1,5 +1,7 @@
 #include "tenderkit/src/tenderkit.h"
 
+#include <algorithm>
+#include <iterator>
 #include <utility>
 
 #include "phrasekit/src/phrasekit.h"
@@ -68,6 +70,14 @@ class FirstGroups final : public phrasekit::GroupSink {
   bool joins_chunks_;
 };
 
+// The dollars other than the US one among the document currencies: a
+// bare "$" in an item of such a document is that dollar.
+constexpr std::string_view kOtherDollars[] = {"SGD", "AUD", "CAD"};
+
+bool is_other_dollar(const std::optional<std::string>& currency) {
+  return currency && std::ranges::find(kOtherDollars, *currency) != std::end(kOtherDollars);
+}
+
 }  // namespace
 
 RfqTradeTerms parse_rfq(std::string_view document, RfqItemSink& sink, std::size_t max_groups,
@@ -94,7 +104,7 @@ RfqTradeTerms parse_prepared_rfq(std::string_view unescaped, RfqItemSink& sink,
   NormalizeBuffers buffers;
   RfqItem item;
   segment(unescaped, [&](std::string_view item_text) {
-    normalize(item_text, &buffers, &n);
+    normalize(item_text, &buffers, &n, options);
     item.index = ++counter;
     item.groups.clear();
     if (max_groups > 0) {
@@ -106,6 +116,8 @@ RfqTradeTerms parse_prepared_rfq(std::string_view unescaped, RfqItemSink& sink,
     item.dims.swap(n.dims);
     item.uom = std::move(n.uom);
     item.currency = n.currency ? std::move(n.currency) : trade_terms.currency;
+    // A bare "$" is the document's own dollar where it names one.
+    if (n.bare_dollar && is_other_dollar(trade_terms.currency)) item.currency = trade_terms.currency;
     item.origin = std::move(n.origin);
     sink.take(std::move(item));
   });

@@ -40,6 +40,45 @@ using textservices::Match;
 constinit LazyRegex RE_PRICE{PRICE_PATTERN};
 constinit LazyRegex RE_PRICE_AT{BIDSIFT_AT_OFFSET(PRICE_PATTERN)};
 
+// The extended reading's price phrase. Currencies stand before or after
+// the amount, as signs or codes: «$24.95», «US$ 12», «USD 14.99», «€ 53,20»,
+// «53,20 €», «£9.99», «¥1,200», «1.200.000₫». Markers are those buyers
+// write: «target price», «unit price», «price:», «đơn giá», «giá», «@», and
+// «at» before a priced amount. A phrase is a marker and an amount, or an
+// amount with a currency on either side; an amount begins no word or
+// number. Group 1 the currency before the amount, group 2 the amount,
+// group 3 the currency after it (a phrase uses at most one of 1 and 3
+// where both are given: the one before wins).
+#define EXTENDED_CODES R"((?:USD|EUR|GBP|CNY|JPY|VND|SGD|VNĐ)(?!\w))"
+#define EXTENDED_SIGNS R"(US\$|\$|€|£|¥|₫)"
+#define EXTENDED_BEFORE "(?:" EXTENDED_SIGNS "|" EXTENDED_CODES ")"
+#define EXTENDED_AFTER "(?:" EXTENDED_SIGNS "|" EXTENDED_CODES R"(|đ(?!\w)))"
+#define EXTENDED_MARKERS                                                           \
+  R"((?:\b(?:target\s+price|unit\s+price|price|target|đơn\s+giá|giá\s+mục\s+tiêu|giá)\b)" \
+  R"(|@)\s*[:=]?\s*)"
+#define EXTENDED_AMOUNT                                                           \
+  R"((?<![\w.,])(?:\d{1,3}(?:[ \x{A0}]\d{3})++(?:[.,]\d{1,2})?+(?![.,]?\d))"     \
+  R"((?:(?=\s*)" EXTENDED_AFTER R"()|(?!\s*\w))|)" BIDSIFT_NUMBER_PATTERN R"())"
+#define EXTENDED_PRICE_PATTERN                                                     \
+  R"((?i)[,(]?\s*(?|)" EXTENDED_MARKERS R"((?:()" EXTENDED_BEFORE R"()\s*)?()"        \
+  EXTENDED_AMOUNT R"()(?:\s*()" EXTENDED_AFTER R"())?)"                            \
+  R"(|(?:\bat\s+)?()" EXTENDED_BEFORE R"()\s*()" EXTENDED_AMOUNT R"()(?:\s*()"      \
+  EXTENDED_AFTER R"())?)"                                                          \
+  R"(|(?:\bat\s+)?()()" EXTENDED_AMOUNT R"()\s*()" EXTENDED_AFTER R"()))"           \
+  R"(\s*(?:/\s*[^\s,).]+)?\s*[.)]?)"
+constinit LazyRegex RE_EXTENDED_PRICE{EXTENDED_PRICE_PATTERN};
+
+// The codes that the signs stand for. A bare "$" is the US dollar unless
+// the document names another dollar (see tenderkit.cc).
+struct SignCode {
+  std::string_view sign;  // lower case
+  std::string_view code;
+};
+constexpr SignCode SIGN_CODES[] = {
+    {"us$", "USD"}, {"$", "USD"}, {"\xE2\x82\xAC", "EUR"}, {"\xC2\xA3", "GBP"},
+    {"\xC2\xA5", "JPY"}, {"\xE2\x82\xAB", "VND"},
+};
+
 // Whether a price marker stands at `pos`: «target» or «giá» in any letter
 // case, or "@".
 bool price_marker_at(std::string_view w, std::size_t pos) {
@@ -312,6 +351,27 @@ Verdict price_phrase_at(std::string_view w, std::size_t start, Hit* m) {
 }
 std::optional<Match> price_phrase_at_plain(std::string_view w, std::size_t start) {
   return RE_PRICE_AT->find(w, start);
+}
+
+void take_price_extended(std::string* w, NormalizedItem* item) {
+  // Every phrase holds a digit: a text without one has none.
+  if (w->find_first_of("0123456789") == std::string::npos) return;
+  const std::optional<Match> m = RE_EXTENDED_PRICE->find(*w);
+  if (!m) return;
+  const auto given = [&](std::size_t g) { return m->has(g) && m->group(g).end > m->group(g).begin; };
+  if (given(1) || given(3)) {
+    const std::string_view raw = m->str(*w, given(1) ? 1 : 3);
+    item->currency = upper_code(raw);
+    const std::string lower = textservices::to_lower(raw);
+    for (const SignCode& s : SIGN_CODES) {
+      if (lower == s.sign) item->currency = std::string(s.code);
+    }
+    item->bare_dollar = lower == "$";
+  }
+  DotGroups dots = item->currency == "VND" ? DotGroups::Thousands : DotGroups::Decimal;
+  item->price = textservices::read_number(without_group_spaces(m->str(*w, 2)), dots);
+  std::string_view phrase = m->str(*w);
+  w->erase(m->whole().begin, back_over_spaces(phrase, phrase.size(), 0));
 }
 
 void take_price(std::string* w, NormalizedItem* item, std::size_t from) {

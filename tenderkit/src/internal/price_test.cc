@@ -95,6 +95,53 @@ TEST(Normalize, TakesTheTargetPrice) {
   });
 }
 
+// The extended reading's price step: signs and codes on either side, the
+// markers buyers write, the unit after the slash taken with the price.
+TEST(PriceExtended, TakesThePhrasesShopsAndBuyersWrite) {
+  struct Case {
+    const char* in;
+    const char* out;
+    std::optional<double> price;
+    std::optional<std::string> currency;
+    bool bare_dollar;
+  };
+  const Case cases[] = {
+      {"Cap, $24.95", "Cap", 24.95, "USD", true},
+      {"Cap, US$ 12", "Cap", 12, "USD", false},
+      {"Cap, USD 14.99", "Cap", 14.99, "USD", false},
+      {"Cap, \u20AC 53,20", "Cap", 53.2, "EUR", false},
+      {"Cap 53,20 \u20AC white", "Cap white", 53.2, "EUR", false},
+      {"Cap \u00A39.99", "Cap", 9.99, "GBP", false},
+      {"Cap \u00A51,200", "Cap", 1200, "JPY", false},
+      {"Cap 1.200.000\u20AB", "Cap", 1200000, "VND", false},
+      {"Cap 450 000 VND", "Cap", 450000, "VND", false},
+      {"Cap, unit price: $3.5/pc", "Cap", 3.5, "USD", true},
+      {"Cap, target price 3 USD", "Cap", 3, "USD", false},
+      {"\u00C1o, \u0111\u01A1n gi\u00E1 95.000 VND/c\u00E1i", "\u00C1o", 95000, "VND", false},
+      {"\u00C1o, gi\u00E1 95.000\u0111", "\u00C1o", 95000, "VND", false},
+      {"Cap at USD 3.20/pc", "Cap", 3.2, "USD", false},
+      {"Cap @ 2.5", "Cap", 2.5, std::nullopt, false},
+      {"Cap, price 4", "Cap", 4, std::nullopt, false},
+      // No marker and no currency it knows: nothing is read.
+      {"Cap 12 CHF", "Cap 12 CHF", std::nullopt, std::nullopt, false},
+      {"Cap 3 USDT", "Cap 3 USDT", std::nullopt, std::nullopt, false},
+      {"Cap at 3 places", "Cap at 3 places", std::nullopt, std::nullopt, false},
+      {"Cap 5 \u0111\u00F4i", "Cap 5 \u0111\u00F4i", std::nullopt, std::nullopt, false},
+      // An amount does not begin inside a word or a number.
+      {"Cap x5 USD", "Cap x5 USD", std::nullopt, std::nullopt, false},
+      {"Cap, 200 pcs", "Cap, 200 pcs", std::nullopt, std::nullopt, false},
+  };
+  for (const auto& c : cases) {
+    std::string w = c.in;
+    NormalizedItem item;
+    take_price_extended(&w, &item);
+    EXPECT_EQ(w, c.out) << c.in;
+    EXPECT_EQ(item.price, c.price) << c.in;
+    EXPECT_EQ(item.currency, c.currency) << c.in;
+    EXPECT_EQ(item.bare_dollar, c.bare_dollar) << c.in;
+  }
+}
+
 // The marker scan against the unanchored pattern's search.
 void expect_same_price(std::string_view w) {
   const std::optional<Hit> fast = find_price(w);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <stdexcept>
 
 #include "tenderkit/src/internal/alternatives.h"
@@ -51,7 +52,7 @@ constinit LazyRegex RE_PRICE_AT{BIDSIFT_AT_OFFSET(PRICE_PATTERN)};
 // where both are given: the one before wins).
 #define EXTENDED_CODES R"((?:USD|EUR|GBP|CNY|JPY|VND|SGD|VNĐ)(?!\w))"
 #define EXTENDED_SIGNS R"(US\$|\$|€|£|¥|₫)"
-#define EXTENDED_BEFORE "(?:" EXTENDED_SIGNS "|" EXTENDED_CODES ")"
+#define EXTENDED_BEFORE R"((?:\bUS\$|\$|€|£|¥|₫|\b)" EXTENDED_CODES ")"
 #define EXTENDED_AFTER "(?:" EXTENDED_SIGNS "|" EXTENDED_CODES R"(|đ(?!\w)))"
 #define EXTENDED_MARKERS                                                           \
   R"((?:\b(?:target\s+price|unit\s+price|price|target|đơn\s+giá|giá\s+mục\s+tiêu|giá)\b)" \
@@ -67,6 +68,130 @@ constinit LazyRegex RE_PRICE_AT{BIDSIFT_AT_OFFSET(PRICE_PATTERN)};
   R"(|(?:\bat\s+)?()()" EXTENDED_AMOUNT R"()\s*()" EXTENDED_AFTER R"()))"           \
   R"(\s*(?:/\s*[^\s,).]+)?\s*[.)]?)"
 constinit LazyRegex RE_EXTENDED_PRICE{EXTENDED_PRICE_PATTERN};
+// Tried only where a phrase may begin (extended_phrase_may_begin).
+constinit LazyRegex RE_EXTENDED_PRICE_AT{BIDSIFT_AT_OFFSET(EXTENDED_PRICE_PATTERN)};
+
+bool is_ascii_word(unsigned char b) {
+  return (b >= '0' && b <= '9') || ((b | 0x20) >= 'a' && (b | 0x20) <= 'z') || b == '_';
+}
+
+// The codes and «US$» as caseless_word_end compares them.
+constexpr std::string_view EXTENDED_CODE_WORDS[] = {"usd", "eur", "gbp", "cny", "jpy",
+                                                    "vnd", "sgd", "us$"};
+
+// The first two letters of the codes and of «US$», by letter: bit b of
+// CODE_PAIRS[a] set when a code begins with letters a and b (lower case).
+constexpr std::array<std::uint32_t, 26> CODE_PAIRS = [] {
+  std::array<std::uint32_t, 26> t{};
+  for (std::string_view code : EXTENDED_CODE_WORDS) t[code[0] - 'a'] |= 1u << (code[1] - 'a');
+  return t;
+}();
+
+// Whether a sign or code of the extended pattern may begin at `pos`: exact
+// for ASCII; beyond ASCII «€», «₫», «£», «¥», a «đ» that no ASCII word
+// character follows, U+017F LONG S (an «s» under (?i)).
+bool currency_may_begin(std::string_view w, std::size_t pos) {
+  if (pos >= w.size()) return false;
+  const auto c = static_cast<unsigned char>(w[pos]);
+  if (c == '$') return true;
+  if (c >= 0x80) {
+    const std::string_view here = w.substr(pos, 2);
+    if (here == "\xC4\x91" || here == "\xC4\x90") {
+      return pos + 2 >= w.size() || !is_ascii_word(static_cast<unsigned char>(w[pos + 2]));
+    }
+    return here == "\xE2\x82" || here == "\xC2\xA3" || here == "\xC2\xA5" || here == "\xC5\xBF";
+  }
+  const unsigned a = (c | 0x20u) - 'a';
+  if (a >= 26) return false;
+  // The second letter in ASCII narrows the codes down at once; a character
+  // beyond ASCII (U+017F LONG S) takes the full comparison.
+  if (pos + 1 < w.size() && static_cast<unsigned char>(w[pos + 1]) < 0x80) {
+    const unsigned b = (static_cast<unsigned char>(w[pos + 1]) | 0x20u) - 'a';
+    if (b >= 26 || (CODE_PAIRS[a] & (1u << b)) == 0) return false;
+  }
+  for (std::string_view code : EXTENDED_CODE_WORDS) {
+    if (code == "vnd" && caseless_word_end(w, pos, "vn") != npos &&
+        w.substr(pos + 2, 1) == "\xC4") {
+      return true;  // «VNĐ»
+    }
+    if (caseless_word_end(w, pos, code) != npos) return true;
+  }
+  return false;
+}
+
+// Whether a currency may follow the number that begins at `pos`, past
+// white space: the number read as far as it can go (digits, "." and ",",
+// a space or no-break space before a digit). A digit beyond ASCII may go
+// on with it, so it may.
+bool currency_may_follow(std::string_view w, std::size_t pos) {
+  const std::size_t n = w.size();
+  for (;;) {
+    while (pos < n && ((w[pos] >= '0' && w[pos] <= '9') || w[pos] == '.' || w[pos] == ',')) ++pos;
+    const std::size_t gap = pos < n && w[pos] == ' ' ? 1 : w.substr(pos, 2) == "\xC2\xA0" ? 2 : 0;
+    if (gap == 0 || pos + gap >= n || w[pos + gap] < '0' || w[pos + gap] > '9') break;
+    pos += gap;
+  }
+  if (pos < n && static_cast<unsigned char>(w[pos]) >= 0x80 && digit_beyond_ascii(w, pos) != Tri::kNo) {
+    return true;
+  }
+  return currency_may_begin(w, skip_spaces(w, pos));
+}
+
+// The bytes at which an extended phrase may begin (past its comma or
+// parenthesis and white space): "@", "$", digits, the first letters of the
+// markers, «at» and the codes, and lead bytes beyond ASCII other than those
+// of U+00C0..U+00FF and U+0180..U+063F, which hold no sign, letter of a
+// marker or decimal digit.
+constexpr std::array<bool, 256> EXTENDED_FIRST = [] {
+  std::array<bool, 256> t{};
+  for (unsigned char c : std::string_view("@$0123456789tupgaecjvs")) {
+    t[c] = true;
+    if (c >= 'a' && c <= 'z') t[c - ('a' - 'A')] = true;
+  }
+  for (std::size_t b = 0xC2; b < 0x100; ++b) t[b] = b == 0xC2 || b == 0xC4 || b == 0xC5 || b >= 0xD9;
+  return t;
+}();
+
+// Whether an extended phrase may begin at `pos`, where EXTENDED_FIRST
+// holds: a sign, "@", a digit that no word character, "." or "," stands
+// before and a currency may follow, or a marker, «at» or code as a word.
+// A cheap test, never false where the pattern can begin there: the
+// anchored pattern has the last word.
+bool extended_phrase_may_begin(std::string_view w, std::size_t pos) {
+  const auto c = static_cast<unsigned char>(w[pos]);
+  const unsigned char before = pos == 0 ? ' ' : static_cast<unsigned char>(w[pos - 1]);
+  if (c == '@' || c == '$') return true;
+  if (c >= '0' && c <= '9') {
+    return !is_ascii_word(before) && before != '.' && before != ',' && currency_may_follow(w, pos);
+  }
+  if (c >= 0x80) {
+    // A sign; «đơn»; a digit of another script. Latin Extended Additional
+    // (E1 BA, E1 BB: the Vietnamese letters with two marks) holds none.
+    const std::string_view here = w.substr(pos, 2);
+    if (here == "\xC4\x91" || here == "\xC4\x90") {
+      return caseless_word_end(w, pos + 2, "\xC6\xA1n") != npos || w.substr(pos + 2, 2) == "\xC6\xA0";
+    }
+    if (c <= 0xC5) return currency_may_begin(w, pos);
+    if (here == "\xE1\xBA" || here == "\xE1\xBB") return false;
+    return currency_may_begin(w, pos) || digit_beyond_ascii(w, pos) != Tri::kNo;
+  }
+  if (is_ascii_word(before)) return false;
+  const auto word_ends = [&](std::string_view word) {
+    const std::size_t end = caseless_word_end(w, pos, word);
+    return end != npos && (end >= w.size() || !is_ascii_word(static_cast<unsigned char>(w[end])));
+  };
+  // «target», «unit price», «price», «giá»; «at» before white space.
+  if (word_ends("target") || word_ends("price") || caseless_word_end(w, pos, "unit") != npos) {
+    return true;
+  }
+  if (const std::size_t e = caseless_word_end(w, pos, "gi"); e != npos) {
+    return w.substr(e, 2) == "\xC3\xA1" || w.substr(e, 2) == "\xC3\x81";
+  }
+  if (const std::size_t e = caseless_word_end(w, pos, "at"); e != npos) {
+    return e < w.size() && skip_spaces(w, e) > e;
+  }
+  return currency_may_begin(w, pos);
+}
 
 // The codes that the signs stand for. A bare "$" is the US dollar unless
 // the document names another dollar (see tenderkit.cc).
@@ -353,10 +478,35 @@ std::optional<Match> price_phrase_at_plain(std::string_view w, std::size_t start
   return RE_PRICE_AT->find(w, start);
 }
 
+std::optional<Match> find_price_extended(std::string_view w) {
+  static const textservices::Regex& at = RE_EXTENDED_PRICE_AT.get();
+  // Each phrase begins with an optional "," or "(" and white space before
+  // what extended_phrase_may_begin finds; from any offset of that stretch
+  // the pattern goes on alike, so only its earliest offset is tried.
+  const std::size_t n = w.size();
+  for (std::size_t pos = 0; pos < n; ++pos) {
+    while (pos < n && !EXTENDED_FIRST[static_cast<unsigned char>(w[pos])]) ++pos;
+    if (pos == n) break;
+    // A letter inside an ASCII word begins nothing (the common case).
+    const auto c = static_cast<unsigned char>(w[pos]);
+    if (c >= 'A' && pos > 0 && c < 0x80 && is_ascii_word(static_cast<unsigned char>(w[pos - 1]))) {
+      continue;
+    }
+    if (!extended_phrase_may_begin(w, pos)) continue;
+    std::size_t start = back_over_spaces(w, pos, 0);
+    if (start > 0 && (w[start - 1] == ',' || w[start - 1] == '(')) --start;
+    std::optional<Match> m = at.find(w, start);
+    if (m) return m;
+  }
+  return std::nullopt;
+}
+
+std::optional<Match> find_price_extended_plain(std::string_view w) {
+  return RE_EXTENDED_PRICE->find(w);
+}
+
 void take_price_extended(std::string* w, NormalizedItem* item) {
-  // Every phrase holds a digit: a text without one has none.
-  if (w->find_first_of("0123456789") == std::string::npos) return;
-  const std::optional<Match> m = RE_EXTENDED_PRICE->find(*w);
+  const std::optional<Match> m = find_price_extended(*w);
   if (!m) return;
   const auto given = [&](std::size_t g) { return m->has(g) && m->group(g).end > m->group(g).begin; };
   if (given(1) || given(3)) {

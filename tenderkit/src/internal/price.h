@@ -37,6 +37,12 @@ void take_price(std::string* w, NormalizedItem* item, std::size_t from = 0);
 //   "Áo, đơn giá 95.000 VND/cái"  -> "Áo", price 95000, "VND"
 //   "Tea 53,20 €"                 -> "Tea", price 53.2, "EUR"
 void take_price_extended(std::string* w, NormalizedItem* item);
+// The leftmost extended price phrase: group 1 the currency before the
+// amount (empty or absent when none), group 2 the amount, group 3 the
+// currency after it. Tried only where one may begin; and by the unanchored
+// pattern's own search, for comparison.
+std::optional<textservices::Match> find_price_extended(std::string_view w);
+std::optional<textservices::Match> find_price_extended_plain(std::string_view w);
 
 // The leftmost price phrase: group 1 the amount, group 2 the currency code.
 // No price marker may begin before `from` (the phrase itself may: its

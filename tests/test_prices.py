@@ -16,7 +16,7 @@ def items_of(text):
 def expect_items(text, expected):
     got = items_of(text)
     assert len(got) == len(expected), got
-    for item, want in zip(got, expected):
+    for item, want in zip(got, expected, strict=True):
         assert {name: item[name] for name in want} == want, item
 
 

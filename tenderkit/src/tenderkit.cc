@@ -117,7 +117,8 @@ RfqTradeTerms parse_prepared_rfq(std::string_view unescaped, RfqItemSink& sink,
     item.uom = std::move(n.uom);
     item.currency = n.currency ? std::move(n.currency) : trade_terms.currency;
     // A bare "$" is the document's own dollar where it names one.
-    if (n.bare_dollar && is_other_dollar(trade_terms.currency)) item.currency = trade_terms.currency;
+    if (n.bare_dollar && is_other_dollar(trade_terms.currency))
+      item.currency = trade_terms.currency;
     item.origin = std::move(n.origin);
     sink.take(std::move(item));
   });

@@ -518,7 +518,7 @@ RfqTradeTerms extract_trade_terms(std::string_view document) {
   bool lead_done = false;
   std::size_t no_digit_until = 0;  // the end of a lead-time value without a digit
   bool payment_done = false;
-  textservices::Span payment_value;  // where the payment terms stand, once found
+  textservices::Span payment_value;             // where the payment terms stand, once found
   std::size_t currency_from = document.size();  // where the currency code stands
   const std::size_t n = text.size();
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());

@@ -203,11 +203,12 @@ TEST(PriceAt, HandMatcherGivesWhatThePatternGives) {
 
 TEST(PriceAt, HandMatcherGivesWhatThePatternGivesOnRandomTexts) {
   constexpr std::string_view pieces[] = {
-      "target", "TARGET", "tar",  "giá",    "Giá", "GIÁ", " mục",   " MỤC",   " tiêu", " TIÊU",
-      "gi",     "@",      ":",    "=",      " ",   "  ",  ",",      "(",      ")",     "7",
-      "1,250",  ".5",     ".000", "usd",    "VND", "Sgd", "/pc",    "/",      ".",     "\u00A0",
-      "\u017F", "a",      "\n",   "\u00E1", "t",   "m",   "\u0663", "\u2028", "x",     ",000",
-      " 000",   "\u00A0000", "\u0111", "\u0110", "\u20AB", "vn", "VN", " 00",
+      "target", "TARGET",    "tar",    "giá",    "Giá",    "GIÁ",    " mục",   " MỤC",
+      " tiêu",  " TIÊU",     "gi",     "@",      ":",      "=",      " ",      "  ",
+      ",",      "(",         ")",      "7",      "1,250",  ".5",     ".000",   "usd",
+      "VND",    "Sgd",       "/pc",    "/",      ".",      "\u00A0", "\u017F", "a",
+      "\n",     "\u00E1",    "t",      "m",      "\u0663", "\u2028", "x",      ",000",
+      " 000",   "\u00A0000", "\u0111", "\u0110", "\u20AB", "vn",     "VN",     " 00",
   };
   std::size_t unsure = 0;
   testing_support::for_random_texts(pieces, 14, [&](const std::string& text) {

@@ -29,12 +29,12 @@ using textservices::Match;
 // spaces («450 000», «1 029,00»): one to three digits, groups of exactly
 // three, at most two decimals. It counts only where a currency or no word
 // follows it, so that «@ 5 100 pcs» keeps its quantity.
-#define SPACED_AMOUNT                                                      \
-  R"(\d{1,3}(?:[ \x{A0}]\d{3})++(?:[.,]\d{1,2})?+(?![.,]?\d))"          \
+#define SPACED_AMOUNT                                          \
+  R"(\d{1,3}(?:[ \x{A0}]\d{3})++(?:[.,]\d{1,2})?+(?![.,]?\d))" \
   R"((?:(?=\s*)" PRICE_CURRENCY_GROUP R"()|(?!\s*\w)))"
-#define PRICE_PATTERN                                                             \
-  R"((?i)[,(]?\s*(?:)" BIDSIFT_PRICE_MARKERS R"()()" SPACED_AMOUNT                \
-  R"(|)" BIDSIFT_NUMBER_PATTERN R"()\s*()" PRICE_CURRENCIES "|" DONG_SIGNS R"()?)" \
+#define PRICE_PATTERN                                                                            \
+  R"((?i)[,(]?\s*(?:)" BIDSIFT_PRICE_MARKERS R"()()" SPACED_AMOUNT R"(|)" BIDSIFT_NUMBER_PATTERN \
+  R"()\s*()" PRICE_CURRENCIES "|" DONG_SIGNS R"()?)"                                             \
   R"(\s*(?:/[^\s,).]+)?\s*[.)]?)"
 // Group 1 the amount, group 2 the currency code. The anchored form is tried
 // only where a match can begin (see find_price).
@@ -54,18 +54,18 @@ constinit LazyRegex RE_PRICE_AT{BIDSIFT_AT_OFFSET(PRICE_PATTERN)};
 #define EXTENDED_SIGNS R"(US\$|\$|€|£|¥|₫)"
 #define EXTENDED_BEFORE R"((?:\bUS\$|\$|€|£|¥|₫|\b)" EXTENDED_CODES ")"
 #define EXTENDED_AFTER "(?:" EXTENDED_SIGNS "|" EXTENDED_CODES R"(|đ(?!\w)))"
-#define EXTENDED_MARKERS                                                           \
+#define EXTENDED_MARKERS                                                                          \
   R"((?:\b(?:target\s+price|unit\s+price|price|target|đơn\s+giá|giá\s+mục\s+tiêu|giá)\b)" \
   R"(|@)\s*[:=]?\s*)"
-#define EXTENDED_AMOUNT                                                           \
-  R"((?<![\w.,])(?:\d{1,3}(?:[ \x{A0}]\d{3})++(?:[.,]\d{1,2})?+(?![.,]?\d))"     \
+#define EXTENDED_AMOUNT                                                      \
+  R"((?<![\w.,])(?:\d{1,3}(?:[ \x{A0}]\d{3})++(?:[.,]\d{1,2})?+(?![.,]?\d))" \
   R"((?:(?=\s*)" EXTENDED_AFTER R"()|(?!\s*\w))|)" BIDSIFT_NUMBER_PATTERN R"())"
-#define EXTENDED_PRICE_PATTERN                                                     \
-  R"((?i)[,(]?\s*(?|)" EXTENDED_MARKERS R"((?:()" EXTENDED_BEFORE R"()\s*)?()"        \
-  EXTENDED_AMOUNT R"()(?:\s*()" EXTENDED_AFTER R"())?)"                            \
-  R"(|(?:\bat\s+)?()" EXTENDED_BEFORE R"()\s*()" EXTENDED_AMOUNT R"()(?:\s*()"      \
-  EXTENDED_AFTER R"())?)"                                                          \
-  R"(|(?:\bat\s+)?()()" EXTENDED_AMOUNT R"()\s*()" EXTENDED_AFTER R"()))"           \
+#define EXTENDED_PRICE_PATTERN                                                                 \
+  R"((?i)[,(]?\s*(?|)" EXTENDED_MARKERS R"((?:()" EXTENDED_BEFORE R"()\s*)?()" EXTENDED_AMOUNT \
+  R"()(?:\s*()" EXTENDED_AFTER R"())?)"                                                        \
+  R"(|(?:\bat\s+)?()" EXTENDED_BEFORE R"()\s*()" EXTENDED_AMOUNT R"()(?:\s*()" EXTENDED_AFTER  \
+  R"())?)"                                                                                     \
+  R"(|(?:\bat\s+)?()()" EXTENDED_AMOUNT R"()\s*()" EXTENDED_AFTER R"()))"                      \
   R"(\s*(?:/\s*[^\s,).]+)?\s*[.)]?)"
 constinit LazyRegex RE_EXTENDED_PRICE{EXTENDED_PRICE_PATTERN};
 // Tried only where a phrase may begin (extended_phrase_may_begin).
@@ -76,8 +76,8 @@ bool is_ascii_word(unsigned char b) {
 }
 
 // The codes and «US$» as caseless_word_end compares them.
-constexpr std::string_view EXTENDED_CODE_WORDS[] = {"usd", "eur", "gbp", "cny", "jpy",
-                                                    "vnd", "sgd", "us$"};
+constexpr std::string_view EXTENDED_CODE_WORDS[] = {"usd", "eur", "gbp", "cny",
+                                                    "jpy", "vnd", "sgd", "us$"};
 
 // The first two letters of the codes and of «US$», by letter: bit b of
 // CODE_PAIRS[a] set when a code begins with letters a and b (lower case).
@@ -119,11 +119,20 @@ bool currency_may_begin(std::string_view w, std::size_t pos) {
   return false;
 }
 
+// What currency_may_follow found for the numbers of one stretch: every
+// number that begins inside [.., end) runs to the same end, so the answer
+// holds for all of them, and a run of numbers is walked once.
+struct FollowMemo {
+  std::size_t end = 0;
+  bool answer = false;
+};
+
 // Whether a currency may follow the number that begins at `pos`, past
 // white space: the number read as far as it can go (digits, "." and ",",
 // a space or no-break space before a digit). A digit beyond ASCII may go
 // on with it, so it may.
-bool currency_may_follow(std::string_view w, std::size_t pos) {
+bool currency_may_follow(std::string_view w, std::size_t pos, FollowMemo* memo) {
+  if (pos < memo->end) return memo->answer;
   const std::size_t n = w.size();
   for (;;) {
     while (pos < n && ((w[pos] >= '0' && w[pos] <= '9') || w[pos] == '.' || w[pos] == ',')) ++pos;
@@ -131,10 +140,14 @@ bool currency_may_follow(std::string_view w, std::size_t pos) {
     if (gap == 0 || pos + gap >= n || w[pos + gap] < '0' || w[pos + gap] > '9') break;
     pos += gap;
   }
-  if (pos < n && static_cast<unsigned char>(w[pos]) >= 0x80 && digit_beyond_ascii(w, pos) != Tri::kNo) {
-    return true;
+  memo->end = pos;
+  if (pos < n && static_cast<unsigned char>(w[pos]) >= 0x80 &&
+      digit_beyond_ascii(w, pos) != Tri::kNo) {
+    memo->answer = true;
+  } else {
+    memo->answer = currency_may_begin(w, skip_spaces(w, pos));
   }
-  return currency_may_begin(w, skip_spaces(w, pos));
+  return memo->answer;
 }
 
 // The bytes at which an extended phrase may begin (past its comma or
@@ -148,7 +161,8 @@ constexpr std::array<bool, 256> EXTENDED_FIRST = [] {
     t[c] = true;
     if (c >= 'a' && c <= 'z') t[c - ('a' - 'A')] = true;
   }
-  for (std::size_t b = 0xC2; b < 0x100; ++b) t[b] = b == 0xC2 || b == 0xC4 || b == 0xC5 || b >= 0xD9;
+  for (std::size_t b = 0xC2; b < 0x100; ++b)
+    t[b] = b == 0xC2 || b == 0xC4 || b == 0xC5 || b >= 0xD9;
   return t;
 }();
 
@@ -157,19 +171,21 @@ constexpr std::array<bool, 256> EXTENDED_FIRST = [] {
 // before and a currency may follow, or a marker, «at» or code as a word.
 // A cheap test, never false where the pattern can begin there: the
 // anchored pattern has the last word.
-bool extended_phrase_may_begin(std::string_view w, std::size_t pos) {
+bool extended_phrase_may_begin(std::string_view w, std::size_t pos, FollowMemo* memo) {
   const auto c = static_cast<unsigned char>(w[pos]);
   const unsigned char before = pos == 0 ? ' ' : static_cast<unsigned char>(w[pos - 1]);
   if (c == '@' || c == '$') return true;
   if (c >= '0' && c <= '9') {
-    return !is_ascii_word(before) && before != '.' && before != ',' && currency_may_follow(w, pos);
+    return !is_ascii_word(before) && before != '.' && before != ',' &&
+           currency_may_follow(w, pos, memo);
   }
   if (c >= 0x80) {
     // A sign; «đơn»; a digit of another script. Latin Extended Additional
     // (E1 BA, E1 BB: the Vietnamese letters with two marks) holds none.
     const std::string_view here = w.substr(pos, 2);
     if (here == "\xC4\x91" || here == "\xC4\x90") {
-      return caseless_word_end(w, pos + 2, "\xC6\xA1n") != npos || w.substr(pos + 2, 2) == "\xC6\xA0";
+      return caseless_word_end(w, pos + 2, "\xC6\xA1n") != npos ||
+             w.substr(pos + 2, 2) == "\xC6\xA0";
     }
     if (c <= 0xC5) return currency_may_begin(w, pos);
     if (here == "\xE1\xBA" || here == "\xE1\xBB") return false;
@@ -200,8 +216,8 @@ struct SignCode {
   std::string_view code;
 };
 constexpr SignCode SIGN_CODES[] = {
-    {"us$", "USD"}, {"$", "USD"}, {"\xE2\x82\xAC", "EUR"}, {"\xC2\xA3", "GBP"},
-    {"\xC2\xA5", "JPY"}, {"\xE2\x82\xAB", "VND"},
+    {"us$", "USD"},      {"$", "USD"},        {"\xE2\x82\xAC", "EUR"},
+    {"\xC2\xA3", "GBP"}, {"\xC2\xA5", "JPY"}, {"\xE2\x82\xAB", "VND"},
 };
 
 // Whether a price marker stands at `pos`: «target» or «giá» in any letter
@@ -484,6 +500,7 @@ std::optional<Match> find_price_extended(std::string_view w) {
   // what extended_phrase_may_begin finds; from any offset of that stretch
   // the pattern goes on alike, so only its earliest offset is tried.
   const std::size_t n = w.size();
+  FollowMemo memo;
   for (std::size_t pos = 0; pos < n; ++pos) {
     while (pos < n && !EXTENDED_FIRST[static_cast<unsigned char>(w[pos])]) ++pos;
     if (pos == n) break;
@@ -492,7 +509,7 @@ std::optional<Match> find_price_extended(std::string_view w) {
     if (c >= 'A' && pos > 0 && c < 0x80 && is_ascii_word(static_cast<unsigned char>(w[pos - 1]))) {
       continue;
     }
-    if (!extended_phrase_may_begin(w, pos)) continue;
+    if (!extended_phrase_may_begin(w, pos, &memo)) continue;
     std::size_t start = back_over_spaces(w, pos, 0);
     if (start > 0 && (w[start - 1] == ',' || w[start - 1] == '(')) --start;
     std::optional<Match> m = at.find(w, start);
@@ -508,7 +525,9 @@ std::optional<Match> find_price_extended_plain(std::string_view w) {
 void take_price_extended(std::string* w, NormalizedItem* item) {
   const std::optional<Match> m = find_price_extended(*w);
   if (!m) return;
-  const auto given = [&](std::size_t g) { return m->has(g) && m->group(g).end > m->group(g).begin; };
+  const auto given = [&](std::size_t g) {
+    return m->has(g) && m->group(g).end > m->group(g).begin;
+  };
   if (given(1) || given(3)) {
     const std::string_view raw = m->str(*w, given(1) ? 1 : 3);
     item->currency = upper_code(raw);

@@ -155,12 +155,16 @@ void expect_same_extended_price(std::string_view w) {
 
 TEST(PriceExtended, ScanGivesWhatThePatternGivesOnRandomTexts) {
   constexpr std::string_view pieces[] = {
-      "target", "price",  "unit",    "Gi\u00E1", "\u0111\u01A1n", "at",  "@",       " ",
-      "  ",     ",",      "(",       ":",        "7",              "12",  "1,250",   ".5",
-      " 000",   "usd",    "US$",     "$",        "\u20AC",         "\u00A3", "\u00A5", "\u20AB",
-      "VN\u0110", "\u0111", "/pc",    "x",        "a",              "\n",  "\u0663",  "\u017Fgd",
-      "eur",    "\u00A0", ".",       "chf",      "giao",           "at ", "targets", "\u0110\u01A0N",
-      "vnd",    "Sgd",    "\u00E1", "_",        "\u0130",         "cny",
+      "target", "price",    "unit",   "Gi\u00E1", "\u0111\u01A1n",
+      "at",     "@",        " ",      "  ",       ",",
+      "(",      ":",        "7",      "12",       "1,250",
+      ".5",     " 000",     "usd",    "US$",      "$",
+      "\u20AC", "\u00A3",   "\u00A5", "\u20AB",   "VN\u0110",
+      "\u0111", "/pc",      "x",      "a",        "\n",
+      "\u0663", "\u017Fgd", "eur",    "\u00A0",   ".",
+      "chf",    "giao",     "at ",    "targets",  "\u0110\u01A0N",
+      "vnd",    "Sgd",      "\u00E1", "_",        "\u0130",
+      "cny",
   };
   testing_support::for_random_texts(pieces, 12, expect_same_extended_price);
 }
@@ -200,11 +204,10 @@ TEST(Price, ScanGivesWhatThePatternGives) {
 
 TEST(Price, ScanGivesWhatThePatternGivesOnRandomTexts) {
   constexpr std::string_view pieces[] = {
-      "target", "TARGET", "tar",    "giá",  "Giá", " mục",   " tiêu", "gi",
-      "@",      ":",      "=",      " ",    "  ",  ",",      "(",     ")",
-      "7",      "1,250",  ".5",     ".000", "usd", "VND",    "/pc",   "/",
-      ".",      "\u00A0", "\u017F", "a",    "\n",  "\u00E1", "t",
-      " 000",   "\u0111", "\u20AB",
+      "target", "TARGET", "tar",    "giá", "Giá",  " mục",   " tiêu",  "gi",     "@",
+      ":",      "=",      " ",      "  ",  ",",    "(",      ")",      "7",      "1,250",
+      ".5",     ".000",   "usd",    "VND", "/pc",  "/",      ".",      "\u00A0", "\u017F",
+      "a",      "\n",     "\u00E1", "t",   " 000", "\u0111", "\u20AB",
   };
   testing_support::for_random_texts(pieces, 14, expect_same_price);
 }

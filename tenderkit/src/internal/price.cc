@@ -166,6 +166,38 @@ constexpr std::array<bool, 256> EXTENDED_FIRST = [] {
   return t;
 }();
 
+// Whether an extended phrase may begin at a byte beyond ASCII at `pos`.
+bool beyond_ascii_may_begin(std::string_view w, std::size_t pos) {
+  // A sign; «đơn»; a digit of another script. Latin Extended Additional
+  // (E1 BA, E1 BB: the Vietnamese letters with two marks) holds none.
+  const auto c = static_cast<unsigned char>(w[pos]);
+  const std::string_view here = w.substr(pos, 2);
+  if (here == "\xC4\x91" || here == "\xC4\x90") {
+    return caseless_word_end(w, pos + 2, "\xC6\xA1n") != npos || w.substr(pos + 2, 2) == "\xC6\xA0";
+  }
+  if (c <= 0xC5) return currency_may_begin(w, pos);
+  if (here == "\xE1\xBA" || here == "\xE1\xBB") return false;
+  return currency_may_begin(w, pos) || digit_beyond_ascii(w, pos) != Tri::kNo;
+}
+
+// A marker, «at» before white space, or a code, at the start of a word.
+bool word_may_begin(std::string_view w, std::size_t pos) {
+  const auto word_ends = [&](std::string_view word) {
+    const std::size_t end = caseless_word_end(w, pos, word);
+    return end != npos && (end >= w.size() || !is_ascii_word(static_cast<unsigned char>(w[end])));
+  };
+  if (word_ends("target") || word_ends("price") || caseless_word_end(w, pos, "unit") != npos) {
+    return true;
+  }
+  if (const std::size_t e = caseless_word_end(w, pos, "gi"); e != npos) {  // «giá»
+    return w.substr(e, 2) == "\xC3\xA1" || w.substr(e, 2) == "\xC3\x81";
+  }
+  if (const std::size_t e = caseless_word_end(w, pos, "at"); e != npos) {
+    return e < w.size() && skip_spaces(w, e) > e;
+  }
+  return currency_may_begin(w, pos);
+}
+
 // Whether an extended phrase may begin at `pos`, where EXTENDED_FIRST
 // holds: a sign, "@", a digit that no word character, "." or "," stands
 // before and a currency may follow, or a marker, «at» or code as a word.
@@ -179,34 +211,8 @@ bool extended_phrase_may_begin(std::string_view w, std::size_t pos, FollowMemo* 
     return !is_ascii_word(before) && before != '.' && before != ',' &&
            currency_may_follow(w, pos, memo);
   }
-  if (c >= 0x80) {
-    // A sign; «đơn»; a digit of another script. Latin Extended Additional
-    // (E1 BA, E1 BB: the Vietnamese letters with two marks) holds none.
-    const std::string_view here = w.substr(pos, 2);
-    if (here == "\xC4\x91" || here == "\xC4\x90") {
-      return caseless_word_end(w, pos + 2, "\xC6\xA1n") != npos ||
-             w.substr(pos + 2, 2) == "\xC6\xA0";
-    }
-    if (c <= 0xC5) return currency_may_begin(w, pos);
-    if (here == "\xE1\xBA" || here == "\xE1\xBB") return false;
-    return currency_may_begin(w, pos) || digit_beyond_ascii(w, pos) != Tri::kNo;
-  }
-  if (is_ascii_word(before)) return false;
-  const auto word_ends = [&](std::string_view word) {
-    const std::size_t end = caseless_word_end(w, pos, word);
-    return end != npos && (end >= w.size() || !is_ascii_word(static_cast<unsigned char>(w[end])));
-  };
-  // «target», «unit price», «price», «giá»; «at» before white space.
-  if (word_ends("target") || word_ends("price") || caseless_word_end(w, pos, "unit") != npos) {
-    return true;
-  }
-  if (const std::size_t e = caseless_word_end(w, pos, "gi"); e != npos) {
-    return w.substr(e, 2) == "\xC3\xA1" || w.substr(e, 2) == "\xC3\x81";
-  }
-  if (const std::size_t e = caseless_word_end(w, pos, "at"); e != npos) {
-    return e < w.size() && skip_spaces(w, e) > e;
-  }
-  return currency_may_begin(w, pos);
+  if (c >= 0x80) return beyond_ascii_may_begin(w, pos);
+  return !is_ascii_word(before) && word_may_begin(w, pos);
 }
 
 // The codes that the signs stand for. A bare "$" is the US dollar unless
@@ -318,18 +324,61 @@ Verdict currency_at(std::string_view w, std::size_t at, textservices::Span* code
   return Verdict::kNoMatch;
 }
 
+// Where the groups «␣ddd» (a space or no-break space, three \d) from `e`
+// end, possessively, and how many there are; kUnsure where a character
+// beyond ASCII may be a digit.
+Verdict digit_groups_end(std::string_view w, std::size_t* e, std::size_t* groups) {
+  for (;;) {
+    std::size_t gap = 0;
+    if (*e < w.size() && w[*e] == ' ') gap = 1;
+    if (w.substr(*e, 2) == "\xC2\xA0") gap = 2;
+    if (gap == 0) return Verdict::kMatch;
+    for (std::size_t k = 0; k < 3; ++k) {
+      const Tri t = digit_at(w, *e + gap + k);
+      if (t == Tri::kMaybe) return Verdict::kUnsure;
+      if (t == Tri::kNo) return Verdict::kMatch;
+    }
+    *e += gap + 3;
+    ++*groups;
+  }
+}
+
+// «(?:[.,]\d{1,2})?+(?![.,]?\d)» from `*e`: the decimals taken into `*e`.
+Verdict decimals_end(std::string_view w, std::size_t* e) {
+  if (*e < w.size() && (w[*e] == '.' || w[*e] == ',')) {
+    const Tri first = digit_at(w, *e + 1);
+    if (first == Tri::kMaybe) return Verdict::kUnsure;
+    if (first == Tri::kYes) {
+      const Tri second = digit_at(w, *e + 2);
+      if (second == Tri::kMaybe) return Verdict::kUnsure;
+      *e += second == Tri::kYes ? 3 : 2;
+    }
+  }
+  const std::size_t after = *e < w.size() && (w[*e] == '.' || w[*e] == ',') ? *e + 1 : *e;
+  for (std::size_t at : {*e, after}) {
+    const Tri t = digit_at(w, at);
+    if (t == Tri::kMaybe) return Verdict::kUnsure;
+    if (t == Tri::kYes) return Verdict::kNoMatch;
+  }
+  return Verdict::kMatch;
+}
+
+// Whether a currency or no word follows `e`, past white space.
+Verdict currency_or_no_word_after(std::string_view w, std::size_t e) {
+  const std::size_t next = skip_spaces(w, e);
+  textservices::Span code;
+  const Verdict currency = currency_at(w, next, &code);
+  if (currency != Verdict::kNoMatch) return currency;
+  const Tri word = word_at(w, next);
+  if (word == Tri::kMaybe) return Verdict::kUnsure;
+  return word == Tri::kYes ? Verdict::kNoMatch : Verdict::kMatch;
+}
+
 // Where the space-grouped amount (SPACED_AMOUNT) that begins at `p` ends,
 // in `*end`. Its runs are possessive and its leading digits cannot give
 // back (a shorter run stands before a digit, not a space), so it has at
 // most one reading.
 Verdict spaced_amount_at(std::string_view w, std::size_t p, std::size_t* end) {
-  const auto digits = [&](std::size_t at, std::size_t count) {  // exactly `count` \d
-    for (std::size_t k = 0; k < count; ++k) {
-      const Tri t = digit_at(w, at + k);
-      if (t != Tri::kYes) return t;
-    }
-    return Tri::kYes;
-  };
   std::size_t e = p;
   while (e < p + 4) {
     const Tri t = digit_at(w, e);
@@ -339,47 +388,32 @@ Verdict spaced_amount_at(std::string_view w, std::size_t p, std::size_t* end) {
   }
   if (e == p || e == p + 4) return Verdict::kNoMatch;
   std::size_t groups = 0;
-  for (;;) {
-    std::size_t gap = 0;
-    if (e < w.size() && w[e] == ' ') gap = 1;
-    if (w.substr(e, 2) == "\xC2\xA0") gap = 2;
-    if (gap == 0) break;
-    const Tri t = digits(e + gap, 3);
-    if (t == Tri::kMaybe) return Verdict::kUnsure;
-    if (t == Tri::kNo) break;
-    e += gap + 3;
-    ++groups;
-  }
+  Verdict v = digit_groups_end(w, &e, &groups);
+  if (v != Verdict::kMatch) return v;
   if (groups == 0) return Verdict::kNoMatch;
-  if (e < w.size() && (w[e] == '.' || w[e] == ',')) {
-    const Tri first = digit_at(w, e + 1);
-    if (first == Tri::kMaybe) return Verdict::kUnsure;
-    if (first == Tri::kYes) {
-      const Tri second = digit_at(w, e + 2);
-      if (second == Tri::kMaybe) return Verdict::kUnsure;
-      e += second == Tri::kYes ? 3 : 2;
+  if ((v = decimals_end(w, &e)) != Verdict::kMatch) return v;
+  if ((v = currency_or_no_word_after(w, e)) == Verdict::kMatch) *end = e;
+  return v;
+}
+
+// Where «(?:/[^\s,).]+)?» from `at` ends: "/" and what follows up to white
+// space, ",", ")" or ".".
+std::size_t per_unit_end(std::string_view w, std::size_t at) {
+  const std::size_t n = w.size();
+  if (at >= n || w[at] != '/') return at;
+  std::size_t e = at + 1;
+  while (e < n) {
+    const auto c = static_cast<unsigned char>(w[e]);
+    if (c < 0x80) {
+      if (textservices::is_ascii_space(c) || c == ',' || c == ')' || c == '.') break;
+      ++e;
+    } else {
+      std::size_t length = 0;
+      if (textservices::is_white_space(textservices::decode_at(w, e, &length))) break;
+      e += length;
     }
   }
-  // (?![.,]?\d)
-  const std::size_t after = e < w.size() && (w[e] == '.' || w[e] == ',') ? e + 1 : e;
-  for (std::size_t at : {e, after}) {
-    const Tri t = digit_at(w, at);
-    if (t == Tri::kMaybe) return Verdict::kUnsure;
-    if (t == Tri::kYes) return Verdict::kNoMatch;
-  }
-  // A currency or no word after it.
-  const std::size_t next = skip_spaces(w, e);
-  textservices::Span code;
-  const Verdict currency = currency_at(w, next, &code);
-  if (currency != Verdict::kNoMatch) {
-    *end = e;
-    return currency;
-  }
-  const Tri word = word_at(w, next);
-  if (word == Tri::kMaybe) return Verdict::kUnsure;
-  if (word == Tri::kYes) return Verdict::kNoMatch;
-  *end = e;
-  return Verdict::kMatch;
+  return e > at + 1 ? e : at;
 }
 
 // The price pattern anchored at `start`, by hand. Everything after the
@@ -406,23 +440,7 @@ Verdict price_at(std::string_view w, std::size_t start, Hit* m) {
     const Verdict currency = currency_at(w, at, &code);
     if (currency == Verdict::kUnsure) return Verdict::kUnsure;
     if (currency == Verdict::kMatch) at = skip_spaces(w, code.end);
-    // "/" and what follows up to white space, ",", ")" or ".".
-    if (at < n && w[at] == '/') {
-      std::size_t e = at + 1;
-      while (e < n) {
-        const auto c = static_cast<unsigned char>(w[e]);
-        if (c < 0x80) {
-          if (textservices::is_ascii_space(c) || c == ',' || c == ')' || c == '.') break;
-          ++e;
-        } else {
-          std::size_t length = 0;
-          if (textservices::is_white_space(textservices::decode_at(w, e, &length))) break;
-          e += length;
-        }
-      }
-      if (e > at + 1) at = e;
-    }
-    at = skip_spaces(w, at);
+    at = skip_spaces(w, per_unit_end(w, at));
     if (at < n && (w[at] == '.' || w[at] == ')')) ++at;
     *m = Hit({start, at}, {p, number_end}, code);
     return Verdict::kMatch;

@@ -57,7 +57,7 @@ void normalize(std::string_view item_text, NormalizeBuffers* buffers, Normalized
     internal::take_price(&labelled.text, item, labelled.price_from);
   }
   internal::ItemText t(std::move(labelled.text), std::move(buffers->l));
-  internal::take_quantity(&t, item);
+  internal::take_quantity(&t, item, options);
   internal::take_origin(&t, item);
   internal::drop_empty_parens(&t);
   internal::take_fraction_dims(&t, item);

@@ -58,9 +58,9 @@ struct NormalizeBuffers {
 };
 
 // normalize(item_text) written over `*item`, whose text buffer is reused,
-// with the working texts in `*buffers`.
-// `options` selects the reading: the extended one reads prices as shops
-// and buyers write them (internal/price.h).
+// with the working texts in `*buffers`, in the reading `options` selects:
+// the extended one also reads prices as shops and buyers write them
+// (internal/price.h).
 void normalize(std::string_view item_text, NormalizeBuffers* buffers, NormalizedItem* item,
                phrasekit::ParseOptions options = {});
 

@@ -150,21 +150,54 @@ bool currency_may_follow(std::string_view w, std::size_t pos, FollowMemo* memo) 
   return memo->answer;
 }
 
-// The bytes at which an extended phrase may begin (past its comma or
-// parenthesis and white space): "@", "$", digits, the first letters of the
-// markers, «at» and the codes, and lead bytes beyond ASCII other than those
-// of U+00C0..U+00FF and U+0180..U+063F, which hold no sign, letter of a
-// marker or decimal digit.
-constexpr std::array<bool, 256> EXTENDED_FIRST = [] {
-  std::array<bool, 256> t{};
-  for (unsigned char c : std::string_view("@$0123456789tupgaecjvs")) {
-    t[c] = true;
-    if (c >= 'a' && c <= 'z') t[c - ('a' - 'A')] = true;
+// Where an extended phrase may begin (past its comma or parenthesis and
+// white space), by its first two bytes: "@", "$" or a digit before
+// anything; the first two letters of a marker, «at» or a code in either
+// case («ta», «un», «pr», «gi», «at», «us», «eu», «gb», «cn», «jp», «vn»,
+// «sg», and «u» before U+017F LONG S, whose lead byte is C5); «€» and «₫»
+// (E2 82), «£» and «¥» (C2 A3, C2 A5), «đ» and «Đ» (C4 91, C4 90), U+017F
+// LONG S (C5 BF, an «s» under (?i)), and a lead byte from D9 on but for the
+// Vietnamese letters with two marks (E1 BA, E1 BB), where digits of other
+// scripts begin. extended_phrase_may_begin then looks closer.
+constexpr std::string_view EXTENDED_LETTER_PAIRS[] = {"ta", "un", "pr", "gi", "at", "us",
+                                                      "eu", "gb", "cn", "jp", "vn", "sg"};
+
+struct ExtendedPricePairs {
+  bool has(unsigned char c, unsigned char next) const {
+    const auto f = static_cast<char>(c | 0x20u);
+    const auto g = static_cast<char>(next | 0x20u);
+    if (c == '@' || c == '$' || (c >= '0' && c <= '9') || (f == 'u' && next == 0xC5)) return true;
+    for (std::string_view pair : EXTENDED_LETTER_PAIRS) {
+      if (f == pair[0] && g == pair[1]) return true;
+    }
+    return (c == 0xE2 && next == 0x82) || (c == 0xC2 && (next == 0xA3 || next == 0xA5)) ||
+           (c == 0xC4 && (next == 0x90 || next == 0x91)) || (c == 0xC5 && next == 0xBF) ||
+           (c >= 0xD9 && !(c == 0xE1 && (next == 0xBA || next == 0xBB)));
   }
-  for (std::size_t b = 0xC2; b < 0x100; ++b)
-    t[b] = b == 0xC2 || b == 0xC4 || b == 0xC5 || b >= 0xD9;
-  return t;
-}();
+#if BIDSIFT_BYTE_BLOCKS
+  unsigned block(__m128i v, __m128i next) const {
+    const CasedPair p(v, next);
+    const auto both = [&](char a, char b) {
+      return _mm_and_si128(lanes_equal(v, a), lanes_equal(next, b));
+    };
+    __m128i lanes =
+        lanes_or(lanes_equal(v, '@'), lanes_equal(v, '$'),
+                 _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('0' - 1)),
+                               _mm_cmplt_epi8(v, _mm_set1_epi8('9' + 1))),
+                 _mm_and_si128(_mm_cmpeq_epi8(p.lv, _mm_set1_epi8('u')), lanes_equal(next, '\xC5')),
+                 both('\xE2', '\x82'), both('\xC2', '\xA3'), both('\xC2', '\xA5'),
+                 both('\xC4', '\x90'), both('\xC4', '\x91'), both('\xC5', '\xBF'));
+    for (std::string_view pair : EXTENDED_LETTER_PAIRS) {
+      lanes = lanes_or(lanes, p.letters(pair[0], pair[1]));
+    }
+    // Lead bytes from D9 on, but for E1 BA and E1 BB.
+    const __m128i high = _mm_cmpeq_epi8(_mm_max_epu8(v, _mm_set1_epi8('\xD9')), v);
+    const __m128i two_marks = _mm_and_si128(
+        lanes_equal(v, '\xE1'), lanes_or(lanes_equal(next, '\xBA'), lanes_equal(next, '\xBB')));
+    return lane_bits(lanes_or(lanes, _mm_andnot_si128(two_marks, high)));
+  }
+#endif
+};
 
 // Whether an extended phrase may begin at a byte beyond ASCII at `pos`.
 bool beyond_ascii_may_begin(std::string_view w, std::size_t pos) {
@@ -517,16 +550,9 @@ std::optional<Match> find_price_extended(std::string_view w) {
   // Each phrase begins with an optional "," or "(" and white space before
   // what extended_phrase_may_begin finds; from any offset of that stretch
   // the pattern goes on alike, so only its earliest offset is tried.
-  const std::size_t n = w.size();
   FollowMemo memo;
-  for (std::size_t pos = 0; pos < n; ++pos) {
-    while (pos < n && !EXTENDED_FIRST[static_cast<unsigned char>(w[pos])]) ++pos;
-    if (pos == n) break;
-    // A letter inside an ASCII word begins nothing (the common case).
-    const auto c = static_cast<unsigned char>(w[pos]);
-    if (c >= 'A' && pos > 0 && c < 0x80 && is_ascii_word(static_cast<unsigned char>(w[pos - 1]))) {
-      continue;
-    }
+  ByteScan<ExtendedPricePairs> scan(w, 0);
+  for (std::size_t pos = scan.next(); pos != npos; pos = scan.next()) {
     if (!extended_phrase_may_begin(w, pos, &memo)) continue;
     std::size_t start = back_over_spaces(w, pos, 0);
     if (start > 0 && (w[start - 1] == ',' || w[start - 1] == '(')) --start;

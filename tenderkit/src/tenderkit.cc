@@ -83,12 +83,13 @@ bool is_other_dollar(const std::optional<std::string>& currency) {
 
 // A request written as a sentence («Need 500 chairs, target 12 USD») names
 // no unit that the normalizer takes: its quantity is the one its words read
-// to, that of its first group.
+// to, that of its first group: its number with its unit. A group without a
+// quantity leaves the item as the normalizer read it.
 void take_group_quantity(RfqItem* item) {
-  if (item->groups.empty()) return;
+  if (item->groups.empty() || !item->groups.front().qty) return;
   const phrasekit::Group& g = item->groups.front();
   item->qty = g.qty;
-  if (g.uom) item->uom = std::string(*g.uom);
+  item->uom = g.uom ? std::optional<std::string>(std::string(*g.uom)) : std::nullopt;
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "phrasekit-py/src/stable_abi.h"
+
 namespace bidsift {
 namespace {
 
@@ -101,18 +103,23 @@ T* capsule_pointer(PyObject* capsule, const char* name) {
 
 // The message of the exception in flight, which is cleared.
 std::string take_exception_message() {
-#if PY_VERSION_HEX >= 0x030C0000
+#if Py_LIMITED_API + 0 >= 0x030C0000 || (!defined(Py_LIMITED_API) && PY_VERSION_HEX >= 0x030C0000)
   PyRef value(PyErr_GetRaisedException());
 #else
+  // The stable ABI of 3.10 has only these calls for it (which 3.12
+  // deprecates in favour of the one above).
   PyObject *type = nullptr, *raw = nullptr, *traceback = nullptr;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
   PyErr_Fetch(&type, &raw, &traceback);
   PyErr_NormalizeException(&type, &raw, &traceback);
+#pragma GCC diagnostic pop
   Py_XDECREF(type);
   Py_XDECREF(traceback);
   PyRef value(raw);
 #endif
   PyRef text(value ? PyObject_Str(value.get()) : nullptr);
-  const char* utf8 = text ? PyUnicode_AsUTF8(text.get()) : nullptr;
+  const char* utf8 = text ? PyUnicode_AsUTF8AndSize(text.get(), nullptr) : nullptr;
   if (utf8 == nullptr) {
     PyErr_Clear();
     return "unknown error";
@@ -120,7 +127,9 @@ std::string take_exception_message() {
   return utf8;
 }
 
-bool is_iterable(PyObject* o) { return Py_TYPE(o)->tp_iter != nullptr || PySequence_Check(o); }
+bool is_iterable(PyObject* o) {
+  return PyType_GetSlot(Py_TYPE(o), Py_tp_iter) != nullptr || PySequence_Check(o);
+}
 
 }  // namespace
 
@@ -132,8 +141,9 @@ InputTexts::~InputTexts() {
 
 bool read_texts(PyObject* texts, InputTexts& out) {
   if (PyUnicode_Check(texts) || PyBytes_Check(texts) || PyByteArray_Check(texts)) {
-    PyErr_Format(PyExc_TypeError, "%s: expected an iterable of texts, not a single '%.200s'",
-                 kArgument, Py_TYPE(texts)->tp_name);
+    const std::string format =
+        std::string(kArgument) + ": expected an iterable of texts, not a single '%U'";
+    type_error_naming(format.c_str(), texts);
     return false;
   }
   Layout layout = Layout::kString;
@@ -192,15 +202,18 @@ bool read_texts(PyObject* texts, InputTexts& out) {
   // nothing can change or free them while the parse runs unlocked.
   out.values_ = PyRef(PySequence_Tuple(texts));
   if (!out.values_) return false;
-  const Py_ssize_t n = PyTuple_GET_SIZE(out.values_.get());
+  const Py_ssize_t n = PyTuple_Size(out.values_.get());
   out.rows.resize(static_cast<std::size_t>(n));
   for (Py_ssize_t i = 0; i < n; ++i) {
-    PyObject* value = PyTuple_GET_ITEM(out.values_.get(), i);
+    PyObject* value = PyTuple_GetItem(out.values_.get(), i);
     RowInput& in = out.rows[static_cast<std::size_t>(i)];
     if (value == Py_None) continue;
     if (!PyUnicode_Check(value)) {
       in.kind = RowInput::Kind::kError;
-      in.error = std::string("expected str or None, not ") + Py_TYPE(value)->tp_name;
+      PyRef name(type_name(Py_TYPE(value)));
+      const char* utf8 = name ? PyUnicode_AsUTF8AndSize(name.get(), nullptr) : nullptr;
+      if (utf8 == nullptr) return false;
+      in.error = std::string("expected str or None, not ") + utf8;
       continue;
     }
     Py_ssize_t size = 0;

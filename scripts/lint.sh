@@ -35,6 +35,6 @@ echo "ruff"
 ruff check .
 
 echo "mypy"
-python -m mypy.stubtest bidsift bidsift_batch
+python -m mypy.stubtest bidsift bidsift_batch bidsift_extended
 mypy --strict examples/typed_usage.py
 echo "lint clean"

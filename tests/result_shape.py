@@ -74,8 +74,9 @@ def snapshot(r):
 NULL_ROW = dict.fromkeys(["is_rfq", *TRADE_FIELDS, "items", "error"])
 
 
-def expected_row(value):
-    """The row parse_many must give for `value`, built from bidsift.parse."""
+def expected_row(value, parse=bidsift.parse):
+    """The row parse_many must give for `value`, built from `parse`
+    (bidsift.parse, or bidsift_extended.parse for the extended reading)."""
     if value is None:
         return dict(NULL_ROW)
     if not isinstance(value, str):
@@ -84,7 +85,7 @@ def expected_row(value):
         value.encode("utf-8")
     except UnicodeEncodeError as e:
         return dict(NULL_ROW, error=f"text cannot be encoded as UTF-8: {e}")
-    r = bidsift.parse(value)
+    r = parse(value)
     row = {"is_rfq": r.is_rfq}
     row.update({name: getattr(r, name) for name in TRADE_FIELDS})
     row["items"] = [{name: getattr(item, name) for name in ITEM_TYPES} for item in r.items]

@@ -17,7 +17,7 @@ namespace {
 // end together, large enough that the shared counter is no cost.
 constexpr std::size_t kBlockRows = 16;
 
-void parse_one(const RowInput& in, RowResult& out) {
+void parse_one(const RowInput& in, RowResult& out, phrasekit::ParseOptions options) {
   switch (in.kind) {
     case RowInput::Kind::kNull:
       out.kind = RowResult::Kind::kNull;
@@ -33,7 +33,7 @@ void parse_one(const RowInput& in, RowResult& out) {
         break;
       }
       try {
-        out.record = routed_parse(in.text);
+        out.record = routed_parse(in.text, {}, options);
         out.kind = RowResult::Kind::kParsed;
       } catch (const std::bad_alloc&) {
         out = RowResult{};
@@ -76,14 +76,15 @@ uint64_t row_weight(const RowResult& row) {
   return w;
 }
 
-std::vector<RowResult> parse_rows(std::span<const RowInput> inputs, unsigned threads) {
+std::vector<RowResult> parse_rows(std::span<const RowInput> inputs, unsigned threads,
+                                  phrasekit::ParseOptions options) {
   std::vector<RowResult> rows(inputs.size());
   const std::size_t blocks = (inputs.size() + kBlockRows - 1) / kBlockRows;
   std::atomic<std::size_t> next{0};
   const auto work = [&] {
     for (std::size_t b = next++; b < blocks; b = next++) {
       const std::size_t end = std::min(inputs.size(), (b + 1) * kBlockRows);
-      for (std::size_t i = b * kBlockRows; i < end; ++i) parse_one(inputs[i], rows[i]);
+      for (std::size_t i = b * kBlockRows; i < end; ++i) parse_one(inputs[i], rows[i], options);
     }
   };
   const std::size_t helpers = std::min<std::size_t>(std::max(threads, 1u), blocks) - (blocks > 0);

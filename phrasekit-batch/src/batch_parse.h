@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "phrasekit-py/src/compact_result.h"
+#include "phrasekit/src/reading.h"
 
 namespace bidsift {
 
@@ -46,9 +47,11 @@ struct RowResult {
 };
 
 // The parse of every input, in order, on `threads` threads (at least one;
-// the calling thread is one of them). Thread-safe; never throws for a bad
-// row: a failure inside the parse of one text becomes that row's error.
-std::vector<RowResult> parse_rows(std::span<const RowInput> inputs, unsigned threads);
+// the calling thread is one of them), in the reading of `options`.
+// Thread-safe; never throws for a bad row: a failure inside the parse of one
+// text becomes that row's error.
+std::vector<RowResult> parse_rows(std::span<const RowInput> inputs, unsigned threads,
+                                  phrasekit::ParseOptions options = {});
 
 // The weight of a row as defined above.
 uint64_t row_weight(const RowResult& row);

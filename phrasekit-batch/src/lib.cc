@@ -209,16 +209,39 @@ bool bind_threads(PyObject* value, unsigned& threads) {
   return true;
 }
 
+// The `reading` argument: "specified" (bidsift.parse, the default) or
+// "extended" (bidsift_extended.parse).
+bool bind_reading(PyObject* value, phrasekit::ParseOptions& options) {
+  options = phrasekit::kSpecifiedReading;
+  if (value == nullptr) return true;
+  if (!PyUnicode_Check(value)) {
+    PyErr_Format(PyExc_TypeError, "argument 'reading': expected str, not %.200s",
+                 Py_TYPE(value)->tp_name);
+    return false;
+  }
+  if (PyUnicode_CompareWithASCIIString(value, "specified") == 0) return true;
+  if (PyUnicode_CompareWithASCIIString(value, "extended") == 0) {
+    options = phrasekit::kExtendedReading;
+    return true;
+  }
+  PyErr_Format(PyExc_ValueError, "argument 'reading': expected 'specified' or 'extended', not %R",
+               value);
+  return false;
+}
+
 PyObject* parse_many(PyObject*, PyObject* args, PyObject* kwargs) {
-  static const char* keywords[] = {"texts", "threads", nullptr};
+  static const char* keywords[] = {"texts", "threads", "reading", nullptr};
   PyObject* texts = nullptr;
   PyObject* threads_arg = nullptr;
-  if (!PyArg_ParseTupleAndKeywords(args, kwargs, "O|$O:parse_many", const_cast<char**>(keywords),
-                                   &texts, &threads_arg)) {
+  PyObject* reading_arg = nullptr;
+  if (!PyArg_ParseTupleAndKeywords(args, kwargs, "O|$OO:parse_many", const_cast<char**>(keywords),
+                                   &texts, &threads_arg, &reading_arg)) {
     return nullptr;
   }
   unsigned threads = 1;
   if (!bind_threads(threads_arg, threads)) return nullptr;
+  phrasekit::ParseOptions options;
+  if (!bind_reading(reading_arg, options)) return nullptr;
   InputTexts input;
   if (!read_texts(texts, input)) return nullptr;
 
@@ -226,7 +249,7 @@ PyObject* parse_many(PyObject*, PyObject* args, PyObject* kwargs) {
   bool out_of_memory = false;
   Py_BEGIN_ALLOW_THREADS;
   try {
-    table = build_table(parse_rows(input.rows, threads), threads);
+    table = build_table(parse_rows(input.rows, threads, options), threads);
   } catch (const std::bad_alloc&) {
     out_of_memory = true;
   }
@@ -309,12 +332,13 @@ PyObject* as_dict(PyObject*, PyObject* args, PyObject* kwargs) {
 PyMethodDef module_functions[] = {
     {"parse_many", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(parse_many)),
      METH_VARARGS | METH_KEYWORDS,
-     "parse_many(texts, *, threads=None)\n--\n\n"
+     "parse_many(texts, *, threads=None, reading='specified')\n--\n\n"
      "Parse many texts at once; one row per text, in input order, as Arrow data.\n"
      "texts: an iterable of str or None, or an Arrow string or large_string array.\n"
      "None gives a null row; a value that is not a text gives a row whose 'error'\n"
      "names the problem. threads: how many native threads parse (default: one per\n"
-     "core); the rows are the same for any number."},
+     "core); the rows are the same for any number. reading: 'specified' for the\n"
+     "rows of bidsift.parse, 'extended' for those of bidsift_extended.parse."},
     {"as_dict", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(as_dict)),
      METH_VARARGS | METH_KEYWORDS,
      "as_dict(result)\n--\n\n"

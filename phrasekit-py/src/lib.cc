@@ -2,6 +2,12 @@
 // ParseResult, and the function parse(query). This layer only binds the
 // argument, calls the routed parse and wraps its record; internal failures
 // become Python exceptions and never end the interpreter.
+//
+// The same shared object also holds the native part of `bidsift_extended`
+// (module `_bidsift_extended`, which bidsift_extended.py loads from this
+// file): its parse(query) reads with the extended reading and returns the
+// very same ParseResult class, since both modules share the one set of
+// result types of this file.
 #include <exception>
 #include <new>
 #include <span>
@@ -69,7 +75,9 @@ PyObject* bind_query(PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames)
   return query;  // borrowed: still referenced by the caller's arguments
 }
 
-PyObject* parse(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+// parse(query) in the reading of `options`.
+PyObject* parse_in(phrasekit::ParseOptions options, PyObject* const* args, Py_ssize_t nargs,
+                   PyObject* kwnames) {
   PyObject* query = bind_query(args, nargs, kwnames);
   if (query == nullptr) return nullptr;
   if (!PyUnicode_Check(query)) {
@@ -84,13 +92,21 @@ PyObject* parse(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kw
   if (result == nullptr) return nullptr;
   try {
     routed_parse_into(std::string_view(utf8, static_cast<std::size_t>(size)),
-                      parse_result_body(result), lent);
+                      parse_result_body(result), lent, options);
     return result;
   } catch (...) {
     Py_DECREF(result);
     raise_internal_failure();
     return nullptr;
   }
+}
+
+PyObject* parse(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+  return parse_in(phrasekit::kSpecifiedReading, args, nargs, kwnames);
+}
+
+PyObject* parse_extended(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+  return parse_in(phrasekit::kExtendedReading, args, nargs, kwnames);
 }
 
 PyMethodDef module_functions[] = {
@@ -100,6 +116,17 @@ PyMethodDef module_functions[] = {
      "Parse a raw query or RFQ document.\n"
      "Routes automatically: simple product queries return one ParsedItem per group,\n"
      "RFQ documents return one ParsedItem per line item."},
+    {nullptr, nullptr, 0, nullptr},
+};
+
+PyMethodDef extended_functions[] = {
+    {"parse", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(parse_extended)),
+     METH_FASTCALL | METH_KEYWORDS,
+     "parse(query)\n--\n\n"
+     "Parse a raw query or RFQ document with the extended reading.\n"
+     "Reads what the specified reading (bidsift.parse) leaves out: more unit\n"
+     "words, pack sizes, document-level values, tables. Returns the same\n"
+     "ParseResult type as bidsift.parse."},
     {nullptr, nullptr, 0, nullptr},
 };
 
@@ -115,8 +142,13 @@ PyModuleDef module_def = {
     nullptr,
 };
 
-// The one module object and the interpreter that owns it.
+PyModuleDef extended_module_def = {
+    PyModuleDef_HEAD_INIT, "_bidsift_extended", "", 0, nullptr, nullptr, nullptr, nullptr, nullptr,
+};
+
+// The module objects and the interpreter that owns each.
 ModuleOnce g_module;
+ModuleOnce g_extended_module;
 
 PyObject* create_module() {
   PyRef module(PyModule_Create2(&module_def, PYTHON_API_VERSION));
@@ -143,8 +175,24 @@ PyObject* create_module() {
   return module.release();
 }
 
+PyObject* create_extended_module() {
+  PyRef module(PyModule_Create2(&extended_module_def, PYTHON_API_VERSION));
+  if (!module) return nullptr;
+  if (create_result_types() == nullptr) return nullptr;
+  if (PyModule_AddFunctions(module.get(), extended_functions) < 0) return nullptr;
+  return module.release();
+}
+
 }  // namespace
 }  // namespace bidsift
+
+// Exported beside PyInit_bidsift; found when bidsift_extended.py loads this
+// file as the module `_bidsift_extended`.
+PyMODINIT_FUNC PyInit__bidsift_extended(void) {
+  return bidsift::g_extended_module.init(
+      bidsift::create_extended_module,
+      "bidsift_extended does not support being imported in more than one interpreter");
+}
 
 PyMODINIT_FUNC PyInit_bidsift(void) {
   return bidsift::g_module.init(

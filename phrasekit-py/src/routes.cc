@@ -82,19 +82,21 @@ class RfqItems final : public tenderkit::RfqItemSink {
   CompactResultBuilder& out_;
 };
 
-void run_query(std::string_view text, CompactResult& result, std::span<uint8_t> first_block) {
+void run_query(std::string_view text, CompactResult& result, std::span<uint8_t> first_block,
+               phrasekit::ParseOptions options) {
   CompactResultBuilder out(result, false, first_block);
   QueryItems items(out);
-  phrasekit::parse_query(text, items);
+  phrasekit::parse_query(text, items, options);
   std::move(out).finish_in_place();
 }
 
 // `text` as routed_text gives it.
-void run_rfq(std::string_view text, CompactResult& result, std::span<uint8_t> first_block) {
+void run_rfq(std::string_view text, CompactResult& result, std::span<uint8_t> first_block,
+             phrasekit::ParseOptions options) {
   CompactResultBuilder out(result, true, first_block);
   RfqItems items(out);
   // An item shows only its first group: the rest of its text need not be read.
-  tenderkit::RfqTradeTerms terms = tenderkit::parse_prepared_rfq(text, items, 1);
+  tenderkit::RfqTradeTerms terms = tenderkit::parse_prepared_rfq(text, items, 1, options);
   out.set_trade_terms(TradeTermsRecord{std::move(terms.currency), std::move(terms.incoterm),
                                        std::move(terms.destination), std::move(terms.lead_time),
                                        std::move(terms.payment)});
@@ -103,16 +105,16 @@ void run_rfq(std::string_view text, CompactResult& result, std::span<uint8_t> fi
 
 }  // namespace
 
-CompactResult query_route(std::string_view text) {
+CompactResult query_route(std::string_view text, phrasekit::ParseOptions options) {
   CompactResult result;
-  run_query(text, result, {});
+  run_query(text, result, {}, options);
   return result;
 }
 
-CompactResult rfq_route(std::string_view text) {
+CompactResult rfq_route(std::string_view text, phrasekit::ParseOptions options) {
   CompactResult result;
   std::string canonical_storage, unescaped_storage;
-  run_rfq(routed_text(text, &canonical_storage, &unescaped_storage), result, {});
+  run_rfq(routed_text(text, &canonical_storage, &unescaped_storage), result, {}, options);
   return result;
 }
 
@@ -134,19 +136,21 @@ std::string_view routed_text_plain(std::string_view text, std::string* canonical
   return unescaped;
 }
 
-void routed_parse_into(std::string_view text, CompactResult& out, std::span<uint8_t> first_block) {
+void routed_parse_into(std::string_view text, CompactResult& out, std::span<uint8_t> first_block,
+                       phrasekit::ParseOptions options) {
   std::string canonical_storage, unescaped_storage;
   const std::string_view unescaped = routed_text(text, &canonical_storage, &unescaped_storage);
   if (tenderkit::detects_rfq(unescaped)) {
-    run_rfq(unescaped, out, first_block);
+    run_rfq(unescaped, out, first_block, options);
   } else {
-    run_query(unescaped, out, first_block);
+    run_query(unescaped, out, first_block, options);
   }
 }
 
-CompactResult routed_parse(std::string_view text, std::span<uint8_t> first_block) {
+CompactResult routed_parse(std::string_view text, std::span<uint8_t> first_block,
+                           phrasekit::ParseOptions options) {
   CompactResult result;
-  routed_parse_into(text, result, first_block);
+  routed_parse_into(text, result, first_block, options);
   return result;
 }
 

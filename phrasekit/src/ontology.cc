@@ -8,10 +8,20 @@ namespace {
 using Text = MapEntry<std::string_view>;
 using UnitEntry = MapEntry<Unit>;
 
+// One word of a list, with the reading it belongs to (the specified one
+// unless marked). Converts from a bare string, so that a table of the
+// specified reading reads as a plain list of words.
+struct Word {
+  constexpr Word(const char* text, Reading reading = Reading::Specified)  // NOLINT: implicit
+      : text(text), reading(reading) {}
+  std::string_view text;
+  Reading reading;
+};
+
 // clang-format off
 // Ordered: the lexer takes the first prefix that matches. The entries that
 // end in a space need one after them in the query.
-constexpr std::string_view kStandardPrefixes[] = {
+constexpr Word kStandardPrefixes[] = {
     "astm",
     "iso",
     "din",
@@ -31,7 +41,7 @@ constexpr std::string_view kStandardPrefixes[] = {
     "aws ",
 };
 
-constexpr std::string_view kSizeKeywords[] = {
+constexpr Word kSizeKeywords[] = {
     "kích thước",
     "kích cỡ",
     "cỡ",
@@ -39,7 +49,7 @@ constexpr std::string_view kSizeKeywords[] = {
     "taille",
 };
 
-constexpr std::string_view kColorKeywords[] = {
+constexpr Word kColorKeywords[] = {
     "màu",
     "màu sắc",
     "color",
@@ -49,14 +59,14 @@ constexpr std::string_view kColorKeywords[] = {
     "couleur",
 };
 
-constexpr std::string_view kMaterialKeywords[] = {
+constexpr Word kMaterialKeywords[] = {
     "chất liệu",
     "vật liệu",
     "material",
     "matière",
 };
 
-constexpr std::string_view kSkipPhrases[] = {
+constexpr Word kSkipPhrases[] = {
     "tôi cần mua",
     "tôi cần",
     "tôi muốn mua",
@@ -79,7 +89,7 @@ constexpr std::string_view kSkipPhrases[] = {
     "sourcing",
 };
 
-constexpr std::string_view kProtectedPhrases[] = {
+constexpr Word kProtectedPhrases[] = {
     "việt nam",
     "hồ chí minh",
     "hà nội",
@@ -101,7 +111,7 @@ constexpr std::string_view kProtectedPhrases[] = {
     "đồng phục",
 };
 
-constexpr std::string_view kAndWords[] = {
+constexpr Word kAndWords[] = {
     "và",
     "và/hoặc",
     "and",
@@ -109,12 +119,12 @@ constexpr std::string_view kAndWords[] = {
     "+",
 };
 
-constexpr std::string_view kOrWords[] = {
+constexpr Word kOrWords[] = {
     "hoặc",
     "or",
 };
 
-constexpr std::string_view kRangeWords[] = {
+constexpr Word kRangeWords[] = {
     "đến",
 };
 
@@ -397,7 +407,7 @@ constexpr UnitEntry kUnitMap[] = {
     {"yard", Unit::Yards},
 };
 
-constexpr std::string_view kDotThousandsUnits[] = {
+constexpr Word kDotThousandsUnits[] = {
     "đôi",
     "cái",
     "chiếc",
@@ -408,9 +418,24 @@ constexpr std::string_view kDotThousandsUnits[] = {
     "lít",
 };
 
-template <class T, std::size_t N>
-std::vector<T> to_vector(const T (&table)[N]) {
-  return std::vector<T>(std::begin(table), std::end(table));
+// The words of `table` that are on in `reading`, in table order.
+template <std::size_t N>
+TextList words_on(const Word (&table)[N], Reading reading) {
+  TextList words;
+  for (const Word& w : table) {
+    if (is_on(reading, w.reading)) words.push_back(w.text);
+  }
+  return words;
+}
+
+// The entries of `table` that are on in `reading`, in table order.
+template <class Value, std::size_t N>
+Map<Value> entries_on(const MapEntry<Value> (&table)[N], Reading reading) {
+  Map<Value> entries;
+  for (const MapEntry<Value>& e : table) {
+    if (is_on(reading, e.reading)) entries.push_back(e);
+  }
+  return entries;
 }
 
 template <class Value>
@@ -424,23 +449,24 @@ std::vector<std::string_view> keys_of(const Map<Value>& map) {
 // clang-format on
 }  // namespace
 
-Ontology::Ontology()
-    : standard_prefixes(to_vector(kStandardPrefixes)),
-      size_keywords(to_vector(kSizeKeywords)),
-      color_keywords(to_vector(kColorKeywords)),
-      material_keywords(to_vector(kMaterialKeywords)),
-      skip_phrases(to_vector(kSkipPhrases)),
-      protected_phrases(to_vector(kProtectedPhrases)),
-      and_words(to_vector(kAndWords)),
-      or_words(to_vector(kOrWords)),
-      range_words(to_vector(kRangeWords)),
-      color_map(to_vector(kColorMap)),
-      size_map(to_vector(kSizeMap)),
-      material_map(to_vector(kMaterialMap)),
-      gender_map(to_vector(kGenderMap)),
-      country_map(to_vector(kCountryMap)),
-      unit_map(to_vector(kUnitMap)),
-      dot_thousands_units(to_vector(kDotThousandsUnits)),
+Ontology::Ontology(Reading reading)
+    : reading(reading),
+      standard_prefixes(words_on(kStandardPrefixes, reading)),
+      size_keywords(words_on(kSizeKeywords, reading)),
+      color_keywords(words_on(kColorKeywords, reading)),
+      material_keywords(words_on(kMaterialKeywords, reading)),
+      skip_phrases(words_on(kSkipPhrases, reading)),
+      protected_phrases(words_on(kProtectedPhrases, reading)),
+      and_words(words_on(kAndWords, reading)),
+      or_words(words_on(kOrWords, reading)),
+      range_words(words_on(kRangeWords, reading)),
+      color_map(entries_on(kColorMap, reading)),
+      size_map(entries_on(kSizeMap, reading)),
+      material_map(entries_on(kMaterialMap, reading)),
+      gender_map(entries_on(kGenderMap, reading)),
+      country_map(entries_on(kCountryMap, reading)),
+      unit_map(entries_on(kUnitMap, reading)),
+      dot_thousands_units(words_on(kDotThousandsUnits, reading)),
       index{
           .standard_prefixes = PrefixIndex(standard_prefixes, PrefixIndex::Order::AsListed),
           .size_map = PrefixIndexSet(std::vector<std::vector<std::string_view>>{keys_of(size_map)}),
@@ -468,12 +494,16 @@ Ontology::Ontology()
   static_assert(Cascade::kCount <= PrefixIndexSet::kMaxTables);
 }
 
-const Ontology& SharedOntology::get() const {
-  // Built on the first call (the language makes concurrent first calls wait
-  // for one construction) and deliberately never destroyed, so that it stays
-  // valid for code that runs during process exit.
-  static const Ontology* const instance = new Ontology();
-  return *instance;
+const Ontology& SharedOntology::get(Reading reading) const {
+  // Each built on its first call (the language makes concurrent first calls
+  // wait for one construction) and deliberately never destroyed, so that it
+  // stays valid for code that runs during process exit.
+  if (reading == Reading::Extended) {
+    static const Ontology* const extended = new Ontology(Reading::Extended);
+    return *extended;
+  }
+  static const Ontology* const specified = new Ontology(Reading::Specified);
+  return *specified;
 }
 
 }  // namespace phrasekit

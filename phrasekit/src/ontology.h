@@ -20,15 +20,18 @@
 #include <vector>
 
 #include "phrasekit/src/prefix_index.h"
+#include "phrasekit/src/reading.h"
 #include "phrasekit/src/token.h"
 
 namespace phrasekit {
 
-// One surface form and what it stands for.
+// One surface form and what it stands for, with the reading it belongs to
+// (the specified one unless marked).
 template <class Value>
 struct MapEntry {
   std::string_view key;
   Value value;
+  Reading reading = Reading::Specified;
 };
 
 // Texts in a fixed order. The texts are constants of the program.
@@ -65,9 +68,10 @@ struct Cascade {
 };
 
 struct Ontology {
-  // Builds the record with its complete content.
-  Ontology();
+  // Builds the record with the entries that are on in `reading`.
+  explicit Ontology(Reading reading = Reading::Specified);
 
+  Reading reading;
   TextList standard_prefixes;  // ordered: the first that matches wins
   TextList size_keywords;
   TextList color_keywords;
@@ -102,17 +106,17 @@ struct Ontology {
   Indexes index;
 };
 
-// Access to the process-wide ontology. Constant-initialised, so the global
-// costs nothing until the first `get`, which builds the record; concurrent
-// first calls build it once and all see the finished record. It lives until
-// the process ends.
+// Access to the process-wide ontologies, one per reading. Constant-
+// initialised, so the global costs nothing until the first `get` of a
+// reading, which builds that record; concurrent first calls build it once
+// and all see the finished record. It lives until the process ends.
 class SharedOntology {
  public:
   constexpr SharedOntology() = default;
   SharedOntology(const SharedOntology&) = delete;
   SharedOntology& operator=(const SharedOntology&) = delete;
 
-  const Ontology& get() const;
+  const Ontology& get(Reading reading = Reading::Specified) const;
   const Ontology* operator->() const { return &get(); }
 };
 

@@ -265,3 +265,42 @@ TEST(UnitText, CanonicalTextsByteForByte) {
 
 }  // namespace
 }  // namespace phrasekit
+
+namespace phrasekit {
+namespace {
+
+TEST(Reading, ExtendedEntriesAreOnlyOnInTheExtendedReading) {
+  EXPECT_TRUE(is_on(Reading::Specified, Reading::Specified));
+  EXPECT_FALSE(is_on(Reading::Specified, Reading::Extended));
+  EXPECT_TRUE(is_on(Reading::Extended, Reading::Specified));
+  EXPECT_TRUE(is_on(Reading::Extended, Reading::Extended));
+}
+
+// The extended ontology holds every entry of the specified one, in the same
+// relative order, and the specified one none of the entries marked extended.
+TEST(Reading, ExtendedOntologyExtendsTheSpecifiedOneInOrder) {
+  const Ontology& specified = ONTOLOGY.get(Reading::Specified);
+  const Ontology& extended = ONTOLOGY.get(Reading::Extended);
+  EXPECT_EQ(specified.reading, Reading::Specified);
+  EXPECT_EQ(extended.reading, Reading::Extended);
+  EXPECT_EQ(&ONTOLOGY.get(), &specified);
+  const auto is_subsequence = [](const auto& part, const auto& whole, auto key) {
+    std::size_t j = 0;
+    for (const auto& e : whole) {
+      if (j < part.size() && key(part[j]) == key(e)) ++j;
+    }
+    return j == part.size();
+  };
+  const auto word = [](std::string_view w) { return w; };
+  const auto entry_key = [](const auto& e) { return e.key; };
+  EXPECT_TRUE(is_subsequence(specified.size_keywords, extended.size_keywords, word));
+  EXPECT_TRUE(is_subsequence(specified.range_words, extended.range_words, word));
+  EXPECT_TRUE(is_subsequence(specified.color_map, extended.color_map, entry_key));
+  EXPECT_TRUE(is_subsequence(specified.size_map, extended.size_map, entry_key));
+  EXPECT_TRUE(is_subsequence(specified.unit_map, extended.unit_map, entry_key));
+  for (const auto& e : specified.unit_map) EXPECT_EQ(e.reading, Reading::Specified) << e.key;
+  for (const auto& e : specified.color_map) EXPECT_EQ(e.reading, Reading::Specified) << e.key;
+}
+
+}  // namespace
+}  // namespace phrasekit

@@ -3,17 +3,17 @@
 #include "phrasekit/src/lexer.h"
 
 namespace phrasekit {
-void parse_query(std::string_view query, GroupSink& sink) {
+void parse_query(std::string_view query, GroupSink& sink, ParseOptions options) {
   // The lexer reads the text in canonical form, so that canonically
   // equivalent texts (a decomposed Vietnamese letter and its composed form)
   // read alike.
-  Lexer lexer(query, ONTOLOGY.get());
+  Lexer lexer(query, ONTOLOGY.get(options.reading));
   GroupBuilder builder(sink, query.size());
   lexer.run(builder);
   builder.finish();
 }
 
-QueryResult parse_query(std::string_view query) {
+QueryResult parse_query(std::string_view query, ParseOptions options) {
   QueryResult result;
   struct Collector final : GroupSink {
     std::vector<Group>* out;
@@ -23,7 +23,7 @@ QueryResult parse_query(std::string_view query) {
     }
   } collector;
   collector.out = &result.groups;
-  parse_query(query, collector);
+  parse_query(query, collector, options);
   return result;
 }
 

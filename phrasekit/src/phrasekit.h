@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "phrasekit/src/parser.h"
+#include "phrasekit/src/reading.h"
 
 namespace phrasekit {
 
@@ -19,13 +20,14 @@ struct QueryResult {
   bool operator==(const QueryResult&) const = default;
 };
 
-QueryResult parse_query(std::string_view query);
+QueryResult parse_query(std::string_view query, ParseOptions options = {});
 
 // The same groups, each handed to `sink` as soon as it is complete; the
 // lexer and the group builder run interleaved, so only the open group and a
 // few tokens stand in memory besides the lower-cased text. Stops early when
-// the sink refuses a group.
-void parse_query(std::string_view query, GroupSink& sink);
+// the sink refuses a group. `options` selects the reading (the specified one
+// by default).
+void parse_query(std::string_view query, GroupSink& sink, ParseOptions options = {});
 
 // The chunks of a group as one text: "polo shirt OR t-shirt". Each chunk but
 // the last is followed by its connector word (AND, OR, AND, TO, nothing).

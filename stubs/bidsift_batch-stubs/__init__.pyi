@@ -1,5 +1,5 @@
 from collections.abc import Iterable
-from typing import Any, Final, final
+from typing import Any, Final, Literal, final
 
 import bidsift
 
@@ -23,5 +23,10 @@ class ResultSchema:
 
 schema: Final[ResultSchema]
 
-def parse_many(texts: Iterable[object], *, threads: int | None = None) -> ParsedBatch: ...
+def parse_many(
+    texts: Iterable[object],
+    *,
+    threads: int | None = None,
+    reading: Literal["specified", "extended"] = "specified",
+) -> ParsedBatch: ...
 def as_dict(result: bidsift.ParseResult) -> dict[str, Any]: ...

@@ -70,15 +70,16 @@ class FirstGroups final : public phrasekit::GroupSink {
 
 }  // namespace
 
-RfqTradeTerms parse_rfq(std::string_view document, RfqItemSink& sink, std::size_t max_groups) {
+RfqTradeTerms parse_rfq(std::string_view document, RfqItemSink& sink, std::size_t max_groups,
+                        phrasekit::ParseOptions options) {
   std::string canonical_storage, unescaped_storage;
   return parse_prepared_rfq(
       unescape(textservices::canonical_text(document, &canonical_storage), &unescaped_storage),
-      sink, max_groups);
+      sink, max_groups, options);
 }
 
 RfqTradeTerms parse_prepared_rfq(std::string_view unescaped, RfqItemSink& sink,
-                                 std::size_t max_groups) {
+                                 std::size_t max_groups, phrasekit::ParseOptions options) {
   // The document's currency is every item's fallback, so the trade terms
   // come first; then the items are cut, read and handed over one by one, as
   // views of the document, so that no list of item texts is held.
@@ -98,7 +99,7 @@ RfqTradeTerms parse_prepared_rfq(std::string_view unescaped, RfqItemSink& sink,
     item.groups.clear();
     if (max_groups > 0) {
       FirstGroups groups(item.groups, max_groups, joins_chunks);
-      phrasekit::parse_query(n.text, groups);
+      phrasekit::parse_query(n.text, groups, options);
     }
     item.qty = n.qty;
     item.price = n.price;
@@ -111,14 +112,14 @@ RfqTradeTerms parse_prepared_rfq(std::string_view unescaped, RfqItemSink& sink,
   return trade_terms;
 }
 
-RfqResult parse_rfq(std::string_view document) {
+RfqResult parse_rfq(std::string_view document, phrasekit::ParseOptions options) {
   RfqResult result;
   struct Collector final : RfqItemSink {
     std::vector<RfqItem>* out;
     void take(RfqItem&& item) override { out->push_back(std::move(item)); }
   } collector;
   collector.out = &result.items;
-  result.trade_terms = parse_rfq(document, collector);
+  result.trade_terms = parse_rfq(document, collector, SIZE_MAX, options);
   return result;
 }
 

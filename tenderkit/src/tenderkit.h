@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "phrasekit/src/parser.h"
+#include "phrasekit/src/reading.h"
 #include "tenderkit/src/trade_terms.h"
 #include "textservices/text_list.h"
 
@@ -37,7 +38,7 @@ struct RfqResult {
   bool operator==(const RfqResult&) const = default;
 };
 
-RfqResult parse_rfq(std::string_view document);
+RfqResult parse_rfq(std::string_view document, phrasekit::ParseOptions options = {});
 
 // Where the items of an RFQ document go, one at a time in document order.
 class RfqItemSink {
@@ -57,14 +58,15 @@ class RfqItemSink {
 // that the items never all stand in memory at once; returns the trade
 // terms. Each item keeps at most its first `max_groups` groups (all of them
 // by default): the query pipeline of an item stops once it has read that
-// many.
+// many. `options` selects the reading (the specified one by default).
 RfqTradeTerms parse_rfq(std::string_view document, RfqItemSink& sink,
-                        std::size_t max_groups = SIZE_MAX);
+                        std::size_t max_groups = SIZE_MAX, phrasekit::ParseOptions options = {});
 // The same for a document already in canonical form and unescaped, as
 // `unescape(canonical_text(document))` gives it (both steps leave such a
 // text as it stands), for a caller that has prepared it once already.
 RfqTradeTerms parse_prepared_rfq(std::string_view prepared, RfqItemSink& sink,
-                                 std::size_t max_groups = SIZE_MAX);
+                                 std::size_t max_groups = SIZE_MAX,
+                                 phrasekit::ParseOptions options = {});
 
 // `text` with every backslash followed by "n" turned into a line feed, then
 // every backslash followed by "t" into a tab, and then every carriage return

@@ -215,8 +215,7 @@ bool bind_reading(PyObject* value, phrasekit::ParseOptions& options) {
   options = phrasekit::kSpecifiedReading;
   if (value == nullptr) return true;
   if (!PyUnicode_Check(value)) {
-    PyErr_Format(PyExc_TypeError, "argument 'reading': expected str, not %.200s",
-                 Py_TYPE(value)->tp_name);
+    type_error_naming("argument 'reading': expected str, not %U", value);
     return false;
   }
   if (PyUnicode_CompareWithASCIIString(value, "specified") == 0) return true;

@@ -132,7 +132,7 @@ echo "   $(basename "$wheel"): $size bytes, built and repaired in $((SECONDS - s
 # for it.
 logged "$OUT/abi3audit.log" abi3audit --strict "$wheel"
 if python -c 'import sys, zipfile; print("\n".join(zipfile.ZipFile(sys.argv[1]).namelist()))' "$wheel" |
-  grep -E '^[^/]*\.so$' | grep -v '\.abi3\.so$'; then
+  grep -E '\.so$' | grep -vE '^[^/]*\.libs/|\.abi3\.so$'; then
   echo "the wheel holds modules built for one CPython only (above)"
   exit 1
 fi

@@ -28,9 +28,11 @@ TRADE_FIELDS = ["trade_currency", "trade_incoterm", "trade_destination", "trade_
 TERMS_FIELDS = ["currency", "incoterm", "destination", "lead_time", "payment"]
 
 
-def check_shape(r):
+def check_shape(r, query_trade_terms=False):
     """Asserts the exact types of every attribute of `r`, the 1..n numbering
-    of its items and the agreement of `trade_terms()` with the trade fields."""
+    of its items and the agreement of `trade_terms()` with the trade fields.
+    A query has no trade terms, unless `query_trade_terms` (the extended
+    reading reads them in a query too)."""
     assert type(r) is bidsift.ParseResult
     assert type(r.is_rfq) is bool
     items = r.items
@@ -51,7 +53,7 @@ def check_shape(r):
     else:
         assert type(terms) is bidsift.TradeTerms
         assert [getattr(terms, name) for name in TERMS_FIELDS] == trade
-    if not r.is_rfq:
+    if not r.is_rfq and not query_trade_terms:
         assert trade == [None] * 5
 
 

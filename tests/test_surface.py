@@ -68,9 +68,9 @@ def test_both_modules_are_built_for_the_stable_abi():
     # One build serves every CPython from 3.10 on only if each module is
     # named for the stable ABI (and built against it, which the wheel's
     # tests on each CPython show).
-    import bidsift_batch
+    import bidsift_batch._native
 
-    for module in (bidsift, bidsift_batch):
+    for module in (bidsift, bidsift_batch._native):
         assert os.path.basename(module.__file__).endswith(".abi3.so"), module.__file__
 
 

@@ -98,9 +98,9 @@ SDIST=$(ls "$OUT"/dist/bidsift-*.tar.gz)
 tar -xzf "$SDIST" -C "$OUT/src"
 SRC=$(ls -d "$OUT"/src/bidsift-*)
 # Of bench/, only what the tests read: the corpus, its loader and the
-# hostile-input generator.
+# hostile-input generators.
 if tar -tzf "$SDIST" | grep -E '/(fuzz|scripts)/|/bench/' |
-  grep -vE '/bench/$|/bench/(benchlib\.py|adversarial\.py|adversarial_report\.py|corpus/.*)$'; then
+  grep -vE '/bench/$|/bench/(benchlib|adversarial|adversarial_report|adversarial_document)\.py$|/bench/corpus/'; then
   echo "the sdist holds development files (above)"
   exit 1
 fi

@@ -28,9 +28,16 @@ reports compare sizes that way).
 
 import dataclasses
 import pathlib
-import re._constants as C
-import re._parser as sre
 import sys
+
+# The regular-expression parser is re._parser from Python 3.11 on, and
+# sre_parse before.
+if sys.version_info >= (3, 11):
+    import re._constants as C
+    import re._parser as sre
+else:
+    import sre_constants as C
+    import sre_parse as sre
 
 REFERENCE = pathlib.Path(__file__).resolve().parents[1] / "tests" / "reference"
 sys.path.insert(0, str(REFERENCE))

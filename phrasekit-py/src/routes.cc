@@ -8,6 +8,7 @@
 
 #include "phrasekit/src/phrasekit.h"
 #include "tenderkit/src/segmenter.h"
+#include "tenderkit/src/table_reader.h"
 #include "tenderkit/src/tenderkit.h"
 #include "textservices/unicode.h"
 
@@ -140,7 +141,9 @@ void routed_parse_into(std::string_view text, CompactResult& out, std::span<uint
                        phrasekit::ParseOptions options) {
   std::string canonical_storage, unescaped_storage;
   const std::string_view unescaped = routed_text(text, &canonical_storage, &unescaped_storage);
-  if (tenderkit::detects_rfq(unescaped)) {
+  // The extended reading reads a table as an RFQ document, one item a row.
+  if (tenderkit::detects_rfq(unescaped) ||
+      (options.extended() && tenderkit::holds_table(unescaped))) {
     run_rfq(unescaped, out, first_block, options);
   } else {
     run_query(unescaped, out, first_block, options);

@@ -3,8 +3,10 @@
 #include <utility>
 
 #include "phrasekit/src/phrasekit.h"
+#include "tenderkit/src/internal/description.h"
 #include "tenderkit/src/item_normalizer.h"
 #include "tenderkit/src/segmenter.h"
+#include "tenderkit/src/table_reader.h"
 #include "textservices/unicode.h"
 
 namespace tenderkit {
@@ -68,6 +70,46 @@ class FirstGroups final : public phrasekit::GroupSink {
   bool joins_chunks_;
 };
 
+// The description that normalize left after the quantity it put in front.
+std::string_view description_of(const NormalizedItem& n) {
+  if (!n.qty) return n.text;
+  const std::size_t prefix = internal::compose(n.qty, n.uom, std::string()).size();
+  return std::string_view(n.text).substr(std::min(prefix, n.text.size()));
+}
+
+// The items of a document's table, one per data row: the product and
+// specification cells go through the item pipeline as the item's text;
+// every other field comes from its column where the table has one, so a
+// quantity or price written in the product cell loses to the column's.
+bool read_table_items(std::string_view document, RfqItemSink& sink, std::size_t max_groups,
+                      phrasekit::ParseOptions options, const RfqTradeTerms& trade_terms) {
+  NormalizedItem n;
+  NormalizeBuffers buffers;
+  RfqItem item;
+  std::string text;
+  uint64_t counter = 0;
+  const bool joins_chunks = sink.joins_chunks();
+  return read_table(document, [&](TableRow& row) {
+    normalize(row.text(), &buffers, &n);
+    ++counter;
+    item.index = row.index.value_or(counter);
+    item.qty = row.has_qty ? row.qty : n.qty;
+    item.uom = row.has_qty || row.has_unit ? std::move(row.uom) : std::move(n.uom);
+    item.price = row.has_price ? row.price : n.price;
+    item.currency = row.currency ? std::move(row.currency) : std::move(n.currency);
+    if (!item.currency) item.currency = trade_terms.currency;
+    item.origin = row.origin ? std::move(row.origin) : std::move(n.origin);
+    item.dims.swap(n.dims);
+    text = internal::compose(item.qty, item.uom, std::string(description_of(n)));
+    item.groups.clear();
+    if (max_groups > 0) {
+      FirstGroups groups(item.groups, max_groups, joins_chunks);
+      phrasekit::parse_query(text, groups, options);
+    }
+    sink.take(std::move(item));
+  });
+}
+
 }  // namespace
 
 RfqTradeTerms parse_rfq(std::string_view document, RfqItemSink& sink, std::size_t max_groups,
@@ -84,6 +126,10 @@ RfqTradeTerms parse_prepared_rfq(std::string_view unescaped, RfqItemSink& sink,
   // come first; then the items are cut, read and handed over one by one, as
   // views of the document, so that no list of item texts is held.
   RfqTradeTerms trade_terms = extract_trade_terms(unescaped);
+  if (options.extended() &&
+      read_table_items(unescaped, sink, max_groups, options, trade_terms)) {
+    return trade_terms;
+  }
   uint64_t counter = 0;
   const bool joins_chunks = sink.joins_chunks();
   // One normalized record, one set of working texts and one item for all

@@ -1,0 +1,166 @@
+#include "tenderkit/src/internal/table_header.h"
+
+#include <algorithm>
+#include <string>
+
+#include "textservices/unicode.h"
+
+namespace tenderkit::internal {
+namespace {
+
+struct HeaderWord {
+  std::string_view word;  // lower-case, single spaces
+  Column column;
+};
+
+// One word per line; a word names its column in any case.
+constexpr HeaderWord kHeaderWords[] = {
+    {"no", Column::Index},
+    {"#", Column::Index},
+    {"stt", Column::Index},
+    {"tt", Column::Index},
+    {"item no", Column::Index},
+    {"s/n", Column::Index},
+    {"item", Column::Product},
+    {"items", Column::Product},
+    {"description", Column::Product},
+    {"item description", Column::Product},
+    {"product", Column::Product},
+    {"product name", Column::Product},
+    {"item name", Column::Product},
+    {"name", Column::Product},
+    {"goods", Column::Product},
+    {"tên hàng", Column::Product},
+    {"tên hàng hóa", Column::Product},
+    {"tên hàng hoá", Column::Product},
+    {"tên sản phẩm", Column::Product},
+    {"hàng hóa", Column::Product},
+    {"hàng hoá", Column::Product},
+    {"mô tả", Column::Product},
+    {"specification", Column::Spec},
+    {"specifications", Column::Spec},
+    {"spec", Column::Spec},
+    {"specs", Column::Spec},
+    {"size", Column::Spec},
+    {"color", Column::Spec},
+    {"colour", Column::Spec},
+    {"material", Column::Spec},
+    {"quy cách", Column::Spec},
+    {"thông số kỹ thuật", Column::Spec},
+    {"thông số", Column::Spec},
+    {"kích thước", Column::Spec},
+    {"màu", Column::Spec},
+    {"màu sắc", Column::Spec},
+    {"qty", Column::Qty},
+    {"quantity", Column::Qty},
+    {"q'ty", Column::Qty},
+    {"q’ty", Column::Qty},
+    {"số lượng", Column::Qty},
+    {"sl", Column::Qty},
+    {"khối lượng", Column::Qty},
+    {"unit", Column::Unit},
+    {"uom", Column::Unit},
+    {"u/m", Column::Unit},
+    {"đvt", Column::Unit},
+    {"đơn vị", Column::Unit},
+    {"đơn vị tính", Column::Unit},
+    {"unit price", Column::Price},
+    {"target price", Column::Price},
+    {"price", Column::Price},
+    {"đơn giá", Column::Price},
+    {"giá", Column::Price},
+    {"giá mục tiêu", Column::Price},
+    {"currency", Column::Currency},
+    {"tiền tệ", Column::Currency},
+    {"origin", Column::Origin},
+    {"country of origin", Column::Origin},
+    {"xuất xứ", Column::Origin},
+    {"nước sản xuất", Column::Origin},
+    {"remarks", Column::Remarks},
+    {"remark", Column::Remarks},
+    {"note", Column::Remarks},
+    {"notes", Column::Remarks},
+    {"ghi chú", Column::Remarks},
+    {"amount", Column::Amount},
+    {"total", Column::Amount},
+    {"total price", Column::Amount},
+    {"total amount", Column::Amount},
+    {"thành tiền", Column::Amount},
+};
+
+// A header cell longer than this is text, not a column name.
+constexpr std::size_t kMaxHeaderCell = 48;
+
+// The cell lower-cased, without bracketed parts, with single spaces and
+// without final points, colons or asterisks.
+std::string header_key(std::string_view cell) {
+  const std::string lower = textservices::to_lower(cell);
+  std::string key;
+  int depth = 0;
+  for (char c : lower) {
+    if (c == '(' || c == '[') ++depth;
+    if (depth == 0 && c != '*') {
+      const bool space = c == ' ' || c == '\t' || c == '\n';
+      if (!space || (!key.empty() && key.back() != ' ')) key.push_back(space ? ' ' : c);
+    }
+    if ((c == ')' || c == ']') && depth > 0) --depth;
+  }
+  while (!key.empty() && (key.back() == ' ' || key.back() == '.' || key.back() == ':')) {
+    key.pop_back();
+  }
+  return key;
+}
+
+std::optional<Column> column_of(std::string_view key) {
+  for (const auto& w : kHeaderWords) {
+    if (w.word == key) return w.column;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+HeaderCell header_cell(std::string_view cell) {
+  const std::string_view t = textservices::trim(cell);
+  if (t.empty() || t.size() > kMaxHeaderCell) return {};
+  std::string key = header_key(t);
+  std::optional<Column> column = column_of(key);
+  std::optional<std::string> currency = currency_in(t);
+  // «Price USD»: a currency word after the column's name.
+  if (!column && currency) {
+    const std::size_t space = key.rfind(' ');
+    if (space != std::string::npos) column = column_of(std::string_view(key).substr(0, space));
+  }
+  if (!column) return {};
+  HeaderCell out{*column, std::nullopt};
+  if (*column == Column::Price || *column == Column::Amount) out.currency = std::move(currency);
+  return out;
+}
+
+std::optional<Columns> read_header(const std::vector<Cell>& cells) {
+  if (cells.size() < 2) return std::nullopt;
+  Columns out;
+  std::size_t named = 0, filled = 0;
+  std::size_t unnamed = 0;
+  for (const Cell& cell : cells) {
+    if (cell.text.size() > kMaxHeaderCell) return std::nullopt;
+    const HeaderCell h = header_cell(cell.text);
+    filled += !cell.text.empty();
+    named += h.column != Column::Other;
+    unnamed += h.column == Column::Other && !cell.text.empty();
+    // Half the filled cells must be names: a row of values fails early.
+    if (unnamed * 2 > cells.size()) return std::nullopt;
+    if (h.column == Column::Price && h.currency && !out.price_currency) {
+      out.price_currency = h.currency;
+    }
+    out.roles.push_back(h.column);
+    out.starts.push_back(cell.column);
+  }
+  const auto has = [&](Column c) {
+    return std::find(out.roles.begin(), out.roles.end(), c) != out.roles.end();
+  };
+  if (!has(Column::Product) || !has(Column::Qty) || named * 2 < filled) return std::nullopt;
+  return out;
+}
+
+}  // namespace tenderkit::internal

@@ -1,0 +1,85 @@
+#include "tenderkit/src/table_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace tenderkit {
+namespace {
+
+std::vector<TableRow> rows_of(std::string_view document) {
+  std::vector<TableRow> rows;
+  read_table(document, [&](TableRow& row) { rows.push_back(row); });
+  return rows;
+}
+
+TEST(TableReader, HeaderColumnsGiveEachRowItsFields) {
+  const auto rows = rows_of(
+      "Please quote:\n"
+      "No\tItem\tSize\tQty\tUnit\tUnit price (USD)\n"
+      "1\tCotton T-shirt\tM\t1,200\tpcs\t3.5\n"
+      "2\tCap\t\t\tpcs\t\n"
+      "Total\t\t\t1,200\t\t\n"
+      "Payment terms: T/T\n");
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].index, 1u);
+  EXPECT_EQ(rows[0].text(), "Cotton T-shirt, M");
+  EXPECT_EQ(rows[0].qty, 1200);
+  EXPECT_EQ(rows[0].uom, "pcs");
+  EXPECT_EQ(rows[0].price, 3.5);
+  EXPECT_EQ(rows[0].currency, "USD");
+  EXPECT_TRUE(rows[1].has_qty);
+  EXPECT_EQ(rows[1].qty, std::nullopt);  // an empty cell stays empty
+  EXPECT_EQ(rows[1].price, std::nullopt);
+}
+
+TEST(TableReader, RowsWithoutNumbersContinueTheRowAbove) {
+  const auto rows = rows_of(
+      "| STT | Tên hàng | Số lượng | ĐVT |\n"
+      "|---|---|---|---|\n"
+      "| 1 | Áo sơ mi | 100 | cái |\n"
+      "|   | dài tay, màu trắng |  |  |\n"
+      "| 2 | Quần tây | 50 | cái |\n");
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].text(), "Áo sơ mi, dài tay, màu trắng");
+  EXPECT_EQ(rows[1].index, 2u);
+}
+
+TEST(TableReader, RepeatedHeadersResumeTheTableAfterAPageBreak) {
+  const auto rows = rows_of(
+      "No  Item            Qty   Unit\n"
+      "1   Polo shirt      500   pcs\n"
+      "Page 1 of 2\n"
+      "No  Item            Qty   Unit\n"
+      "2   Cap             200   pcs\n");
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[1].product, "Cap");
+  EXPECT_EQ(rows[1].qty, 200);
+}
+
+TEST(TableReader, TablesWithoutHeaderNeedTwoRowsOfOneShape) {
+  const auto rows = rows_of(
+      "Cotton T-shirt ........ 500 pcs\n"
+      "Polo shirt ............ 1.200 pcs\n");
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[1].qty, 1200);
+  EXPECT_EQ(rows[1].uom, "pcs");
+  EXPECT_FALSE(holds_table("Cotton T-shirt ........ 500 pcs\nThanks"));
+  EXPECT_FALSE(holds_table("Red\tBlue\nGreen\tWhite"));  // no column tells itself apart
+  EXPECT_FALSE(holds_table("Shirt, 500 pcs\nCap, 200 pcs"));  // commas of prose
+  EXPECT_FALSE(holds_table("No\tItem\tQty"));  // a header alone
+}
+
+TEST(TableReader, ReadsAWideRowAndManyRows) {
+  std::string wide = "Item\tQty\n";
+  for (int i = 0; i < 100000; ++i) wide += "a\t";
+  wide += "\n";
+  EXPECT_TRUE(holds_table(wide));
+  std::string tall = "Item\tQty\n";
+  for (int i = 0; i < 100000; ++i) tall += "Shirt\t5\n";
+  EXPECT_EQ(rows_of(tall).size(), 100000u);
+}
+
+}  // namespace
+}  // namespace tenderkit

@@ -116,6 +116,8 @@ void place_cell(Column role, std::string_view text, RowCells* row) {
     case Column::Index:
       return first(&row->index);
     case Column::Product:
+      // An «Item» column that holds the row's number.
+      if (row->index.empty() && internal::read_index_cell(text)) return first(&row->index);
       return join_piece(&row->product, text);
     case Column::Spec:
       return join_piece(&row->spec, text);
@@ -162,7 +164,8 @@ TableRow read_row(const RowCells& cells, const Table& table) {
   row.has_qty = has_role(columns, Column::Qty) || has_role(columns, Column::QtyUnit);
   row.has_unit = has_role(columns, Column::Unit);
   row.has_price = has_role(columns, Column::Price);
-  internal::CellQuantity q = internal::read_quantity_cell(cells.qty, ontology(), cells.unit);
+  internal::CellQuantity q =
+      internal::read_quantity_cell(cells.qty, ontology(), cells.unit, columns.thousands_dots);
   row.qty = q.qty;
   row.uom = cells.unit.empty() ? std::move(q.uom) : internal::unit_column_value(cells.unit, ontology());
   if (!cells.currency.empty()) row.currency = internal::currency_in(cells.currency);

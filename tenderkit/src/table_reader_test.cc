@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "tenderkit/src/tenderkit.h"
+
 namespace tenderkit {
 namespace {
 
@@ -79,6 +81,26 @@ TEST(TableReader, ReadsAWideRowAndManyRows) {
   std::string tall = "Item\tQty\n";
   for (int i = 0; i < 100000; ++i) tall += "Shirt\t5\n";
   EXPECT_EQ(rows_of(tall).size(), 100000u);
+}
+
+TEST(TableReader, ExtendedParseReadsRowsAsItemsAndColumnsWin) {
+  const std::string document =
+      "Item;Description;Qty;Unit;Price\n"
+      "7;Shirt 300 pcs;500;pcs;3 USD\n"
+      "9;Cap, target 9 EUR;;pcs;\n";
+  const RfqResult r = parse_rfq(document, phrasekit::kExtendedReading);
+  ASSERT_EQ(r.items.size(), 2u);
+  EXPECT_EQ(r.items[0].index, 7u);
+  EXPECT_EQ(r.items[0].qty, 500);  // the column's, not the product cell's
+  EXPECT_EQ(r.items[0].currency, "USD");
+  EXPECT_EQ(r.items[1].index, 9u);
+  EXPECT_EQ(r.items[1].qty, std::nullopt);
+  EXPECT_EQ(r.items[1].price, std::nullopt);  // the empty price cell wins
+  // The specified reading knows no tables: it reads each line as an item
+  // line, the quantity from the product's words.
+  const RfqResult specified = parse_rfq(document);
+  ASSERT_EQ(specified.items.size(), 2u);
+  EXPECT_EQ(specified.items[0].qty, 300);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "phrasekit/src/phrasekit.h"
 #include "tenderkit/src/internal/description.h"
+#include "tenderkit/src/internal/table_cells.h"
 #include "tenderkit/src/item_normalizer.h"
 #include "tenderkit/src/segmenter.h"
 #include "tenderkit/src/table_reader.h"
@@ -89,6 +90,7 @@ bool read_table_items(std::string_view document, RfqItemSink& sink, std::size_t 
   std::string text;
   uint64_t counter = 0;
   const bool joins_chunks = sink.joins_chunks();
+  const phrasekit::Ontology& extended_units = phrasekit::ONTOLOGY.get(phrasekit::Reading::Extended);
   return read_table(document, [&](TableRow& row) {
     normalize(row.text(), &buffers, &n);
     ++counter;
@@ -100,7 +102,11 @@ bool read_table_items(std::string_view document, RfqItemSink& sink, std::size_t 
     if (!item.currency) item.currency = trade_terms.currency;
     item.origin = row.origin ? std::move(row.origin) : std::move(n.origin);
     item.dims.swap(n.dims);
-    text = internal::compose(item.qty, item.uom, std::string(description_of(n)));
+    // A unit word that the query pipeline does not know would read as a
+    // word of the product: only the quantity goes in front then.
+    const bool known = item.uom && internal::unit_of_cell(*item.uom, extended_units);
+    text = internal::compose(item.qty, known ? item.uom : std::nullopt,
+                             std::string(description_of(n)));
     item.groups.clear();
     if (max_groups > 0) {
       FirstGroups groups(item.groups, max_groups, joins_chunks);

@@ -310,7 +310,7 @@ std::optional<std::string> unit_column_value(std::string_view cell, const Ontolo
 }
 
 CellQuantity read_quantity_cell(std::string_view cell, const Ontology& ontology,
-                                std::string_view unit_cell) {
+                                std::string_view unit_cell, bool thousands_dots) {
   const std::string_view t = textservices::trim(cell);
   std::size_t length = 0;
   if (!read_leading_number(t, DotGroups::Decimal, &length)) return {};
@@ -319,8 +319,9 @@ CellQuantity read_quantity_cell(std::string_view cell, const Ontology& ontology,
   if (!rest.empty()) out.uom = unit_column_value(rest, ontology);
   const std::string unit_word = lower_word(rest.empty() ? unit_cell : rest);
   const auto* unit = unit_word.size() <= 32 ? find_unit(unit_word, ontology) : nullptr;
-  const DotGroups dots =
-      unit && reads_decimals(*unit, ontology) ? DotGroups::Decimal : DotGroups::Thousands;
+  const DotGroups dots = unit && reads_decimals(*unit, ontology) && !thousands_dots
+                             ? DotGroups::Decimal
+                             : DotGroups::Thousands;
   out.qty = read_leading_number(t, dots, &length);
   return out;
 }

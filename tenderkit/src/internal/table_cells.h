@@ -82,13 +82,13 @@ std::optional<std::string> unit_column_value(std::string_view cell,
 // («500», «500 pcs», «1.200 cái»). A "." before exactly three final digits
 // groups thousands unless the unit (the cell's own, else `unit_cell`, the
 // row's unit column) is a measure read with decimals («2.500 kg» is two and
-// a half).
+// a half), or `thousands_dots` says that the table groups thousands so.
 struct CellQuantity {
   std::optional<double> qty;
   std::optional<std::string> uom;
 };
 CellQuantity read_quantity_cell(std::string_view cell, const phrasekit::Ontology& ontology,
-                                std::string_view unit_cell = {});
+                                std::string_view unit_cell = {}, bool thousands_dots = false);
 
 // The currency a text names: one of the ten codes of the trade terms as a
 // whole word in any case, or a sign («$», «€», «£», «₫», «đ», «vnđ»).

@@ -17,7 +17,7 @@ struct HeaderWord {
 constexpr HeaderWord kHeaderWords[] = {
     {"no", Column::Index},
     {"#", Column::Index},
-    {"stt", Column::Index},
+    {"stt", Column::Index},  // Vietnamese, though written in ASCII
     {"tt", Column::Index},
     {"item no", Column::Index},
     {"s/n", Column::Index},
@@ -153,6 +153,7 @@ std::optional<Columns> read_header(const std::vector<Cell>& cells) {
     if (h.column == Column::Price && h.currency && !out.price_currency) {
       out.price_currency = h.currency;
     }
+    out.thousands_dots |= h.column != Column::Other && !textservices::is_ascii(cell.text);
     out.roles.push_back(h.column);
     out.starts.push_back(cell.column);
   }

@@ -50,6 +50,8 @@ struct Columns {
   std::vector<Column> roles;
   std::vector<std::size_t> starts;
   std::optional<std::string> price_currency;
+  // A Vietnamese header: a point in a quantity groups thousands («2.500 kg»).
+  bool thousands_dots = false;
   bool operator==(const Columns&) const = default;
 };
 

@@ -1,0 +1,97 @@
+"""Tables in the extended reading: every fixture under tests/data/tables
+(one table per file: tabs, markdown pipes with and without the rule line,
+semicolon and comma CSV with quoted cells, fixed-width columns split over
+pages, dot leaders, rows without a header, merged and empty cells, totals,
+and texts that hold no table) read through bidsift_extended.parse as its
+JSON file beside it says, while bidsift.parse keeps its own reading."""
+
+import json
+import pathlib
+
+import bidsift_extended
+import pytest
+
+import bidsift
+
+DATA = pathlib.Path(__file__).resolve().parent / "data" / "tables"
+FIXTURES = sorted(p.stem for p in DATA.glob("*.txt"))
+FIELDS = ["index", "chunks", "qty", "uom", "price", "currency", "origin", "colors", "sizes",
+          "materials", "genders", "specs", "standards", "dims"]
+
+
+def summary(result):
+    """The result's fields, an item's empty ones left out."""
+    items = []
+    for item in result.items:
+        fields = {name: getattr(item, name) for name in FIELDS}
+        items.append({k: v for k, v in fields.items() if v not in (None, [], "")})
+    return {"is_rfq": result.is_rfq, "trade_currency": result.trade_currency, "items": items}
+
+
+def load(name):
+    text = (DATA / f"{name}.txt").read_text(encoding="utf-8")
+    want = json.loads((DATA / f"{name}.json").read_text(encoding="utf-8"))
+    return text, want
+
+
+def test_every_fixture_has_its_expectation():
+    assert FIXTURES
+    for name in FIXTURES:
+        assert (DATA / f"{name}.json").exists(), name
+
+
+@pytest.mark.parametrize("name", FIXTURES)
+def test_extended_reading_reads_the_table(name):
+    text, want = load(name)
+    assert summary(bidsift_extended.parse(text)) == want["extended"]
+
+
+@pytest.mark.parametrize("name", FIXTURES)
+def test_specified_reading_is_unchanged(name):
+    text, want = load(name)
+    assert summary(bidsift.parse(text)) == want["specified"]
+
+
+# Rules read across fixtures, each case a text and what one item must show.
+CASES = [
+    # a quantity written in the product cell loses to the quantity column
+    ("Item\tQty\tUnit\nShirt 300 pcs\t500\tpcs\nCap\t20\tpcs", 0, {"qty": 500.0, "uom": "pcs"}),
+    # a price in the product cell loses to the price column
+    ("Item\tQty\tPrice\nShirt, target 9 USD\t5\t3 USD\nCap\t2\t1 USD", 0,
+     {"price": 3.0, "currency": "USD"}),
+    # an «Item» column of numbers holds the rows' numbers, not their products
+    ("Item;Description;Qty\n7;Rope;40\n9;Hook;10", 1, {"chunks": "hook", "qty": 10.0}),
+    # «Price USD» names the currency of the price column
+    ("Description|Quantity|Price USD\nRope|40|2.5\nHook|10|1", 0,
+     {"price": 2.5, "currency": "USD"}),
+    # a total column is no price
+    ("Item\tQty\tAmount\nRope\t40\t100\nHook\t10\t10", 0, {"qty": 40.0}),
+    # Vietnamese grouping: «1.500» is fifteen hundred, «2,5» two and a half
+    ("Tên hàng\tSố lượng\tĐVT\nDây thừng\t1.500\tm\nMóc\t2,5\tkg", 1, {"qty": 2.5, "uom": "kg"}),
+    ("Tên hàng\tSố lượng\tĐVT\nDây thừng\t1.500\tm\nMóc\t2,5\tkg", 0, {"qty": 1500.0}),
+    # spaces group thousands too
+    ("Item\tQty\nRope\t1 500\nHook\t10", 0, {"qty": 1500.0}),
+]
+
+
+@pytest.mark.parametrize("text, position, want", CASES)
+def test_column_rules(text, position, want):
+    item = bidsift_extended.parse(text).items[position]
+    for name, value in want.items():
+        assert getattr(item, name) == value, name
+
+
+# Texts whose look is close to a table but whose evidence is not clear: the
+# extended reading reads them as the specified reading does.
+NOT_TABLES = [
+    "No\tItem\tQty",                              # a header without rows
+    "Shirt, red, 500 pcs\nCap, blue, 200 pcs",   # commas of prose
+    "red\tblue\ngreen\twhite",                    # no column tells itself apart
+    "Cotton T-shirt ........ 500 pcs\nThanks",   # one row
+    "polo shirt  200 pcs",                         # one line
+]
+
+
+@pytest.mark.parametrize("text", NOT_TABLES)
+def test_texts_without_clear_tables_read_as_the_specified_reading(text):
+    assert summary(bidsift_extended.parse(text)) == summary(bidsift.parse(text))

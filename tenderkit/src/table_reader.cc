@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "phrasekit/src/ontology.h"
@@ -46,6 +48,9 @@ constexpr std::array kHeaderLayouts{Layout::Tabs, Layout::Pipes, Layout::Semicol
 // A table without a header: separated values are too common in prose.
 constexpr std::array kBareLayouts{Layout::Tabs, Layout::Pipes, Layout::DotLeaders,
                                   Layout::Spaces};
+
+// A header names a handful of columns: a longer line is a row or prose.
+constexpr std::size_t kMaxHeaderLine = 1024;
 
 struct Table {
   Layout layout = Layout::Tabs;
@@ -267,6 +272,7 @@ std::optional<Table> find_header(std::string_view document) {
   std::size_t start = 0;
   std::vector<Cell> cells;
   while (lines.next(&line, &start)) {
+    if (line.size() > kMaxHeaderLine || !internal::may_name_quantity(line)) continue;
     for (Layout layout : kHeaderLayouts) {
       if (!internal::has_separator(line, layout)) continue;
       internal::split_cells(line, layout, &cells);
@@ -375,10 +381,50 @@ std::optional<Table> find_bare_table(std::string_view document) {
   return std::nullopt;
 }
 
+// Whether two spaces or two points stand side by side somewhere in `text`.
+// Eight bytes at a time: byte k of the word at i and of the word at i + 1
+// are both the wanted byte exactly when byte k of (a ^ pattern) | (b ^
+// pattern) is zero, which the zero-byte test tells without false hits.
+bool has_doubled_space_or_point(std::string_view text) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+  const auto has_zero = [&](uint64_t v) { return ((v - kOnes) & ~v & kHighs) != 0; };
+  const auto load = [&](std::size_t at) {
+    uint64_t w;
+    std::memcpy(&w, text.data() + at, 8);
+    return w;
+  };
+  std::size_t i = 0;
+  for (; i + 9 <= text.size(); i += 8) {
+    const uint64_t a = load(i), b = load(i + 1);
+    if (has_zero((a ^ (kOnes * ' ')) | (b ^ (kOnes * ' '))) ||
+        has_zero((a ^ (kOnes * '.')) | (b ^ (kOnes * '.')))) {
+      return true;
+    }
+  }
+  for (; i + 1 < text.size(); ++i) {
+    if ((text[i] == ' ' || text[i] == '.') && text[i + 1] == text[i]) return true;
+  }
+  return false;
+}
+
+// Whether any line of the document may belong to a table without a
+// header: one of their separators stands somewhere in it (a tab, a bar, an
+// ellipsis, two spaces, two points).
+bool may_hold_bare_table(std::string_view document) {
+  for (std::string_view separator : {"\t", "|", "\xE2\x80\xA6"}) {
+    if (document.find(separator) != std::string_view::npos) return true;
+  }
+  return has_doubled_space_or_point(document);
+}
+
 // A table needs two lines: a text without a line feed holds none.
 std::optional<Table> find_table(std::string_view document) {
   if (document.find('\n') == std::string_view::npos) return std::nullopt;
-  if (auto table = find_header(document)) return table;
+  // Whole-text scans first, so that ordinary text pays a few searches.
+  if (internal::may_name_quantity(document)) {
+    if (auto table = find_header(document)) return table;
+  }
+  if (!may_hold_bare_table(document)) return std::nullopt;
   return find_bare_table(document);
 }
 

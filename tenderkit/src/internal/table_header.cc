@@ -118,7 +118,46 @@ std::optional<Column> column_of(std::string_view key) {
   return std::nullopt;
 }
 
+char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+
+bool starts_with_folded(std::string_view text, std::size_t at, std::string_view lower) {
+  if (at + lower.size() > text.size()) return false;
+  for (std::size_t k = 0; k < lower.size(); ++k) {
+    if (ascii_lower(text[at + k]) != lower[k]) return false;
+  }
+  return true;
+}
+
+bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
 }  // namespace
+
+bool may_name_quantity(std::string_view line) {
+  // «lượng» and «LƯỢNG»: the letters after the l, in either case.
+  if (line.find("\xC6\xB0\xE1\xBB\xA3ng") != std::string_view::npos ||
+      line.find("\xC6\xAF\xE1\xBB\xA2NG") != std::string_view::npos) {
+    return true;
+  }
+  // The rest start with a q or an s: look only where one stands.
+  for (char q : {'q', 'Q'}) {
+    for (std::size_t i = line.find(q); i != std::string_view::npos; i = line.find(q, i + 1)) {
+      if (starts_with_folded(line, i + 1, "ty") || starts_with_folded(line, i + 1, "'ty") ||
+          starts_with_folded(line, i + 1, "\xE2\x80\x99ty") ||
+          starts_with_folded(line, i + 1, "uantit")) {
+        return true;
+      }
+    }
+  }
+  for (std::string_view sl : {"SL", "Sl"}) {
+    for (std::size_t i = line.find(sl); i != std::string_view::npos; i = line.find(sl, i + 1)) {
+      if ((i == 0 || !is_ascii_letter(line[i - 1])) &&
+          (i + 2 == line.size() || !is_ascii_letter(line[i + 2]))) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
 
 HeaderCell header_cell(std::string_view cell) {
   const std::string_view t = textservices::trim(cell);

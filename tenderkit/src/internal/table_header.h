@@ -55,6 +55,12 @@ struct Columns {
   bool operator==(const Columns&) const = default;
 };
 
+// Whether `line` may name a quantity column at all: it holds «q'ty», «qty»
+// or «quantit» in any case, «lượng» or «LƯỢNG», or «SL» or «Sl» as a word.
+// A cheap scan (it looks only where a q, an S or the «ư» stands) that lets
+// ordinary text skip the header test.
+bool may_name_quantity(std::string_view line);
+
 // The columns that `cells` name when they read as a header row.
 std::optional<Columns> read_header(const std::vector<Cell>& cells);
 

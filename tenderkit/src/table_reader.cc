@@ -49,6 +49,10 @@ constexpr std::array kHeaderLayouts{Layout::Tabs, Layout::Pipes, Layout::Semicol
 constexpr std::array kBareLayouts{Layout::Tabs, Layout::Pipes, Layout::DotLeaders,
                                   Layout::Spaces};
 
+// A table has a few dozen columns at most: a line of more cells is no row
+// of a table without a header.
+constexpr std::size_t kMaxBareCells = 64;
+
 // A header names a handful of columns: a longer line is a row or prose.
 constexpr std::size_t kMaxHeaderLine = 1024;
 
@@ -66,10 +70,14 @@ bool has_role(const Columns& columns, Column role) {
 // Separated values must fill exactly the header's cells; a comma that
 // groups thousands («1,200») separates nothing when the plain split does
 // not fit.
+// Cells past the header's are read as nothing: one more tells that there
+// are more; a fixed-width row may split a cell or two more than its header.
 void split_row(std::string_view line, const Table& table, std::vector<Cell>* cells) {
-  internal::split_cells(line, table.layout, cells);
-  if (table.layout == Layout::Commas && cells->size() != table.columns.roles.size()) {
-    internal::split_cells(line, table.layout, cells, true);
+  const std::size_t wanted = table.columns.roles.size();
+  const std::size_t max = table.layout == Layout::Spaces ? 2 * wanted + 8 : wanted + 1;
+  internal::split_cells(line, table.layout, cells, false, max);
+  if (table.layout == Layout::Commas && cells->size() != wanted) {
+    internal::split_cells(line, table.layout, cells, true, max);
   }
 }
 
@@ -346,8 +354,8 @@ bool shape_line(std::string_view line, Shape* shape) {
   for (Layout layout : kBareLayouts) {
     if (!internal::has_separator(line, layout)) continue;
     shape->layout = layout;
-    internal::split_cells(line, layout, &shape->cells);
-    if (shape->cells.size() < 2) return false;
+    internal::split_cells(line, layout, &shape->cells, false, kMaxBareCells + 1);
+    if (shape->cells.size() < 2 || shape->cells.size() > kMaxBareCells) return false;
     shape->kinds.clear();
     for (const Cell& cell : shape->cells) {
       shape->kinds.push_back(internal::cell_kind(cell.text, ontology()));

@@ -25,13 +25,13 @@ std::size_t code_points(std::string_view bytes) {
 }
 
 // Cells at every `separator` byte, each trimmed.
-void split_at(std::string_view line, char separator, std::vector<Cell>* cells) {
+void split_at(std::string_view line, char separator, std::size_t max, std::vector<Cell>* cells) {
   std::size_t start = 0;
   for (;;) {
     const std::size_t end = line.find(separator, start);
     const std::string_view piece = line.substr(start, end - start);
     cells->push_back(Cell{textservices::trim(piece), cells->size()});
-    if (end == std::string_view::npos) return;
+    if (end == std::string_view::npos || cells->size() >= max) return;
     start = end + 1;
   }
 }
@@ -50,7 +50,7 @@ bool groups_thousands(std::string_view line, std::size_t at) {
 
 // Separated values: a cell that opens with a double quote runs to the
 // closing one (a doubled quote inside stays in the cell's text).
-void split_separated(std::string_view line, char separator, bool number_commas,
+void split_separated(std::string_view line, char separator, bool number_commas, std::size_t max,
                      std::vector<Cell>* cells) {
   std::size_t i = 0;
   const std::size_t n = line.size();
@@ -73,17 +73,17 @@ void split_separated(std::string_view line, char separator, bool number_commas,
       text = textservices::trim(line.substr(first, next - first));
     }
     cells->push_back(Cell{text, cells->size()});
-    if (next == std::string_view::npos) return;
+    if (next == std::string_view::npos || cells->size() >= max) return;
     i = next + 1;
   }
 }
 
 // Fixed-width columns: a run of two or more spaces (or a tab) ends a cell.
-void split_spaces(std::string_view line, std::vector<Cell>* cells) {
+void split_spaces(std::string_view line, std::size_t max, std::vector<Cell>* cells) {
   std::size_t i = 0, column = 0;
   const std::size_t n = line.size();
   const auto space = [&](std::size_t at) { return at < n && (line[at] == ' ' || line[at] == '\t'); };
-  while (i < n) {
+  while (i < n && cells->size() < max) {
     while (space(i)) ++i, ++column;
     if (i >= n) break;
     const std::size_t start = i, start_column = column;
@@ -108,7 +108,7 @@ std::size_t leader_length(std::string_view line, std::size_t at) {
   return points >= 3 ? i - at : 0;
 }
 
-void split_leaders(std::string_view line, std::vector<Cell>* cells) {
+void split_leaders(std::string_view line, std::size_t max, std::vector<Cell>* cells) {
   std::size_t start = 0;
   for (std::size_t i = 0; i < line.size();) {
     const std::size_t leader = leader_length(line, i);
@@ -117,6 +117,7 @@ void split_leaders(std::string_view line, std::vector<Cell>* cells) {
       continue;
     }
     cells->push_back(Cell{textservices::trim(line.substr(start, i - start)), cells->size()});
+    if (cells->size() >= max) return;
     i += leader;
     start = i;
   }
@@ -238,25 +239,26 @@ bool has_separator(std::string_view line, Layout layout) {
 }
 
 void split_cells(std::string_view line, Layout layout, std::vector<Cell>* cells,
-                 bool number_commas) {
+                 bool number_commas, std::size_t max_cells) {
+  const std::size_t max = std::max<std::size_t>(max_cells, 1);
   cells->clear();
   switch (layout) {
     case Layout::Tabs:
-      return split_at(line, '\t', cells);
+      return split_at(line, '\t', max, cells);
     case Layout::Pipes: {
       std::string_view t = textservices::trim(line);
       if (!t.empty() && t.front() == '|') t.remove_prefix(1);
       if (!t.empty() && t.back() == '|') t.remove_suffix(1);
-      return split_at(t, '|', cells);
+      return split_at(t, '|', max, cells);
     }
     case Layout::Semicolons:
-      return split_separated(line, ';', false, cells);
+      return split_separated(line, ';', false, max, cells);
     case Layout::Commas:
-      return split_separated(line, ',', number_commas, cells);
+      return split_separated(line, ',', number_commas, max, cells);
     case Layout::Spaces:
-      return split_spaces(line, cells);
+      return split_spaces(line, max, cells);
     case Layout::DotLeaders:
-      return split_leaders(line, cells);
+      return split_leaders(line, max, cells);
   }
 }
 

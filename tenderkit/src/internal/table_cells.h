@@ -48,9 +48,11 @@ bool has_separator(std::string_view line, Layout layout);
 // The cells of `line` in `layout`, written over `*cells`. Quoted cells of
 // the two separated-value layouts lose their quotes. With `number_commas`,
 // a comma between a digit and exactly three digits that end a number
-// («1,200») groups thousands and separates nothing.
+// («1,200») groups thousands and separates nothing. At most `max_cells`
+// cells are split off (the rest of the line is left unread), so that a line
+// of a million separators costs no more memory than the cells wanted.
 void split_cells(std::string_view line, Layout layout, std::vector<Cell>* cells,
-                 bool number_commas = false);
+                 bool number_commas = false, std::size_t max_cells = SIZE_MAX);
 
 // Whether `line` is the rule under a markdown header: bars, dashes, colons,
 // plus signs and spaces only, with at least one dash.

@@ -39,6 +39,15 @@ TEST(TableCells, EachLayoutSplitsItsOwnSeparators) {
   EXPECT_EQ(texts("Áo thun ……… 500 cái", Layout::DotLeaders), (V{"Áo thun", "500 cái"}));
 }
 
+TEST(TableCells, SplittingStopsAtTheCellsWanted) {
+  std::vector<Cell> cells;
+  for (Layout layout : {Layout::Tabs, Layout::Pipes, Layout::Semicolons, Layout::Commas, Layout::Spaces,
+                        Layout::DotLeaders}) {
+    split_cells("a\t|;,  ...b\t|;,  ...c\t|;,  ...d", layout, &cells, false, 2);
+    EXPECT_EQ(cells.size(), 2u) << static_cast<int>(layout);
+  }
+}
+
 TEST(TableCells, FixedWidthCellsKnowTheirCharacterColumn) {
   std::vector<Cell> cells;
   split_cells("  Áo thun   500", Layout::Spaces, &cells);

@@ -7,10 +7,8 @@ memory a small multiple of the text.
 """
 
 import argparse
-import resource
 import subprocess
 import sys
-import time
 
 import adversarial
 

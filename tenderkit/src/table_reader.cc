@@ -21,7 +21,9 @@ using internal::Column;
 using internal::Columns;
 using internal::Layout;
 
-const phrasekit::Ontology& ontology() { return phrasekit::ONTOLOGY.get(phrasekit::Reading::Extended); }
+const phrasekit::Ontology& ontology() {
+  return phrasekit::ONTOLOGY.get(phrasekit::Reading::Extended);
+}
 
 // The lines of a text, without their line feeds and carriage returns.
 class Lines {
@@ -43,11 +45,10 @@ class Lines {
 };
 
 // The layouts a header may use, in the order tried.
-constexpr std::array kHeaderLayouts{Layout::Tabs, Layout::Pipes, Layout::Semicolons,
-                                    Layout::Commas, Layout::Spaces};
+constexpr std::array kHeaderLayouts{Layout::Tabs, Layout::Pipes, Layout::Semicolons, Layout::Commas,
+                                    Layout::Spaces};
 // A table without a header: separated values are too common in prose.
-constexpr std::array kBareLayouts{Layout::Tabs, Layout::Pipes, Layout::DotLeaders,
-                                  Layout::Spaces};
+constexpr std::array kBareLayouts{Layout::Tabs, Layout::Pipes, Layout::DotLeaders, Layout::Spaces};
 
 // A table has a few dozen columns at most: a line of more cells is no row
 // of a table without a header.
@@ -105,8 +106,9 @@ bool is_row_shaped(const std::vector<Cell>& cells, const Table& table) {
 Column fixed_width_role(const Columns& columns, std::size_t at) {
   const auto& starts = columns.starts;
   const auto after = std::upper_bound(starts.begin(), starts.end(), at + 2);
-  return after == starts.begin() ? columns.roles.front()
-                                 : columns.roles[static_cast<std::size_t>(after - starts.begin()) - 1];
+  return after == starts.begin()
+             ? columns.roles.front()
+             : columns.roles[static_cast<std::size_t>(after - starts.begin()) - 1];
 }
 
 void join_piece(std::string* to, std::string_view piece) {
@@ -180,7 +182,8 @@ TableRow read_row(const RowCells& cells, const Table& table) {
   internal::CellQuantity q =
       internal::read_quantity_cell(cells.qty, ontology(), cells.unit, columns.thousands_dots);
   row.qty = q.qty;
-  row.uom = cells.unit.empty() ? std::move(q.uom) : internal::unit_column_value(cells.unit, ontology());
+  row.uom =
+      cells.unit.empty() ? std::move(q.uom) : internal::unit_column_value(cells.unit, ontology());
   if (!cells.currency.empty()) row.currency = internal::currency_in(cells.currency);
   if (!row.currency) row.currency = columns.price_currency;
   if (!cells.price.empty()) {
@@ -221,7 +224,8 @@ class RowReader {
     if (t.empty() || internal::is_rule_line(t)) return true;
     split_row(line, table_, &cells_);
     if (table_.has_header) {
-      if (const auto header = internal::read_header(cells_); header && header->roles == table_.columns.roles) {
+      if (const auto header = internal::read_header(cells_);
+          header && header->roles == table_.columns.roles) {
         paused_ = false;  // the header again, on the next page
         return true;
       }

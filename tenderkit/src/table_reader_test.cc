@@ -68,9 +68,9 @@ TEST(TableReader, TablesWithoutHeaderNeedTwoRowsOfOneShape) {
   EXPECT_EQ(rows[1].qty, 1200);
   EXPECT_EQ(rows[1].uom, "pcs");
   EXPECT_FALSE(holds_table("Cotton T-shirt ........ 500 pcs\nThanks"));
-  EXPECT_FALSE(holds_table("Red\tBlue\nGreen\tWhite"));  // no column tells itself apart
+  EXPECT_FALSE(holds_table("Red\tBlue\nGreen\tWhite"));       // no column tells itself apart
   EXPECT_FALSE(holds_table("Shirt, 500 pcs\nCap, 200 pcs"));  // commas of prose
-  EXPECT_FALSE(holds_table("No\tItem\tQty"));  // a header alone
+  EXPECT_FALSE(holds_table("No\tItem\tQty"));                 // a header alone
 }
 
 TEST(TableReader, ReadsAWideRowAndManyRows) {

@@ -132,8 +132,7 @@ RfqTradeTerms parse_prepared_rfq(std::string_view unescaped, RfqItemSink& sink,
   // come first; then the items are cut, read and handed over one by one, as
   // views of the document, so that no list of item texts is held.
   RfqTradeTerms trade_terms = extract_trade_terms(unescaped);
-  if (options.extended() &&
-      read_table_items(unescaped, sink, max_groups, options, trade_terms)) {
+  if (options.extended() && read_table_items(unescaped, sink, max_groups, options, trade_terms)) {
     return trade_terms;
   }
   uint64_t counter = 0;

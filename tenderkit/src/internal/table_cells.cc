@@ -82,7 +82,9 @@ void split_separated(std::string_view line, char separator, bool number_commas, 
 void split_spaces(std::string_view line, std::size_t max, std::vector<Cell>* cells) {
   std::size_t i = 0, column = 0;
   const std::size_t n = line.size();
-  const auto space = [&](std::size_t at) { return at < n && (line[at] == ' ' || line[at] == '\t'); };
+  const auto space = [&](std::size_t at) {
+    return at < n && (line[at] == ' ' || line[at] == '\t');
+  };
   while (i < n && cells->size() < max) {
     while (space(i)) ++i, ++column;
     if (i >= n) break;
@@ -180,9 +182,8 @@ std::string lower_word(std::string_view cell) {
 
 // Measures are read with a decimal point; counts group thousands.
 bool reads_decimals(const phrasekit::MapEntry<Unit>& unit, const Ontology& ontology) {
-  constexpr std::array kMeasures{Unit::Kg,     Unit::Gram,  Unit::Tonne, Unit::SqMeter,
-                                 Unit::Cm,     Unit::Mm,    Unit::Meters, Unit::Liter,
-                                 Unit::Ml,     Unit::Yards};
+  constexpr std::array kMeasures{Unit::Kg, Unit::Gram,   Unit::Tonne, Unit::SqMeter, Unit::Cm,
+                                 Unit::Mm, Unit::Meters, Unit::Liter, Unit::Ml,      Unit::Yards};
   const auto& vi = ontology.dot_thousands_units;
   if (std::find(vi.begin(), vi.end(), unit.key) != vi.end()) return false;
   return std::find(kMeasures.begin(), kMeasures.end(), unit.value) != kMeasures.end();
@@ -193,12 +194,15 @@ struct CurrencyWord {
   std::string_view code;
 };
 constexpr CurrencyWord kCurrencyWords[] = {
-    {"usd", "USD"}, {"eur", "EUR"}, {"gbp", "GBP"}, {"cny", "CNY"}, {"jpy", "JPY"},
-    {"krw", "KRW"}, {"vnd", "VND"}, {"sgd", "SGD"}, {"aud", "AUD"}, {"cad", "CAD"},
+    {"usd", "USD"}, {"eur", "EUR"}, {"gbp", "GBP"},  {"cny", "CNY"}, {"jpy", "JPY"},
+    {"krw", "KRW"}, {"vnd", "VND"}, {"sgd", "SGD"},  {"aud", "AUD"}, {"cad", "CAD"},
     {"vnđ", "VND"}, {"đ", "VND"},   {"đồng", "VND"}, {"rmb", "CNY"},
 };
 constexpr CurrencyWord kCurrencySigns[] = {
-    {"$", "USD"}, {"€", "EUR"}, {"£", "GBP"}, {"₫", "VND"},
+    {"$", "USD"},
+    {"€", "EUR"},
+    {"£", "GBP"},
+    {"₫", "VND"},
 };
 
 bool is_word_byte(char c) {
@@ -212,9 +216,9 @@ struct TotalWord {
 };
 // «Tổng» and «Cộng» open product names too («Tổng đài»): alone only.
 constexpr TotalWord kTotalWords[] = {
-    {"total", false},     {"subtotal", false},  {"sub-total", false}, {"sub total", false},
+    {"total", false},       {"subtotal", false},  {"sub-total", false}, {"sub total", false},
     {"grand total", false}, {"tổng cộng", false}, {"tổng tiền", false}, {"tổng số", false},
-    {"tổng", true},       {"cộng", true},
+    {"tổng", true},         {"cộng", true},
 };
 
 }  // namespace
@@ -238,8 +242,8 @@ bool has_separator(std::string_view line, Layout layout) {
   return false;
 }
 
-void split_cells(std::string_view line, Layout layout, std::vector<Cell>* cells,
-                 bool number_commas, std::size_t max_cells) {
+void split_cells(std::string_view line, Layout layout, std::vector<Cell>* cells, bool number_commas,
+                 std::size_t max_cells) {
   const std::size_t max = std::max<std::size_t>(max_cells, 1);
   cells->clear();
   switch (layout) {
@@ -349,7 +353,8 @@ std::optional<std::string> currency_in(std::string_view text) {
   return std::nullopt;
 }
 
-CellPrice read_price_cell(std::string_view cell, const std::optional<std::string>& column_currency) {
+CellPrice read_price_cell(std::string_view cell,
+                          const std::optional<std::string>& column_currency) {
   std::string_view t = textservices::trim(cell);
   const std::size_t first = t.find_first_of("0123456789");
   if (first == std::string_view::npos) return {};
@@ -377,7 +382,8 @@ bool is_total_cell(std::string_view cell) {
   for (const auto& total : kTotalWords) {
     if (!lower.starts_with(total.word)) continue;
     std::string_view rest = std::string_view(lower).substr(total.word.size());
-    if (total.whole_cell) return textservices::trim(rest).empty() || textservices::trim(rest) == ":";
+    if (total.whole_cell)
+      return textservices::trim(rest).empty() || textservices::trim(rest) == ":";
     if (rest.empty() || !is_word_byte(rest[0])) return true;
   }
   return false;

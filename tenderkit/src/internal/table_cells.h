@@ -64,8 +64,8 @@ bool is_rule_line(std::string_view line);
 std::optional<double> read_leading_number(std::string_view cell, textservices::DotGroups dots,
                                           std::size_t* length);
 // The same, only when the number is the whole cell.
-std::optional<double> read_cell_number(std::string_view cell,
-                                       textservices::DotGroups dots = textservices::DotGroups::Decimal);
+std::optional<double> read_cell_number(
+    std::string_view cell, textservices::DotGroups dots = textservices::DotGroups::Decimal);
 
 // A whole positive count standing alone («1», «01», «2.»): a row's number.
 std::optional<uint64_t> read_index_cell(std::string_view cell);

@@ -14,7 +14,9 @@ namespace {
 
 using textservices::DotGroups;
 
-const phrasekit::Ontology& extended() { return phrasekit::ONTOLOGY.get(phrasekit::Reading::Extended); }
+const phrasekit::Ontology& extended() {
+  return phrasekit::ONTOLOGY.get(phrasekit::Reading::Extended);
+}
 
 std::vector<std::string> texts(std::string_view line, Layout layout, bool number_commas = false) {
   std::vector<Cell> cells;
@@ -30,10 +32,14 @@ TEST(TableCells, EachLayoutSplitsItsOwnSeparators) {
   EXPECT_EQ(texts("| 1 | Shirt | 500 |", Layout::Pipes), (V{"1", "Shirt", "500"}));
   EXPECT_EQ(texts("1 | Shirt | 500", Layout::Pipes), (V{"1", "Shirt", "500"}));
   EXPECT_EQ(texts(R"(1;"Shirt; red";"1,5")", Layout::Semicolons), (V{"1", "Shirt; red", "1,5"}));
-  EXPECT_EQ(texts(R"(1,"Shirt, red",1,200,pcs)", Layout::Commas), (V{"1", "Shirt, red", "1", "200", "pcs"}));
-  EXPECT_EQ(texts(R"(1,"Shirt, red",1,200,pcs)", Layout::Commas, true), (V{"1", "Shirt, red", "1,200", "pcs"}));
-  EXPECT_EQ(texts("1   Cotton T-shirt    500  pcs", Layout::Spaces), (V{"1", "Cotton T-shirt", "500", "pcs"}));
-  EXPECT_EQ(texts("Cotton T-shirt ........ 500 pcs", Layout::DotLeaders), (V{"Cotton T-shirt", "500 pcs"}));
+  EXPECT_EQ(texts(R"(1,"Shirt, red",1,200,pcs)", Layout::Commas),
+            (V{"1", "Shirt, red", "1", "200", "pcs"}));
+  EXPECT_EQ(texts(R"(1,"Shirt, red",1,200,pcs)", Layout::Commas, true),
+            (V{"1", "Shirt, red", "1,200", "pcs"}));
+  EXPECT_EQ(texts("1   Cotton T-shirt    500  pcs", Layout::Spaces),
+            (V{"1", "Cotton T-shirt", "500", "pcs"}));
+  EXPECT_EQ(texts("Cotton T-shirt ........ 500 pcs", Layout::DotLeaders),
+            (V{"Cotton T-shirt", "500 pcs"}));
   EXPECT_EQ(texts("Áo thun … 500 cái", Layout::DotLeaders), (V{"Áo thun", "500 cái"}));
   EXPECT_EQ(texts("Size S..M", Layout::DotLeaders), (V{"Size S..M"}));
   EXPECT_EQ(texts("Áo thun ……… 500 cái", Layout::DotLeaders), (V{"Áo thun", "500 cái"}));
@@ -41,8 +47,8 @@ TEST(TableCells, EachLayoutSplitsItsOwnSeparators) {
 
 TEST(TableCells, SplittingStopsAtTheCellsWanted) {
   std::vector<Cell> cells;
-  for (Layout layout : {Layout::Tabs, Layout::Pipes, Layout::Semicolons, Layout::Commas, Layout::Spaces,
-                        Layout::DotLeaders}) {
+  for (Layout layout : {Layout::Tabs, Layout::Pipes, Layout::Semicolons, Layout::Commas,
+                        Layout::Spaces, Layout::DotLeaders}) {
     split_cells("a\t|;,  ...b\t|;,  ...c\t|;,  ...d", layout, &cells, false, 2);
     EXPECT_EQ(cells.size(), 2u) << static_cast<int>(layout);
   }
@@ -70,12 +76,18 @@ TEST(TableCells, NumbersGroupByCommasPointsAndSpaces) {
     std::optional<double> want;
   };
   const Case cases[] = {
-      {"1,200", DotGroups::Decimal, 1200},     {"1.200", DotGroups::Thousands, 1200},
-      {"1.200", DotGroups::Decimal, 1.2},      {"1 200", DotGroups::Decimal, 1200},
-      {"1 200 000", DotGroups::Decimal, 1200000}, {"1\u00A0200", DotGroups::Decimal, 1200},
-      {"2,5", DotGroups::Decimal, 2.5},        {"1.250,50", DotGroups::Decimal, 1250.5},
-      {"12 50", DotGroups::Decimal, std::nullopt}, {"500 pcs", DotGroups::Decimal, std::nullopt},
-      {"", DotGroups::Decimal, std::nullopt},  {"x1", DotGroups::Decimal, std::nullopt},
+      {"1,200", DotGroups::Decimal, 1200},
+      {"1.200", DotGroups::Thousands, 1200},
+      {"1.200", DotGroups::Decimal, 1.2},
+      {"1 200", DotGroups::Decimal, 1200},
+      {"1 200 000", DotGroups::Decimal, 1200000},
+      {"1\u00A0200", DotGroups::Decimal, 1200},
+      {"2,5", DotGroups::Decimal, 2.5},
+      {"1.250,50", DotGroups::Decimal, 1250.5},
+      {"12 50", DotGroups::Decimal, std::nullopt},
+      {"500 pcs", DotGroups::Decimal, std::nullopt},
+      {"", DotGroups::Decimal, std::nullopt},
+      {"x1", DotGroups::Decimal, std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(read_cell_number(c.cell, c.dots), c.want) << c.cell;
 }
@@ -87,14 +99,10 @@ TEST(TableCells, QuantityCellsGroupThousandsExceptForMeasures) {
     std::optional<std::string> uom;
   };
   const Case cases[] = {
-      {"500", "", 500, std::nullopt},
-      {"500 pcs", "", 500, "pcs"},
-      {"1.200 cái", "", 1200, "cái"},
-      {"1.200", "pcs", 1200, std::nullopt},
-      {"2.500", "kg", 2.5, std::nullopt},
-      {"2.500 tấn", "", 2500, "tonne"},
-      {"", "pcs", std::nullopt, std::nullopt},
-      {"n/a", "", std::nullopt, std::nullopt},
+      {"500", "", 500, std::nullopt},          {"500 pcs", "", 500, "pcs"},
+      {"1.200 cái", "", 1200, "cái"},          {"1.200", "pcs", 1200, std::nullopt},
+      {"2.500", "kg", 2.5, std::nullopt},      {"2.500 tấn", "", 2500, "tonne"},
+      {"", "pcs", std::nullopt, std::nullopt}, {"n/a", "", std::nullopt, std::nullopt},
   };
   for (const Case& c : cases) {
     const CellQuantity q = read_quantity_cell(c.cell, extended(), c.unit_cell);
@@ -144,7 +152,8 @@ TEST(TableCells, OriginsIndexesAndTotals) {
   EXPECT_EQ(read_index_cell("03"), 3u);
   EXPECT_EQ(read_index_cell("A1"), std::nullopt);
   EXPECT_EQ(read_index_cell("0"), std::nullopt);
-  for (std::string_view total : {"Total", "TOTAL:", "Sub-total", "Grand total", "Tổng cộng", "Cộng", "tổng:"}) {
+  for (std::string_view total :
+       {"Total", "TOTAL:", "Sub-total", "Grand total", "Tổng cộng", "Cộng", "tổng:"}) {
     EXPECT_TRUE(is_total_cell(total)) << total;
   }
   for (std::string_view other : {"Tổng đài điện thoại", "Totally new", "Cộng hòa", ""}) {
@@ -170,14 +179,22 @@ TEST(TableHeader, NamesColumnsInEitherLanguage) {
     std::optional<std::string> currency;
   };
   const Case cases[] = {
-      {"No.", Column::Index, std::nullopt},          {"STT", Column::Index, std::nullopt},
-      {"Tên hàng", Column::Product, std::nullopt},   {"ITEM DESCRIPTION", Column::Product, std::nullopt},
-      {"Quy cách", Column::Spec, std::nullopt},      {"Q'ty", Column::Qty, std::nullopt},
-      {"Số lượng (cái)", Column::Qty, std::nullopt}, {"ĐVT", Column::Unit, std::nullopt},
-      {"Đơn giá (VND)", Column::Price, "VND"},       {"Price USD", Column::Price, "USD"},
-      {"Target price*", Column::Price, std::nullopt}, {"Thành tiền", Column::Amount, std::nullopt},
-      {"Total", Column::Amount, std::nullopt},       {"Xuất xứ", Column::Origin, std::nullopt},
-      {"Ghi chú", Column::Remarks, std::nullopt},    {"Cotton", Column::Other, std::nullopt},
+      {"No.", Column::Index, std::nullopt},
+      {"STT", Column::Index, std::nullopt},
+      {"Tên hàng", Column::Product, std::nullopt},
+      {"ITEM DESCRIPTION", Column::Product, std::nullopt},
+      {"Quy cách", Column::Spec, std::nullopt},
+      {"Q'ty", Column::Qty, std::nullopt},
+      {"Số lượng (cái)", Column::Qty, std::nullopt},
+      {"ĐVT", Column::Unit, std::nullopt},
+      {"Đơn giá (VND)", Column::Price, "VND"},
+      {"Price USD", Column::Price, "USD"},
+      {"Target price*", Column::Price, std::nullopt},
+      {"Thành tiền", Column::Amount, std::nullopt},
+      {"Total", Column::Amount, std::nullopt},
+      {"Xuất xứ", Column::Origin, std::nullopt},
+      {"Ghi chú", Column::Remarks, std::nullopt},
+      {"Cotton", Column::Other, std::nullopt},
   };
   for (const Case& c : cases) {
     const HeaderCell h = header_cell(c.cell);
@@ -194,10 +211,11 @@ TEST(TableHeader, NeedsAProductAndAQuantityAndMostlyNames) {
   };
   const auto h = header("No\tItem\tQty\tUnit\tUnit price (USD)");
   ASSERT_TRUE(h);
-  EXPECT_EQ(h->roles, (std::vector{Column::Index, Column::Product, Column::Qty, Column::Unit, Column::Price}));
+  EXPECT_EQ(h->roles, (std::vector{Column::Index, Column::Product, Column::Qty, Column::Unit,
+                                   Column::Price}));
   EXPECT_EQ(h->price_currency, "USD");
-  EXPECT_FALSE(header("No\tItem\tUnit"));                      // no quantity
-  EXPECT_FALSE(header("Item\tQty\tred\tblue\tgreen"));          // mostly values
+  EXPECT_FALSE(header("No\tItem\tUnit"));               // no quantity
+  EXPECT_FALSE(header("Item\tQty\tred\tblue\tgreen"));  // mostly values
   EXPECT_FALSE(header("1\tCotton T-shirt\t500\tpcs"));
 }
 

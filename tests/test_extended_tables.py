@@ -69,6 +69,10 @@ CASES = [
     # Vietnamese grouping: «1.500» is fifteen hundred, «2,5» two and a half
     ("Tên hàng\tSố lượng\tĐVT\nDây thừng\t1.500\tm\nMóc\t2,5\tkg", 1, {"qty": 2.5, "uom": "kg"}),
     ("Tên hàng\tSố lượng\tĐVT\nDây thừng\t1.500\tm\nMóc\t2,5\tkg", 0, {"qty": 1500.0}),
+    # a numbered list laid out in columns: the marker is no part of the
+    # product, and the closing line no part of the last item
+    ("Please quote:\n1. Cotton T-shirt, white   500 pcs\n2. Polo shirt   1,200 pcs\n"
+     "Payment terms: T/T", 1, {"chunks": "polo shirt", "qty": 1200.0}),
     # spaces group thousands too
     ("Item\tQty\nRope\t1 500\nHook\t10", 0, {"qty": 1500.0}),
 ]

@@ -169,12 +169,33 @@ RowCells place_cells(const std::vector<Cell>& cells, const Table& table) {
   return row;
 }
 
+// A list marker that opens a row's product («1. », «2) », «- », «• »), as
+// a numbered or bulleted list laid out in columns has it: the number is the
+// row's own, and neither belongs to the product.
+void take_marker(std::string* product, std::optional<uint64_t>* index) {
+  const std::string_view p = *product;
+  std::size_t digits = 0;
+  while (digits < p.size() && p[digits] >= '0' && p[digits] <= '9') ++digits;
+  std::size_t end = 0;
+  if (digits > 0 && digits < p.size() && (p[digits] == '.' || p[digits] == ')')) {
+    end = digits + 1;
+  } else if (digits == 0) {
+    for (std::string_view bullet : {"-", "*", "\xE2\x80\xA2", "\xC2\xB7"}) {
+      if (p.starts_with(bullet)) end = bullet.size();
+    }
+  }
+  if (end == 0 || end >= p.size() || (p[end] != ' ' && p[end] != '\t')) return;
+  if (digits > 0 && !*index) *index = internal::read_index_cell(p.substr(0, digits));
+  product->erase(0, textservices::skip_white_space(p, end));
+}
+
 // What the cells of a row say, each field from its own column.
 TableRow read_row(const RowCells& cells, const Table& table) {
   const Columns& columns = table.columns;
   TableRow row;
   row.index = internal::read_index_cell(cells.index);
   row.product = cells.product;
+  take_marker(&row.product, &row.index);
   row.spec = cells.spec;
   row.has_qty = has_role(columns, Column::Qty) || has_role(columns, Column::QtyUnit);
   row.has_unit = has_role(columns, Column::Unit);

@@ -73,6 +73,18 @@ TEST(TableReader, TablesWithoutHeaderNeedTwoRowsOfOneShape) {
   EXPECT_FALSE(holds_table("No\tItem\tQty"));                 // a header alone
 }
 
+TEST(TableReader, ListMarkersOpeningTheProductAreNoPartOfIt) {
+  const auto numbered = rows_of("1. Cotton T-shirt  500 pcs\n2) Cap  200 pcs");
+  ASSERT_EQ(numbered.size(), 2u);
+  EXPECT_EQ(numbered[1].index, 2u);
+  EXPECT_EQ(numbered[1].product, "Cap");
+  const auto bullets = rows_of("- Cotton T-shirt ..... 500 pcs\n• Cap ..... 200 pcs");
+  ASSERT_EQ(bullets.size(), 2u);
+  EXPECT_EQ(bullets[0].index, std::nullopt);
+  EXPECT_EQ(bullets[1].product, "Cap");
+  EXPECT_EQ(rows_of("Item\tQty\n1.5mm wire\t5\n-40C seal\t2")[1].product, "-40C seal");
+}
+
 TEST(TableReader, ReadsAWideRowAndManyRows) {
   std::string wide = "Item\tQty\n";
   for (int i = 0; i < 100000; ++i) wide += "a\t";

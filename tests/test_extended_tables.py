@@ -10,6 +10,9 @@ import pathlib
 
 import bidsift_extended
 import pytest
+from hypothesis import given, settings
+from hypothesis import strategies as st
+from result_shape import check_shape
 
 import bidsift
 
@@ -99,3 +102,15 @@ NOT_TABLES = [
 @pytest.mark.parametrize("text", NOT_TABLES)
 def test_texts_without_clear_tables_read_as_the_specified_reading(text):
     assert summary(bidsift_extended.parse(text)) == summary(bidsift.parse(text))
+
+
+PIECES = ["No", "STT", "Item", "Tên hàng", "Qty", "Số lượng", "Unit", "ĐVT", "Price (USD)",
+          "Đơn giá", "Total", "Tổng cộng", "Cotton T-shirt", "áo", "1", "2.", "1,200", "1.200",
+          "1 200", "3.5 USD", "pcs", "cái", "\t", " | ", "|", ";", ",", "  ", " .... ", "…", "\n",
+          "\n", '"', "|---|", "Payment terms: T/T", "\r\n", "", " "]
+
+
+@settings(max_examples=300, deadline=None)
+@given(st.lists(st.sampled_from(PIECES), max_size=60))
+def test_any_table_like_text_gives_a_well_formed_result(pieces):
+    check_shape(bidsift_extended.parse("".join(pieces)))

@@ -21,6 +21,9 @@ from bidsift import ParsedItem, ParseResult, TradeTerms
 
 __all__ = ["ParseResult", "ParsedItem", "TradeTerms", "parse"]
 
+# One distribution, one version.
+__version__ = bidsift.__version__
+
 
 def _native_module():
     # The extended parse lives in bidsift's own shared object, beside

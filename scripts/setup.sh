@@ -8,6 +8,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/debian_packages.sh
+report_failures
 
 MODULE_ONLY=0
 [ "${1:-}" = "--module" ] && MODULE_ONLY=1
@@ -31,7 +32,22 @@ step() { echo "== $*"; }
 # The compiler and venv may come from elsewhere (pyenv, a toolchain image);
 # ask Debian for them only when they are not there at all.
 command -v g++ >/dev/null 2>&1 || DEBIAN_PACKAGES+=(g++)
-"$PYTHON" -c 'import venv, ensurepip' >/dev/null 2>&1 || DEBIAN_PACKAGES+=(python3-venv)
+command -v "$PYTHON" >/dev/null 2>&1 || DEBIAN_PACKAGES+=(python3)
+if command -v "$PYTHON" >/dev/null 2>&1; then
+  "$PYTHON" -c 'import venv, ensurepip' >/dev/null 2>&1 || DEBIAN_PACKAGES+=(python3-venv)
+  # The module is compiled against the interpreter's headers.
+  if ! "$PYTHON" -c 'import os, sysconfig
+raise SystemExit(not os.path.exists(os.path.join(sysconfig.get_paths()["include"], "Python.h")))'; then
+    case "$(command -v "$PYTHON")" in
+      /usr/bin/*) DEBIAN_PACKAGES+=(python3-dev) ;;
+      *)
+        echo "$PYTHON has no C headers (Python.h); install its development files, or run" \
+          "with PYTHON=/usr/bin/python3" >&2
+        exit 1
+        ;;
+    esac
+  fi
+fi
 step "Debian packages: ${DEBIAN_PACKAGES[*]}"
 ensure_debian_packages "${DEBIAN_PACKAGES[@]}"
 

@@ -9,6 +9,8 @@
 # BIDSIFT_QUICK=1 stops after the first step.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/debian_packages.sh
+report_failures
 bash scripts/setup.sh
 VENV=${BIDSIFT_VENV:-.venv}
 export PATH="$PWD/$VENV/bin:$PATH"

@@ -64,3 +64,7 @@ def test_parse_many_reading_defaults_to_specified_and_rejects_unknown_names():
         bidsift_batch.parse_many(texts, reading="exact")
     with pytest.raises(TypeError, match="reading"):
         bidsift_batch.parse_many(texts, reading=1)
+
+
+def test_version_is_the_distributions():
+    assert bidsift_extended.__version__ == bidsift.__version__

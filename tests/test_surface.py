@@ -1,7 +1,10 @@
 """The module's surface: contents, argument binding, routing, result classes."""
 
+import importlib.metadata
 import inspect
 import os
+import pathlib
+import re
 import subprocess
 import sys
 import textwrap
@@ -26,10 +29,36 @@ RESULT_FIELDS = [
 ]
 
 
+# What every extension module holds, whatever it defines itself.
+MODULE_DUNDERS = {"__name__", "__doc__", "__package__", "__loader__", "__spec__", "__file__"}
+
+
 def test_module_holds_exactly_the_four_public_names_in_order():
     public = [k for k in vars(bidsift) if not k.startswith("__")]
     assert public == ["ParsedItem", "TradeTerms", "ParseResult", "parse"]
+    assert {k for k in vars(bidsift) if k.startswith("__")} - MODULE_DUNDERS == {"__version__"}
     assert bidsift.__doc__ == ""
+
+
+def _declared_version():
+    pyproject = pathlib.Path(__file__).resolve().parent.parent / "pyproject.toml"
+    return re.search(r'^version = "([^"]+)"$', pyproject.read_text(), re.M).group(1)
+
+
+def test_both_modules_carry_the_distributions_version():
+    import bidsift_batch
+
+    assert type(bidsift.__version__) is str
+    assert bidsift.__version__ == bidsift_batch.__version__ == _declared_version()
+    # Installed from a wheel or the source tree, the distribution's metadata
+    # gives the same version for the files it installed.
+    try:
+        dist = importlib.metadata.distribution("bidsift")
+    except importlib.metadata.PackageNotFoundError:
+        return
+    installed = {os.path.realpath(dist.locate_file(f)) for f in dist.files or []}
+    if os.path.realpath(bidsift.__file__) in installed:
+        assert dist.version == bidsift.__version__
 
 
 def test_parse_signature_and_docstring():

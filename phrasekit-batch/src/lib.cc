@@ -394,7 +394,8 @@ PyObject* create_module() {
   if (PyModule_AddObjectRef(module.get(), "ParsedBatch", batch_type.get()) < 0 ||
       PyModule_AddObjectRef(module.get(), "ResultSchema", schema_type.get()) < 0 ||
       PyModule_AddObjectRef(module.get(), "schema", schema.get()) < 0 ||
-      PyModule_AddFunctions(module.get(), module_functions) < 0) {
+      PyModule_AddFunctions(module.get(), module_functions) < 0 ||
+      PyModule_AddStringConstant(module.get(), "__version__", BIDSIFT_VERSION) < 0) {
     return nullptr;
   }
   g_batch_type = reinterpret_cast<PyTypeObject*>(batch_type.release());

@@ -169,7 +169,10 @@ PyObject* create_module() {
       return nullptr;
     }
   }
-  if (PyModule_AddFunctions(module.get(), module_functions) < 0) return nullptr;
+  if (PyModule_AddFunctions(module.get(), module_functions) < 0 ||
+      PyModule_AddStringConstant(module.get(), "__version__", BIDSIFT_VERSION) < 0) {
+    return nullptr;
+  }
   return module.release();
 }
 

@@ -1,4 +1,6 @@
-from typing import final
+from typing import Final, final
+
+__version__: Final[str]
 
 @final
 class ParsedItem:

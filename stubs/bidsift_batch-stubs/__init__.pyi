@@ -3,6 +3,8 @@ from typing import Any, Final, Literal, final
 
 import bidsift
 
+__version__: Final[str]
+
 @final
 class ParsedBatch:
     """The rows of parse_many, one per input text, as Arrow columnar data."""

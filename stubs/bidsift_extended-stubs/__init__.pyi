@@ -4,4 +4,6 @@ from bidsift import TradeTerms as TradeTerms
 
 __all__ = ["ParseResult", "ParsedItem", "TradeTerms", "parse"]
 
+__version__: str
+
 def parse(query: str) -> ParseResult: ...

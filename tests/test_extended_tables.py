@@ -76,6 +76,8 @@ CASES = [
     # product, and the closing line no part of the last item
     ("Please quote:\n1. Cotton T-shirt, white   500 pcs\n2. Polo shirt   1,200 pcs\n"
      "Payment terms: T/T", 1, {"chunks": "polo shirt", "qty": 1200.0}),
+    # a unit in the quantity header is the unit of every row
+    ("Tên hàng\tSố lượng (tấn)\nThép\t2.500\nXi măng\t10", 0, {"qty": 2500.0, "uom": "tonne"}),
     # spaces group thousands too
     ("Item\tQty\nRope\t1 500\nHook\t10", 0, {"qty": 1500.0}),
 ]

@@ -200,11 +200,15 @@ TableRow read_row(const RowCells& cells, const Table& table) {
   row.has_qty = has_role(columns, Column::Qty) || has_role(columns, Column::QtyUnit);
   row.has_unit = has_role(columns, Column::Unit);
   row.has_price = has_role(columns, Column::Price);
+  const std::string_view unit = cells.unit.empty() ? columns.qty_unit : cells.unit;
   internal::CellQuantity q =
-      internal::read_quantity_cell(cells.qty, ontology(), cells.unit, columns.thousands_dots);
+      internal::read_quantity_cell(cells.qty, ontology(), unit, columns.thousands_dots);
   row.qty = q.qty;
   row.uom =
       cells.unit.empty() ? std::move(q.uom) : internal::unit_column_value(cells.unit, ontology());
+  if (!row.uom && row.qty && !columns.qty_unit.empty()) {
+    row.uom = internal::unit_column_value(columns.qty_unit, ontology());
+  }
   if (!cells.currency.empty()) row.currency = internal::currency_in(cells.currency);
   if (!row.currency) row.currency = columns.price_currency;
   if (!cells.price.empty()) {
@@ -266,7 +270,7 @@ class RowReader {
 
  private:
   void add(TableRow row) {
-    const bool continues = !row.index && !row.qty && !row.price;
+    const bool continues = !row.index && !row.qty && !row.price && !row.uom;
     if (continues && row.product.empty() && row.spec.empty()) return;  // an empty row
     if (continues && pending_) {
       join_piece(&pending_->product, row.product);

@@ -4,7 +4,7 @@
 // followed by a unit column (or holds «500 pcs» itself). Each data row
 // becomes one `TableRow`; total and subtotal rows, empty rows, rule lines
 // and repeated headers (a table split over pages) are not rows; a row with
-// no number, no quantity and no price continues the product of the row
+// no number, no quantity, no unit and no price continues the product of the row
 // above (a merged cell). A table ends at a line of another shape or a
 // trade-term line; after a header repeats it goes on.
 //

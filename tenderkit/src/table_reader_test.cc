@@ -36,6 +36,15 @@ TEST(TableReader, HeaderColumnsGiveEachRowItsFields) {
   EXPECT_EQ(rows[1].price, std::nullopt);
 }
 
+TEST(TableReader, AUnitInTheQuantityHeaderIsEveryRowsUnit) {
+  const auto rows = rows_of("Tên hàng\tSố lượng (tấn)\nThép\t2.500\nXi măng\t10\n");
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].qty, 2500);
+  EXPECT_EQ(rows[0].uom, "tonne");
+  EXPECT_EQ(rows[1].uom, "tonne");
+  EXPECT_EQ(rows_of("Item\tQty (kg)\nRice\t2.500\nSalt\t1")[0].qty, 2.5);
+}
+
 TEST(TableReader, RowsWithoutNumbersContinueTheRowAbove) {
   const auto rows = rows_of(
       "| STT | Tên hàng | Số lượng | ĐVT |\n"
@@ -46,6 +55,11 @@ TEST(TableReader, RowsWithoutNumbersContinueTheRowAbove) {
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0].text(), "Áo sơ mi, dài tay, màu trắng");
   EXPECT_EQ(rows[1].index, 2u);
+  // Without a row number, a row with a unit but no quantity is an item of
+  // its own; one with neither continues the row above.
+  const auto bare = rows_of("Item\tQty\tUnit\nRope\t5\tm\nHook\t\tpcs\nsteel\t\t\n");
+  ASSERT_EQ(bare.size(), 2u);
+  EXPECT_EQ(bare[1].text(), "Hook, steel");
 }
 
 TEST(TableReader, RepeatedHeadersResumeTheTableAfterAPageBreak) {

@@ -173,6 +173,11 @@ HeaderCell header_cell(std::string_view cell) {
   if (!column) return {};
   HeaderCell out{*column, std::nullopt};
   if (*column == Column::Price || *column == Column::Amount) out.currency = std::move(currency);
+  const std::size_t open = t.find_first_of("([");
+  const std::size_t close = open == std::string_view::npos ? open : t.find_first_of(")]", open);
+  if (close != std::string_view::npos) {
+    out.bracketed = textservices::trim(t.substr(open + 1, close - open - 1));
+  }
   return out;
 }
 
@@ -189,6 +194,7 @@ std::optional<Columns> read_header(const std::vector<Cell>& cells) {
     unnamed += h.column == Column::Other && !cell.text.empty();
     // Half the filled cells must be names: a row of values fails early.
     if (unnamed * 2 > cells.size()) return std::nullopt;
+    if (h.column == Column::Qty && out.qty_unit.empty()) out.qty_unit = h.bracketed;
     if (h.column == Column::Price && h.currency && !out.price_currency) {
       out.price_currency = h.currency;
     }

@@ -5,6 +5,7 @@
 //   header_cell("Q'ty")            -> Column::Qty
 //   header_cell("Đơn giá (VND)")   -> Column::Price, currency "VND"
 //   header_cell("Thành tiền")      -> Column::Amount (a line total, no price)
+//   header_cell("Qty (pcs)")       -> Column::Qty, bracketed "pcs"
 //
 // A header names at least a product and a quantity column, and at least
 // half of its cells are header words. Pure; safe for concurrent use.
@@ -41,6 +42,7 @@ enum class Column : uint8_t {
 struct HeaderCell {
   Column column = Column::Other;
   std::optional<std::string> currency;  // named in the header cell
+  std::string_view bracketed;           // the first «(…)» or «[…]» of the cell, trimmed
 };
 HeaderCell header_cell(std::string_view cell);
 
@@ -50,6 +52,9 @@ struct Columns {
   std::vector<Column> roles;
   std::vector<std::size_t> starts;
   std::optional<std::string> price_currency;
+  // What the quantity header names in brackets («Số lượng (cái)», «Qty
+  // [kg]»): the unit of a table without a unit column.
+  std::string_view qty_unit;
   // A Vietnamese header: a point in a quantity groups thousands («2.500 kg»).
   bool thousands_dots = false;
   bool operator==(const Columns&) const = default;
@@ -61,7 +66,8 @@ struct Columns {
 // ordinary text skip the header test.
 bool may_name_quantity(std::string_view line);
 
-// The columns that `cells` name when they read as a header row.
+// The columns that `cells` name when they read as a header row. The views
+// it holds point into the cells' line.
 std::optional<Columns> read_header(const std::vector<Cell>& cells);
 
 }  // namespace tenderkit::internal

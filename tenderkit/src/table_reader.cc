@@ -68,11 +68,11 @@ bool has_role(const Columns& columns, Column role) {
   return std::find(columns.roles.begin(), columns.roles.end(), role) != columns.roles.end();
 }
 
-// Separated values must fill exactly the header's cells; a comma that
-// groups thousands («1,200») separates nothing when the plain split does
-// not fit.
-// Cells past the header's are read as nothing: one more tells that there
-// are more; a fixed-width row may split a cell or two more than its header.
+// The cells of a row. Cells past the header's are read as nothing, so one
+// more than the header's tells that there are more (a fixed-width row may
+// split a few more than its header). Separated values must fill exactly the
+// header's cells: a comma that groups thousands («1,200») separates nothing
+// when the plain split does not fit.
 void split_row(std::string_view line, const Table& table, std::vector<Cell>* cells) {
   const std::size_t wanted = table.columns.roles.size();
   const std::size_t max = table.layout == Layout::Spaces ? 2 * wanted + 8 : wanted + 1;

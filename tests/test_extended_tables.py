@@ -62,8 +62,8 @@ CASES = [
     # a price in the product cell loses to the price column
     ("Item\tQty\tPrice\nShirt, target 9 USD\t5\t3 USD\nCap\t2\t1 USD", 0,
      {"price": 3.0, "currency": "USD"}),
-    # an «Item» column of numbers holds the rows' numbers, not their products
-    ("Item;Description;Qty\n7;Rope;40\n9;Hook;10", 1, {"chunks": "hook", "qty": 10.0}),
+    # an «Item» column of numbers holds the rows' own numbers, not products
+    ("Item;Description;Qty\n7;Rope;40\n9;Hook;10", 1, {"index": 9, "chunks": "hook", "qty": 10.0}),
     # «Price USD» names the currency of the price column
     ("Description|Quantity|Price USD\nRope|40|2.5\nHook|10|1", 0,
      {"price": 2.5, "currency": "USD"}),

@@ -151,7 +151,8 @@ PyObject* get_items(PyObject* self, void*) {
     PyObject* item = type->tp_alloc(type, 0);
     if (item == nullptr) return nullptr;
     Py_INCREF(self);
-    record_of<ItemRef>(item) = ItemRef{self, c.record(), static_cast<uint64_t>(i) + 1};
+    const uint64_t index = CompactItem(c.record()).index(static_cast<uint64_t>(i) + 1);
+    record_of<ItemRef>(item) = ItemRef{self, c.record(), index};
     PyList_SET_ITEM(out.get(), i, item);
   }
   return out.release();

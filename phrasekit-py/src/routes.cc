@@ -75,12 +75,16 @@ class RfqItems final : public tenderkit::RfqItemSink {
     item.currency = it.currency;
     item.origin = it.origin;
     item.dims = it.dims;
+    // A table row keeps its own number; every other item is numbered by
+    // its position, which the result stores for nothing.
+    if (it.index != ++position_) item.index = static_cast<double>(it.index);
     out_.add(item);
   }
   bool joins_chunks() const override { return true; }
 
  private:
   CompactResultBuilder& out_;
+  uint64_t position_ = 0;
 };
 
 void run_query(std::string_view text, CompactResult& result, std::span<uint8_t> first_block,

@@ -9,12 +9,14 @@ import json
 import pathlib
 
 import bidsift_extended
+import pyarrow as pa
 import pytest
 from hypothesis import given, settings
 from hypothesis import strategies as st
-from result_shape import check_shape
+from result_shape import check_shape, expected_row
 
 import bidsift
+import bidsift_batch
 
 DATA = pathlib.Path(__file__).resolve().parent / "data" / "tables"
 FIXTURES = sorted(p.stem for p in DATA.glob("*.txt"))
@@ -53,6 +55,12 @@ def test_extended_reading_reads_the_table(name):
 def test_specified_reading_is_unchanged(name):
     text, want = load(name)
     assert summary(bidsift.parse(text)) == want["specified"]
+
+
+def test_batch_rows_of_tables_equal_the_single_text_function():
+    texts = [load(name)[0] for name in FIXTURES]
+    rows = pa.table(bidsift_batch.parse_many(texts, reading="extended")).to_pylist()
+    assert rows == [expected_row(t, bidsift_extended.parse) for t in texts]
 
 
 # Rules read across fixtures, each case a text and what one item must show.

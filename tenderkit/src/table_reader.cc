@@ -248,7 +248,7 @@ class RowReader {
     const std::string_view t = textservices::trim(line);
     if (t.empty() || internal::is_rule_line(t)) return true;
     split_row(line, table_, &cells_);
-    if (table_.has_header) {
+    if (table_.has_header && internal::may_name_quantity(line)) {
       if (const auto header = internal::read_header(cells_);
           header && header->roles == table_.columns.roles) {
         paused_ = false;  // the header again, on the next page

@@ -333,6 +333,13 @@ CellQuantity read_quantity_cell(std::string_view cell, const Ontology& ontology,
 }
 
 std::optional<std::string> currency_in(std::string_view text) {
+  // Most cells that ask are bare numbers: no letter, sign or byte beyond
+  // ASCII, so no currency.
+  if (std::none_of(text.begin(), text.end(), [](char c) {
+        return is_word_byte(c) || c == '$' || static_cast<unsigned char>(c) >= 0x80;
+      })) {
+    return std::nullopt;
+  }
   for (const auto& sign : kCurrencySigns) {
     if (text.find(sign.word) != std::string_view::npos) return std::string(sign.code);
   }

@@ -63,7 +63,7 @@ def main():
     print()
     print("| extended reading, per item | table row | numbered line | ratio |")
     print("|---|---:|---:|---:|")
-    for rows in (100, 10000):
+    for rows in (100, 1000):
         table = per_call(f"[{table_document(rows)!r}]", rows, True)
         numbered = per_call(f"[{numbered_document(rows)!r}]", rows, True)
         print(f"| {rows} items | {table:,.0f} | {numbered:,.0f} | {table / numbered:.3f} |")

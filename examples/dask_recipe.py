@@ -1,33 +1,46 @@
 """A text column of a Dask DataFrame -> one parsed row per text, with
 map_partitions on a local cluster of two worker processes.
 
+    pip install 'bidsift[dask]'
     python examples/dask_recipe.py
+
+Each partition goes through the pandas recipe (pandas_recipe.py beside this
+file), so the rows keep their place within it and the parsed columns are
+Arrow-backed. The declared `meta` is the very frame an empty partition gives,
+so every partition matches it (`is_rfq` is a nullable bool even where no row
+is missing) and `to_parquet` needs no `schema=`.
+
+Dask turns object columns into strings when a frame is made
+(`dataframe.convert-string`), so a number in a text column would reach the
+parser as its digits. Set `dask.config.set({"dataframe.convert-string":
+False})` before building the frame to keep such values, and they then give
+rows whose `error` says what they were.
 
 On a real cluster, every worker needs bidsift installed (the wheel in the
 workers' image, or `PipInstall(["bidsift-*.whl"])` as a worker plugin).
 """
 
-import dask.dataframe as dd
-import pandas as pd
-import pyarrow as pa
-from dask.distributed import Client, LocalCluster
+try:
+    import dask.dataframe as dd
+    import pandas as pd
+    from dask.distributed import Client, LocalCluster
+except ImportError as e:
+    missing = (e.name or "a package").split(".")[0]
+    raise ImportError(f"{missing} is not installed: pip install 'bidsift[dask]'") from e
 
-import bidsift_batch
+import pandas_recipe
 
 
-def parse_partition(part: pd.DataFrame, column: str) -> pd.DataFrame:
+def parse_partition(part: pd.DataFrame, column: str, prefix: str = "") -> pd.DataFrame:
     """One pandas partition with the parsed fields of `part[column]` added."""
-    texts = part[column].astype(object).where(part[column].notna(), None)
     # Dask already runs one worker process per core: one thread each.
-    parsed = pa.table(bidsift_batch.parse_many(texts, threads=1)).to_pandas()
-    parsed.index = part.index
-    return part.join(parsed)
+    return pandas_recipe.parse_column(part, column, prefix=prefix, threads=1)
 
 
-def parse_column(df: dd.DataFrame, column: str) -> dd.DataFrame:
+def parse_column(df: dd.DataFrame, column: str, *, prefix: str = "") -> dd.DataFrame:
     """`df` with the parsed fields of `df[column]` added as columns."""
-    meta = parse_partition(df._meta, column)
-    return df.map_partitions(parse_partition, column, meta=meta)
+    meta = parse_partition(df._meta, column, prefix)
+    return df.map_partitions(parse_partition, column, prefix, meta=meta)
 
 
 def local_cluster(workers: int = 2) -> LocalCluster:

@@ -1,7 +1,15 @@
 """A text column of a Spark DataFrame -> one parsed row per text, with
 mapInArrow: each Python worker hands whole Arrow batches to parse_many.
 
+    pip install 'bidsift[spark]'
     python examples/spark_recipe.py
+
+Every row keeps its place in its batch. A string column is read as texts; a
+null gives a row whose every field is null, and a column of another type
+(binary, numbers) gives rows whose `error` says what each value was. A parsed
+field whose name is already a column of the frame raises ValueError before
+any job runs: pass `prefix=` (for example "parsed_") to name the new columns
+apart.
 
 On a real cluster, every executor needs bidsift installed: the wheel
 (`pip install bidsift-*.whl` in the executors' image) or a packed virtual
@@ -12,10 +20,14 @@ environment shipped with the job (`venv-pack`, then
 import os
 import sys
 
-import pyarrow as pa
-from pyspark.sql import DataFrame, SparkSession
-from pyspark.sql.pandas.types import from_arrow_schema
-from pyspark.sql.types import StructType
+try:
+    import pyarrow as pa
+    from pyspark.sql import DataFrame, SparkSession
+    from pyspark.sql.pandas.types import from_arrow_schema
+    from pyspark.sql.types import StructType
+except ImportError as e:
+    missing = (e.name or "a package").split(".")[0]
+    raise ImportError(f"{missing} is not installed: pip install 'bidsift[spark]'") from e
 
 import bidsift_batch
 
@@ -35,10 +47,15 @@ def _spark_type(t: pa.DataType) -> pa.DataType:
 PARSED = pa.schema([f.with_type(_spark_type(f.type)) for f in pa.schema(bidsift_batch.schema)])
 
 
-def parse_column(df: DataFrame, column: str) -> DataFrame:
+def parse_column(df: DataFrame, column: str, *, prefix: str = "") -> DataFrame:
     """`df` with the parsed fields of `df[column]` added as columns."""
-    out_schema = StructType(df.schema.fields + from_arrow_schema(PARSED).fields)
-    names = df.columns + PARSED.names
+    parsed = pa.schema([f.with_name(prefix + f.name) for f in PARSED])
+    clash = [name for name in parsed.names if name in df.columns]
+    if clash:
+        raise ValueError(f"the frame already has column(s) {clash}; pass prefix= to name the "
+                         f"parsed columns apart (for example prefix='parsed_')")
+    out_schema = StructType(df.schema.fields + from_arrow_schema(parsed).fields)
+    names = df.columns + parsed.names
 
     def parse_batches(batches):
         for batch in batches:

@@ -39,7 +39,8 @@ cmake -S . -B build/asan-py -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBIDSIFT
   -DBIDSIFT_TESTS=OFF -DBIDSIFT_PYTHON=ON -DPython_EXECUTABLE="$PYTHON" >/dev/null
 cmake --build build/asan-py --target bidsift bidsift_batch
 MODULE_DIR=$(dirname "$(find "$ROOT/build/asan-py" -name 'bidsift.*.so' | head -1)")
-BATCH_DIR=$(dirname "$(find "$ROOT/build/asan-py" -name 'bidsift_batch.*.so' | head -1)")
+# bidsift_batch is a package: the directory that holds it goes on the path.
+BATCH_DIR=$(dirname "$(dirname "$(find "$ROOT/build/asan-py" -path '*/bidsift_batch/_native.*.so' | head -1)")")
 LIBASAN=$("${CXX:-c++}" -print-file-name=libasan.so)
 # The interpreter itself is not instrumented and keeps memory until exit,
 # so leak reports would be about it, not the module.

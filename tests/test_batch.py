@@ -2,11 +2,14 @@
 bidsift.parse gives; nulls and bad values become rows; Arrow input and
 output; as_dict."""
 
+import _thread
 import gc
 import json
+import os
 import pathlib
 import pickle
 import random
+import signal
 import sys
 import threading
 import time
@@ -80,6 +83,16 @@ def test_output_is_the_same_table_for_any_thread_count():
         assert [len(b) for b in t.to_batches()] == [len(b) for b in tables[0].to_batches()]
 
 
+def test_rows_of_many_blocks_come_back_in_order_on_any_thread_count():
+    texts = (QUERIES + RFQS) * 40 + [None, 5, ""]
+    want = [expected_row(t) for t in texts]
+    for threads in (1, 2, 5):
+        batch = bidsift_batch.parse_many(texts, threads=threads)
+        assert batch.num_batches > 1
+        table = pa.table(batch)
+        assert table.num_rows == len(texts) and table.to_pylist() == want, threads
+
+
 @pytest.mark.parametrize(
     "value, error",
     [
@@ -151,6 +164,77 @@ def test_polars_and_pandas_columns_are_read_through_arrow():
         None, "expected str or None, not int", None]
 
 
+CAP, HAT = "200 pcs polo shirt red", "1. Hat, 3 pcs\nPayment terms: T/T"
+NAN = float("nan")
+
+
+def column_forms():
+    """(name, column, the Python values it holds): every form of column a
+    data engineer hands over, with missing and non-text values among texts."""
+    import numpy as np
+    import pandas as pd
+    import polars as pl
+
+    texts = [CAP, None, HAT, CAP]
+    dictionary = pa.array(texts).dictionary_encode()
+    booleans = pd.Series([True, None], dtype="boolean")
+    return [
+        ("pandas object", pd.Series([CAP, b"x", 5, NAN, pd.NA, None, 1.5, HAT], dtype=object),
+         [CAP, b"x", 5, None, None, None, 1.5, HAT]),
+        ("pandas object, ints and NaN", pd.Series([5, NAN, 7], dtype=object), [5, None, 7]),
+        ("pandas object, bytes only", pd.Series([b"x", None], dtype=object), [b"x", None]),
+        ("numpy object", np.array([CAP, 5, NAN, None], dtype=object), [CAP, 5, None, None]),
+        ("numpy float", np.array([1.5, NAN]), [np.float64(1.5), None]),
+        ("pandas float, all NaN", pd.Series([NAN, NAN]), [None, None]),
+        ("pandas float", pd.Series([1.5, NAN]), [1.5, None]),
+        ("pandas int", pd.Series([5, 6]), [5, 6]),
+        # Its values as pandas gives them: NumPy scalars where pandas has no
+        # Arrow export of a Series (before pandas 3).
+        ("pandas bool", booleans, [None if v is pd.NA else v for v in booleans]),
+        ("pandas categorical", pd.Series(texts, dtype="category"), texts),
+        ("pandas string[pyarrow]", pd.Series(texts, dtype="string[pyarrow]"), texts),
+        ("pandas string[python]", pd.Series(texts, dtype="string[python]"), texts),
+        ("pandas ArrowDtype binary", pd.Series([b"x", None], dtype=pd.ArrowDtype(pa.binary())),
+         [b"x", None]),
+        ("polars String", pl.Series(texts), texts),
+        ("polars Categorical", pl.Series(texts, dtype=pl.Categorical), texts),
+        ("polars Enum", pl.Series(texts, dtype=pl.Enum([HAT, CAP])), texts),
+        ("polars Binary", pl.Series([b"x", None, b"y"], dtype=pl.Binary), [b"x", None, b"y"]),
+        ("polars Int64", pl.Series([5, None]), [5, None]),
+        ("arrow binary", pa.array([b"x", None], pa.binary()), [b"x", None]),
+        ("arrow large_binary", pa.array([b"x", None], pa.large_binary()), [b"x", None]),
+        ("arrow binary_view", pa.array([b"x", None], pa.binary_view()), [b"x", None]),
+        ("arrow int64", pa.array([5, None]), [5, None]),
+        ("arrow float64", pa.array([1.5, None]), [1.5, None]),
+        ("arrow dictionary", dictionary, texts),
+        ("arrow dictionary, sliced", dictionary.slice(1), texts[1:]),
+        ("arrow dictionary of large_string",
+         pa.array(texts, pa.large_string()).dictionary_encode(), texts),
+        ("arrow dictionary of int64 indices",
+         pa.DictionaryArray.from_arrays(pa.array([1, None, 0, 1]), pa.array([HAT, CAP])), texts),
+        ("arrow chunked dictionary", pa.chunked_array([dictionary, dictionary.slice(2)]),
+         texts + texts[2:]),
+        ("arrow chunked binary",
+         pa.chunked_array([pa.array([b"x"]), pa.array([None], pa.binary())]),
+         [b"x", None]),
+    ]
+
+
+@pytest.mark.parametrize("threads", [1, 3])
+def test_every_column_form_gives_text_null_and_error_rows_and_goes_on(threads):
+    for name, column, values in column_forms():
+        got = rows_of(bidsift_batch.parse_many(column, threads=threads))
+        assert got == [expected_row(v) for v in values], name
+
+
+def test_a_non_text_value_is_never_read_as_its_digits():
+    import pandas as pd
+
+    rows = rows_of(bidsift_batch.parse_many(pd.Series(["200 pcs cap", 5], dtype=object)))
+    assert rows[1] == dict(NULL_ROW, error="expected str or None, not int")
+    assert rows_of(bidsift_batch.parse_many(pa.array([5])))[0]["items"] is None
+
+
 def test_arrow_text_that_is_not_utf8_gives_an_error_row():
     raw = pa.array([b"200 pcs cap", b"\xff\xfe", b"\xed\xa0\x80"], pa.binary()).view(pa.string())
     rows = rows_of(bidsift_batch.parse_many(raw))
@@ -164,8 +248,8 @@ def test_arrow_text_that_is_not_utf8_gives_an_error_row():
         ("200 pcs cap", TypeError, "not a single 'str'"),
         (b"200 pcs", TypeError, "not a single 'bytes'"),
         (5, TypeError, "not iterable"),
-        (pa.array([1, 2]), TypeError, "Arrow format 'l'"),
-        (pa.record_batch({"t": ["a"]}), TypeError, r"Arrow format '\+s'"),
+        (pa.record_batch({"t": ["a"]}), TypeError, r"Arrow format '\+s' \(a table"),
+        (pa.table({"t": ["a"]}), TypeError, r"Arrow format '\+s' \(a table"),
     ],
 )
 def test_unusable_texts_argument_raises(texts, exception, message):
@@ -225,6 +309,124 @@ def test_interpreter_lock_is_released_while_parsing():
         worker.join()
         sys.setswitchinterval(old)
     assert during > 0
+
+
+def stream_sources():
+    """(name, source, texts): inputs of parse_stream, each with the texts it holds."""
+    import polars as pl
+
+    texts = [t for t in (QUERIES + RFQS) * 3] + [None, ""]
+    table = pa.table({"id": range(len(texts)), "text": texts})
+    return [
+        ("record batch reader", pa.RecordBatchReader.from_batches(
+            table.schema, table.to_batches(max_chunksize=100)), texts),
+        ("table", table, texts),
+        ("one-column table", table.select(["text"]), texts),
+        ("polars frame", pl.DataFrame({"text": texts, "n": range(len(texts))}), texts),
+        ("chunked array", pa.chunked_array([texts[:50], texts[50:]]), texts),
+        ("generator", (t for t in texts), texts),
+        ("list with a bad value", [*texts[:3], 5, b"x"], [*texts[:3], 5, b"x"]),
+    ]
+
+
+@pytest.mark.parametrize("threads", [1, 2])
+def test_parse_stream_gives_the_rows_of_parse_many_batch_by_batch(threads):
+    for name, source, texts in stream_sources():
+        column = "text" if name in ("record batch reader", "table", "polars frame") else None
+        stream = bidsift_batch.parse_stream(source, column=column, threads=threads,
+                                            batch_size=64)
+        batches = list(stream)
+        assert all(len(b) <= 64 for b in batches), name
+        assert [r for b in batches for r in rows_of(b)] == [expected_row(t) for t in texts], name
+
+
+def test_parse_stream_passes_the_reading_through():
+    import bidsift_extended
+
+    texts = QUERIES[:50] + RFQS[:10]
+    rows = [r for b in bidsift_batch.parse_stream(iter(texts), batch_size=7, reading="extended")
+            for r in rows_of(b)]
+    assert rows == [expected_row(t, bidsift_extended.parse) for t in texts]
+
+
+def test_parse_stream_parses_each_batch_only_when_pulled():
+    pulled = []
+
+    def texts():
+        for i in range(10):
+            pulled.append(i)
+            yield "200 pcs cap"
+
+    stream = iter(bidsift_batch.parse_stream(texts(), batch_size=4))
+    assert pulled == []
+    first = next(stream)
+    assert len(first) == 4 and pulled == [0, 1, 2, 3]
+    reader = pa.RecordBatchReader.from_stream(bidsift_batch.parse_stream(texts(), batch_size=3))
+    assert reader.schema == pa.schema(bidsift_batch.schema)
+    assert [len(b) for b in reader] == [3, 3, 3, 1]
+
+
+@pytest.mark.parametrize(
+    "source, keywords, exception, message",
+    [
+        (pa.table({"a": ["x"], "b": ["y"]}), {}, ValueError, "2 columns .*pass column="),
+        (["x"], {"column": "a"}, TypeError, "only for an Arrow stream"),
+        ("200 pcs", {}, TypeError, "not a single 'str'"),
+        (["x"], {"batch_size": 0}, ValueError, "batch_size"),
+    ],
+)
+def test_parse_stream_rejects_unusable_arguments(source, keywords, exception, message):
+    with pytest.raises(exception, match=message):
+        list(bidsift_batch.parse_stream(source, **keywords))
+
+
+def native_threads():
+    return len(os.listdir("/proc/self/task"))
+
+
+@pytest.mark.skipif(not os.path.isdir("/proc/self/task"), reason="counts threads in /proc")
+@pytest.mark.parametrize("threads", [1, 2])
+@pytest.mark.parametrize(
+    "send", [_thread.interrupt_main, lambda: signal.raise_signal(signal.SIGINT)],
+    ids=["interrupt_main", "raise_signal"],
+)
+def test_a_pending_signal_stops_parse_many_with_keyboard_interrupt(threads, send):
+    # Several seconds of parsing; the signal comes a fraction of a second in.
+    texts = RFQS * 5000
+    sent = []
+
+    def fire():
+        sent.append(time.monotonic())
+        send()
+
+    before = native_threads()
+    timer = threading.Timer(0.3, fire)
+    timer.start()
+    try:
+        with pytest.raises(KeyboardInterrupt):
+            bidsift_batch.parse_many(texts, threads=threads)
+        stopped = time.monotonic()
+    finally:
+        timer.cancel()
+        timer.join()
+    # About 10 ms is the aim; the bound only leaves room for a loaded machine.
+    assert stopped - sent[0] < 2.0
+    assert native_threads() == before
+    assert rows_of(bidsift_batch.parse_many(["200 pcs cap"])) == [expected_row("200 pcs cap")]
+
+
+def test_a_signal_handler_that_does_not_raise_lets_the_parse_finish():
+    calls = []
+    old = signal.signal(signal.SIGUSR1, lambda *_: calls.append(1))
+    timer = threading.Timer(0.05, lambda: signal.raise_signal(signal.SIGUSR1))
+    try:
+        timer.start()
+        texts = RFQS * 500
+        got = bidsift_batch.parse_many(texts, threads=2)
+    finally:
+        timer.join()
+        signal.signal(signal.SIGUSR1, old)
+    assert len(got) == len(texts) and calls == [1]
 
 
 @pytest.mark.parametrize("text", QUERIES[:40] + RFQS[:20] + [""])

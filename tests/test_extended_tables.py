@@ -1,9 +1,11 @@
 """Tables in the extended reading: every fixture under tests/data/tables
 (one table per file: tabs, markdown pipes with and without the rule line,
 semicolon and comma CSV with quoted cells, fixed-width columns split over
-pages, dot leaders, rows without a header, merged and empty cells, totals,
-and texts that hold no table) read through bidsift_extended.parse as its
-JSON file beside it says, while bidsift.parse keeps its own reading."""
+pages, dot leaders, rows without a header, merged and empty cells, totals)
+reads through bidsift_extended.parse as its JSON file beside it says, while
+bidsift.parse keeps its own reading. The not_a_table* fixtures look close to
+a table without clear evidence: their expected extended result is the one
+the extended reading gave before it read tables."""
 
 import json
 import pathlib
@@ -98,22 +100,6 @@ def test_column_rules(text, position, want):
         assert getattr(item, name) == value, name
 
 
-# Texts whose look is close to a table but whose evidence is not clear: the
-# extended reading reads them as the specified reading does.
-NOT_TABLES = [
-    "No\tItem\tQty",                              # a header without rows
-    "Shirt, red, 500 pcs\nCap, blue, 200 pcs",   # commas of prose
-    "red\tblue\ngreen\twhite",                    # no column tells itself apart
-    "Cotton T-shirt ........ 500 pcs\nThanks",   # one row
-    "polo shirt  200 pcs",                         # one line
-]
-
-
-@pytest.mark.parametrize("text", NOT_TABLES)
-def test_texts_without_clear_tables_read_as_the_specified_reading(text):
-    assert summary(bidsift_extended.parse(text)) == summary(bidsift.parse(text))
-
-
 PIECES = ["No", "STT", "Item", "Tên hàng", "Qty", "Số lượng", "Unit", "ĐVT", "Price (USD)",
           "Đơn giá", "Total", "Tổng cộng", "Cotton T-shirt", "áo", "1", "2.", "1,200", "1.200",
           "1 200", "3.5 USD", "pcs", "cái", "\t", " | ", "|", ";", ",", "  ", " .... ", "…", "\n",
@@ -123,4 +109,4 @@ PIECES = ["No", "STT", "Item", "Tên hàng", "Qty", "Số lượng", "Unit", "Đ
 @settings(max_examples=300, deadline=None)
 @given(st.lists(st.sampled_from(PIECES), max_size=60))
 def test_any_table_like_text_gives_a_well_formed_result(pieces):
-    check_shape(bidsift_extended.parse("".join(pieces)))
+    check_shape(bidsift_extended.parse("".join(pieces)), query_trade_terms=True, own_indexes=True)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <exception>
 #include <new>
 #include <system_error>
@@ -16,6 +17,8 @@ namespace {
 // Rows are handed out in blocks this size: small enough that the threads
 // end together, large enough that the shared counter is no cost.
 constexpr std::size_t kBlockRows = 16;
+// How often the calling thread asks whether to go on.
+constexpr std::chrono::milliseconds kCheckInterval{10};
 
 void parse_one(const RowInput& in, RowResult& out, phrasekit::ParseOptions options) {
   switch (in.kind) {
@@ -77,14 +80,29 @@ uint64_t row_weight(const RowResult& row) {
 }
 
 std::vector<RowResult> parse_rows(std::span<const RowInput> inputs, unsigned threads,
-                                  phrasekit::ParseOptions options) {
+                                  phrasekit::ParseOptions options, const KeepGoing& keep_going) {
   std::vector<RowResult> rows(inputs.size());
   const std::size_t blocks = (inputs.size() + kBlockRows - 1) / kBlockRows;
   std::atomic<std::size_t> next{0};
+  std::atomic<bool> stopped{false};
+  const auto parse_block = [&](std::size_t b) {
+    const std::size_t end = std::min(inputs.size(), (b + 1) * kBlockRows);
+    for (std::size_t i = b * kBlockRows; i < end; ++i) parse_one(inputs[i], rows[i], options);
+  };
   const auto work = [&] {
-    for (std::size_t b = next++; b < blocks; b = next++) {
-      const std::size_t end = std::min(inputs.size(), (b + 1) * kBlockRows);
-      for (std::size_t i = b * kBlockRows; i < end; ++i) parse_one(inputs[i], rows[i], options);
+    for (std::size_t b = next++; b < blocks && !stopped.load(std::memory_order_relaxed);
+         b = next++) {
+      parse_block(b);
+    }
+  };
+  // The calling thread's share, asking `keep_going` between its blocks.
+  const auto work_and_check = [&] {
+    auto due = std::chrono::steady_clock::now() + kCheckInterval;
+    for (std::size_t b = next++; b < blocks && !stopped.load(); b = next++) {
+      parse_block(b);
+      if (std::chrono::steady_clock::now() < due) continue;
+      if (!keep_going()) stopped = true;
+      due = std::chrono::steady_clock::now() + kCheckInterval;
     }
   };
   const std::size_t helpers = std::min<std::size_t>(std::max(threads, 1u), blocks) - (blocks > 0);
@@ -95,8 +113,13 @@ std::vector<RowResult> parse_rows(std::span<const RowInput> inputs, unsigned thr
   } catch (const std::system_error&) {
     // No more threads to be had: the ones already started share the work.
   }
-  work();
+  if (keep_going) {
+    work_and_check();
+  } else {
+    work();
+  }
   for (std::thread& t : pool) t.join();
+  if (stopped) throw ParseStopped();
   return rows;
 }
 

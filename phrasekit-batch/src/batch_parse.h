@@ -14,6 +14,8 @@
 #define BIDSIFT_BATCH_BATCH_PARSE_H_
 
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -46,12 +48,23 @@ struct RowResult {
   uint64_t weight = 1;
 };
 
+// Asked on the calling thread between blocks of rows, about every 10 ms of
+// parsing: whether to go on. Returning false stops every thread at the end
+// of its block, and parse_rows throws ParseStopped once all have ended.
+using KeepGoing = std::function<bool()>;
+
+struct ParseStopped : std::exception {
+  const char* what() const noexcept override { return "the parse was stopped"; }
+};
+
 // The parse of every input, in order, on `threads` threads (at least one;
 // the calling thread is one of them), in the reading of `options`.
 // Thread-safe; never throws for a bad row: a failure inside the parse of one
-// text becomes that row's error.
+// text becomes that row's error. No thread it started outlives the call,
+// whether it returns or throws.
 std::vector<RowResult> parse_rows(std::span<const RowInput> inputs, unsigned threads,
-                                  phrasekit::ParseOptions options = {});
+                                  phrasekit::ParseOptions options = {},
+                                  const KeepGoing& keep_going = {});
 
 // The weight of a row as defined above.
 uint64_t row_weight(const RowResult& row);

@@ -1,5 +1,6 @@
 #include "phrasekit-batch/src/input_texts.h"
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -9,14 +10,44 @@ namespace {
 
 constexpr const char kArgument[] = "argument 'texts'";
 
-// The string layouts this reader takes: 32-bit offsets ("u"), 64-bit
+// The layouts this reader knows: strings with 32-bit offsets ("u"), 64-bit
 // offsets ("U"), and views ("vu": 16 bytes per string, the bytes inline up
-// to 12, else in one of several data buffers); and the null type ("n", all
-// null and no buffers: what an empty or all-missing column of objects gives).
-enum class Layout { kString, kLargeString, kStringView, kNull };
+// to 12, else in one of several data buffers); the null type ("n", all null
+// and no buffers: what an empty or all-missing column of objects gives); a
+// dictionary, whose indices pick values of another array (a categorical
+// column); and any other array of single values (binary, numbers, bools),
+// whose values are not texts and become error rows.
+enum class Layout { kString, kLargeString, kStringView, kNull, kDictionary, kNotText };
+
+// What a value of a non-text Arrow format is called in an error row: the
+// Python type the value would have, so that a column reads like a list.
+struct FormatName {
+  const char* format;
+  const char* name;
+};
+constexpr FormatName kNotTextNames[] = {
+    {"z", "bytes"},  {"Z", "bytes"},    {"vz", "bytes"}, {"b", "bool"},  {"c", "int"},
+    {"C", "int"},    {"s", "int"},      {"S", "int"},    {"i", "int"},   {"I", "int"},
+    {"l", "int"},    {"L", "int"},      {"e", "float"},  {"f", "float"}, {"g", "float"},
+    {"w:", "bytes"}, {"d:", "Decimal"}, {"td", "date"},  {"tD", "date"}, {"ts", "datetime"},
+};
+
+// The error of a non-null value of Arrow format `format`.
+std::string not_text_error(const char* format) {
+  for (const FormatName& f : kNotTextNames) {
+    const std::size_t n = std::strlen(f.format);
+    const bool prefix = f.format[n - 1] == ':' || (f.format[0] == 't' && n == 2);
+    if (prefix ? std::strncmp(format, f.format, n) == 0 : std::strcmp(format, f.format) == 0) {
+      return std::string("expected str or None, not ") + f.name;
+    }
+  }
+  return std::string("expected str or None, not a value of Arrow format '") + format + "'";
+}
 
 bool check_string_schema(const ArrowSchema& schema, Layout& layout) {
-  if (std::strcmp(schema.format, "u") == 0) {
+  if (schema.dictionary != nullptr) {
+    layout = Layout::kDictionary;
+  } else if (std::strcmp(schema.format, "u") == 0) {
     layout = Layout::kString;
   } else if (std::strcmp(schema.format, "U") == 0) {
     layout = Layout::kLargeString;
@@ -24,14 +55,23 @@ bool check_string_schema(const ArrowSchema& schema, Layout& layout) {
     layout = Layout::kStringView;
   } else if (std::strcmp(schema.format, "n") == 0) {
     layout = Layout::kNull;
-  } else {
+  } else if (std::strncmp(schema.format, "+s", 2) == 0) {
+    // A struct is a table of several columns: which one holds the texts is
+    // the caller's choice.
     PyErr_Format(PyExc_TypeError,
-                 "%s: expected an Arrow string, large_string or string_view array, got Arrow "
-                 "format '%.50s'",
+                 "%s: expected one column of texts, got Arrow format '%.50s' (a table: pass "
+                 "one of its columns)",
                  kArgument, schema.format);
     return false;
+  } else {
+    layout = Layout::kNotText;
   }
   return true;
+}
+
+bool is_valid(const ArrowArray& a, int64_t j) {
+  const auto* validity = a.n_buffers > 0 ? static_cast<const uint8_t*>(a.buffers[0]) : nullptr;
+  return validity == nullptr || ((validity[j >> 3] >> (j & 7)) & 1) != 0;
 }
 
 // The bytes of element `j` of a non-null string array.
@@ -50,6 +90,8 @@ std::string_view element(const ArrowArray& a, Layout layout, int64_t j) {
       data = static_cast<const char*>(a.buffers[2]);
       break;
     case Layout::kNull:
+    case Layout::kDictionary:
+    case Layout::kNotText:
       return std::string_view();
     case Layout::kStringView: {
       // length; then 12 inline bytes, or a 4-byte prefix, buffer index, offset
@@ -69,29 +111,116 @@ std::string_view element(const ArrowArray& a, Layout layout, int64_t j) {
   return std::string_view(data + begin, static_cast<std::size_t>(end - begin));
 }
 
+bool append_array(const ArrowSchema& schema, const ArrowArray& a, std::vector<RowInput>& rows);
+
 // One row input per element of a string array, pointing into its buffers.
 bool append_strings(const ArrowArray& a, Layout layout, std::vector<RowInput>& rows) {
-  if (layout == Layout::kNull) {
-    rows.resize(rows.size() + static_cast<std::size_t>(a.length));
-    return true;
-  }
   const bool views = layout == Layout::kStringView;
   if (views ? a.n_buffers < 3 : a.n_buffers != 3) {
     PyErr_Format(PyExc_ValueError, "%s: an Arrow string array with %lld buffers", kArgument,
                  static_cast<long long>(a.n_buffers));
     return false;
   }
-  const auto* validity = static_cast<const uint8_t*>(a.buffers[0]);
   rows.reserve(rows.size() + static_cast<std::size_t>(a.length));
   for (int64_t i = 0; i < a.length; ++i) {
     const int64_t j = a.offset + i;
     RowInput& in = rows.emplace_back();
-    if (validity != nullptr && ((validity[j >> 3] >> (j & 7)) & 1) == 0) continue;
+    if (!is_valid(a, j)) continue;
     in.kind = RowInput::Kind::kText;
     in.text = element(a, layout, j);
     in.check_utf8 = true;
   }
   return true;
+}
+
+// One row input per element of an array whose values are not texts: null
+// rows for its nulls, error rows naming what the others are.
+void append_not_text(const char* format, const ArrowArray& a, std::vector<RowInput>& rows) {
+  const std::string error = not_text_error(format);
+  rows.reserve(rows.size() + static_cast<std::size_t>(a.length));
+  for (int64_t i = 0; i < a.length; ++i) {
+    RowInput& in = rows.emplace_back();
+    if (!is_valid(a, a.offset + i)) continue;
+    in.kind = RowInput::Kind::kError;
+    in.error = error;
+  }
+}
+
+template <class T>
+int64_t index_at(const void* data, int64_t j) {
+  return static_cast<int64_t>(static_cast<const T*>(data)[j]);
+}
+
+// The integer types a dictionary's indices may have, by Arrow format.
+struct IndexType {
+  char format;
+  int64_t (*at)(const void* data, int64_t j);
+};
+constexpr IndexType kIndexTypes[] = {
+    {'c', index_at<int8_t>},   {'C', index_at<uint8_t>},  {'s', index_at<int16_t>},
+    {'S', index_at<uint16_t>}, {'i', index_at<int32_t>},  {'I', index_at<uint32_t>},
+    {'l', index_at<int64_t>},  {'L', index_at<uint64_t>},
+};
+
+// The integer index of element `j` of a dictionary's index array.
+bool dictionary_index(const char* format, const ArrowArray& a, int64_t j, int64_t& out) {
+  for (const IndexType& t : kIndexTypes) {
+    if (format[0] == t.format && format[1] == '\0') {
+      out = t.at(a.buffers[1], j);
+      return true;
+    }
+  }
+  return false;
+}
+
+// One row input per element of a dictionary-encoded array: the row input of
+// the dictionary value its index picks (texts point into the dictionary's
+// buffers), or a null row.
+bool append_dictionary(const ArrowSchema& schema, const ArrowArray& a,
+                       std::vector<RowInput>& rows) {
+  if (a.dictionary == nullptr || a.n_buffers != 2) {
+    PyErr_Format(PyExc_ValueError, "%s: a malformed Arrow dictionary array", kArgument);
+    return false;
+  }
+  std::vector<RowInput> values;
+  if (!append_array(*schema.dictionary, *a.dictionary, values)) return false;
+  rows.reserve(rows.size() + static_cast<std::size_t>(a.length));
+  for (int64_t i = 0; i < a.length; ++i) {
+    const int64_t j = a.offset + i;
+    RowInput& in = rows.emplace_back();
+    if (!is_valid(a, j)) continue;
+    int64_t index = -1;
+    if (!dictionary_index(schema.format, a, j, index)) {
+      PyErr_Format(PyExc_TypeError, "%s: Arrow dictionary indices of format '%.50s'", kArgument,
+                   schema.format);
+      return false;
+    }
+    if (index < 0 || static_cast<uint64_t>(index) >= values.size()) {
+      in.kind = RowInput::Kind::kError;
+      in.error = "Arrow dictionary index out of range";
+      continue;
+    }
+    in = values[static_cast<std::size_t>(index)];
+  }
+  return true;
+}
+
+// One row input per element of any array the layouts above cover.
+bool append_array(const ArrowSchema& schema, const ArrowArray& a, std::vector<RowInput>& rows) {
+  Layout layout = Layout::kString;
+  if (!check_string_schema(schema, layout)) return false;
+  switch (layout) {
+    case Layout::kNull:
+      rows.resize(rows.size() + static_cast<std::size_t>(a.length));
+      return true;
+    case Layout::kDictionary:
+      return append_dictionary(schema, a, rows);
+    case Layout::kNotText:
+      append_not_text(schema.format, a, rows);
+      return true;
+    default:
+      return append_strings(a, layout, rows);
+  }
 }
 
 template <class T>
@@ -122,6 +251,40 @@ std::string take_exception_message() {
 
 bool is_iterable(PyObject* o) { return Py_TYPE(o)->tp_iter != nullptr || PySequence_Check(o); }
 
+// What `texts` is as a column: not a pandas or NumPy column (no dtype), a
+// column of Python objects (dtype object, or a categorical column of
+// pandas, whose kind is also "O"), or a typed one.
+enum class ColumnKind { kNone, kObjects, kTyped };
+
+// Columns with a dtype hold NaN, pd.NA or pd.NaT for a missing value, as
+// well as None. A column of objects is read value by value: an Arrow export
+// would convert its values by guessing a common type (ints and NaN become
+// floats, say).
+ColumnKind column_kind(PyObject* texts) {
+  PyRef dtype(PyObject_GetAttrString(texts, "dtype"));
+  PyRef kind(dtype ? PyObject_GetAttrString(dtype.get(), "kind") : nullptr);
+  if (!kind || !PyUnicode_Check(kind.get())) {
+    PyErr_Clear();
+    return ColumnKind::kNone;
+  }
+  return PyUnicode_CompareWithASCIIString(kind.get(), "O") == 0 ? ColumnKind::kObjects
+                                                                : ColumnKind::kTyped;
+}
+
+// The name of `value`'s type without its module, as type(value).__name__.
+std::string_view type_name(PyObject* value) {
+  const std::string_view name = Py_TYPE(value)->tp_name;
+  const std::size_t dot = name.rfind('.');
+  return dot == std::string_view::npos ? name : name.substr(dot + 1);
+}
+
+// Whether `value` is one of pandas' missing values: a float NaN, pd.NA or pd.NaT.
+bool is_missing_object(PyObject* value) {
+  if (PyFloat_Check(value)) return std::isnan(PyFloat_AS_DOUBLE(value));
+  const std::string_view name = Py_TYPE(value)->tp_name;
+  return name.ends_with("NAType") || name.ends_with("NaTType");
+}
+
 }  // namespace
 
 InputTexts::~InputTexts() {
@@ -130,77 +293,85 @@ InputTexts::~InputTexts() {
   }
 }
 
-bool read_texts(PyObject* texts, InputTexts& out) {
-  if (PyUnicode_Check(texts) || PyBytes_Check(texts) || PyByteArray_Check(texts)) {
-    PyErr_Format(PyExc_TypeError, "%s: expected an iterable of texts, not a single '%.200s'",
-                 kArgument, Py_TYPE(texts)->tp_name);
-    return false;
-  }
-  Layout layout = Layout::kString;
-  // An Arrow array: a schema capsule and an array capsule, which keep
-  // their buffers alive until they are released.
-  if (PyObject_HasAttrString(texts, "__arrow_c_array__")) {
-    PyRef pair(PyObject_CallMethod(texts, "__arrow_c_array__", nullptr));
-    if (pair) {
-      PyObject *schema_capsule = nullptr, *array_capsule = nullptr;
-      if (!PyArg_ParseTuple(pair.get(), "OO", &schema_capsule, &array_capsule)) return false;
-      const auto* schema = capsule_pointer<ArrowSchema>(schema_capsule, "arrow_schema");
-      const auto* array = capsule_pointer<ArrowArray>(array_capsule, "arrow_array");
-      if (schema == nullptr || array == nullptr) return false;
-      Py_INCREF(schema_capsule);
-      out.capsules_.emplace_back(schema_capsule);
-      Py_INCREF(array_capsule);
-      out.capsules_.emplace_back(array_capsule);
-      return check_string_schema(*schema, layout) && append_strings(*array, layout, out.rows);
-    }
-    if (!is_iterable(texts)) return false;
-    PyErr_Clear();  // no Arrow form of these values: read them one by one
-  } else if (PyObject_HasAttrString(texts, "__arrow_c_stream__")) {
-    PyRef capsule(PyObject_CallMethod(texts, "__arrow_c_stream__", nullptr));
-    if (capsule) {
-      auto* stream = capsule_pointer<ArrowArrayStream>(capsule.get(), "arrow_array_stream");
-      if (stream == nullptr) return false;
-      out.capsules_.push_back(std::move(capsule));
-      ArrowSchema schema{};
-      if (stream->get_schema(stream, &schema) != 0) {
-        const char* e = stream->get_last_error(stream);
-        PyErr_Format(PyExc_RuntimeError, "%s: reading the Arrow stream's schema failed: %s",
-                     kArgument, e != nullptr ? e : "no detail");
-        return false;
-      }
-      const bool usable = check_string_schema(schema, layout);
-      if (schema.release != nullptr) schema.release(&schema);
-      if (!usable) return false;
-      while (true) {
-        ArrowArray array{};
-        if (stream->get_next(stream, &array) != 0) {
-          const char* e = stream->get_last_error(stream);
-          PyErr_Format(PyExc_RuntimeError, "%s: reading the Arrow stream failed: %s", kArgument,
-                       e != nullptr ? e : "no detail");
-          return false;
-        }
-        if (array.release == nullptr) return true;  // the end of the stream
-        out.arrays_.push_back(array);
-        if (!append_strings(out.arrays_.back(), layout, out.rows)) return false;
-      }
-    }
-    if (!is_iterable(texts)) return false;
-    PyErr_Clear();  // no Arrow form of these values: read them one by one
-  }
+int InputTexts::read_array(PyObject* texts) {
+  PyRef pair(PyObject_CallMethod(texts, "__arrow_c_array__", nullptr));
+  if (!pair) return 0;
+  PyObject *schema_capsule = nullptr, *array_capsule = nullptr;
+  if (!PyArg_ParseTuple(pair.get(), "OO", &schema_capsule, &array_capsule)) return -1;
+  const auto* schema = capsule_pointer<ArrowSchema>(schema_capsule, "arrow_schema");
+  const auto* array = capsule_pointer<ArrowArray>(array_capsule, "arrow_array");
+  if (schema == nullptr || array == nullptr) return -1;
+  // The capsules keep the buffers alive until they are released.
+  Py_INCREF(schema_capsule);
+  capsules_.emplace_back(schema_capsule);
+  Py_INCREF(array_capsule);
+  capsules_.emplace_back(array_capsule);
+  return append_array(*schema, *array, rows) ? 1 : -1;
+}
 
-  // Any other iterable. The values are held in a tuple of our own, so that
-  // nothing can change or free them while the parse runs unlocked.
-  out.values_ = PyRef(PySequence_Tuple(texts));
-  if (!out.values_) return false;
-  const Py_ssize_t n = PyTuple_GET_SIZE(out.values_.get());
-  out.rows.resize(static_cast<std::size_t>(n));
+int InputTexts::read_stream(PyObject* texts) {
+  PyRef capsule(PyObject_CallMethod(texts, "__arrow_c_stream__", nullptr));
+  if (!capsule) return 0;
+  auto* stream = capsule_pointer<ArrowArrayStream>(capsule.get(), "arrow_array_stream");
+  if (stream == nullptr) return -1;
+  capsules_.push_back(std::move(capsule));
+  ArrowSchema schema{};
+  if (stream->get_schema(stream, &schema) != 0) {
+    const char* e = stream->get_last_error(stream);
+    PyErr_Format(PyExc_RuntimeError, "%s: reading the Arrow stream's schema failed: %s", kArgument,
+                 e != nullptr ? e : "no detail");
+    return -1;
+  }
+  int result = 1;
+  while (result > 0) {
+    ArrowArray array{};
+    if (stream->get_next(stream, &array) != 0) {
+      const char* e = stream->get_last_error(stream);
+      PyErr_Format(PyExc_RuntimeError, "%s: reading the Arrow stream failed: %s", kArgument,
+                   e != nullptr ? e : "no detail");
+      result = -1;
+    } else if (array.release == nullptr) {
+      break;  // the end of the stream
+    } else {
+      arrays_.push_back(array);
+      if (!append_array(schema, arrays_.back(), rows)) result = -1;
+    }
+  }
+  if (schema.release != nullptr) schema.release(&schema);
+  return result;
+}
+
+int InputTexts::read_arrow(PyObject* texts) {
+  int done = 0;
+  if (PyObject_HasAttrString(texts, "__arrow_c_array__")) {
+    done = read_array(texts);
+  } else if (PyObject_HasAttrString(texts, "__arrow_c_stream__")) {
+    done = read_stream(texts);
+  } else {
+    return 0;
+  }
+  if (done == 0) {
+    // The export failed: no Arrow form of these values. Read them one by one.
+    if (!is_iterable(texts)) return -1;
+    PyErr_Clear();
+  }
+  return done;
+}
+
+bool InputTexts::read_values(PyObject* texts, bool nan_is_missing) {
+  // The values are held in a tuple of our own, so that nothing can change
+  // or free them while the parse runs unlocked.
+  values_ = PyRef(PySequence_Tuple(texts));
+  if (!values_) return false;
+  const Py_ssize_t n = PyTuple_GET_SIZE(values_.get());
+  rows.resize(static_cast<std::size_t>(n));
   for (Py_ssize_t i = 0; i < n; ++i) {
-    PyObject* value = PyTuple_GET_ITEM(out.values_.get(), i);
-    RowInput& in = out.rows[static_cast<std::size_t>(i)];
-    if (value == Py_None) continue;
+    PyObject* value = PyTuple_GET_ITEM(values_.get(), i);
+    RowInput& in = rows[static_cast<std::size_t>(i)];
+    if (value == Py_None || (nan_is_missing && is_missing_object(value))) continue;
     if (!PyUnicode_Check(value)) {
       in.kind = RowInput::Kind::kError;
-      in.error = std::string("expected str or None, not ") + Py_TYPE(value)->tp_name;
+      in.error = "expected str or None, not " + std::string(type_name(value));
       continue;
     }
     Py_ssize_t size = 0;
@@ -216,6 +387,20 @@ bool read_texts(PyObject* texts, InputTexts& out) {
     }
   }
   return true;
+}
+
+bool read_texts(PyObject* texts, InputTexts& out) {
+  if (PyUnicode_Check(texts) || PyBytes_Check(texts) || PyByteArray_Check(texts)) {
+    PyErr_Format(PyExc_TypeError, "%s: expected an iterable of texts, not a single '%.200s'",
+                 kArgument, Py_TYPE(texts)->tp_name);
+    return false;
+  }
+  const ColumnKind kind = column_kind(texts);
+  if (kind != ColumnKind::kObjects) {
+    const int done = out.read_arrow(texts);
+    if (done != 0) return done > 0;
+  }
+  return out.read_values(texts, kind != ColumnKind::kNone);
 }
 
 }  // namespace bidsift

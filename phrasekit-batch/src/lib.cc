@@ -1,4 +1,5 @@
-// The Python module `bidsift_batch`: parse_many(texts, *, threads=None), which
+// The Python module `bidsift_batch._native` (re-exported by the package
+// bidsift_batch): parse_many(texts, *, threads=None), which
 // parses a whole column of texts on native threads with the interpreter lock
 // released and returns the rows as Arrow columnar data (a ParsedBatch,
 // exported through the Arrow PyCapsule interface); as_dict(result), one
@@ -129,8 +130,8 @@ PyMethodDef batch_methods[] = {
 
 PyGetSetDef batch_getset[] = {
     {"num_batches", batch_num_batches, nullptr,
-     "How many Arrow record batches the stream gives (1 unless the rows hold more than 2 GiB "
-     "of text).",
+     "How many Arrow record batches the stream gives: one per block of up to 8,192 rows "
+     "(more if a block holds more than 2 GiB of text).",
      nullptr},
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
@@ -247,14 +248,26 @@ PyObject* parse_many(PyObject*, PyObject* args, PyObject* kwargs) {
   if (!read_texts(texts, input)) return nullptr;
 
   std::shared_ptr<const ResultTable> table;
-  bool out_of_memory = false;
-  Py_BEGIN_ALLOW_THREADS;
+  bool out_of_memory = false, stopped = false;
+  // The parse runs with the interpreter lock released, taking it back
+  // between blocks of rows to run pending signal handlers: Ctrl-C raises
+  // KeyboardInterrupt within a few blocks, and the call stops.
+  PyThreadState* state = PyEval_SaveThread();
+  const KeepGoing keep_going = [&state] {
+    PyEval_RestoreThread(state);
+    const bool go = PyErr_CheckSignals() == 0;
+    state = PyEval_SaveThread();
+    return go;
+  };
   try {
-    table = build_table(parse_rows(input.rows, threads, options), threads);
+    table = parse_table(input.rows, threads, options, keep_going);
   } catch (const std::bad_alloc&) {
     out_of_memory = true;
+  } catch (const ParseStopped&) {
+    stopped = true;  // the signal handler's exception is set
   }
-  Py_END_ALLOW_THREADS;
+  PyEval_RestoreThread(state);
+  if (stopped) return nullptr;
   if (out_of_memory) return PyErr_NoMemory();
 
   PyObject* self = g_batch_type->tp_alloc(g_batch_type, 0);
@@ -338,9 +351,12 @@ PyMethodDef module_functions[] = {
      METH_VARARGS | METH_KEYWORDS,
      "parse_many(texts, *, threads=None, reading='specified')\n--\n\n"
      "Parse many texts at once; one row per text, in input order, as Arrow data.\n"
-     "texts: an iterable of str or None, or an Arrow string or large_string array.\n"
-     "None gives a null row; a value that is not a text gives a row whose 'error'\n"
-     "names the problem. threads: how many native threads parse (default: one per\n"
+     "texts: an iterable of str or None, or an Arrow array or stream (string,\n"
+     "dictionary-encoded, or other values), such as a pandas or Polars column.\n"
+     "None, an Arrow null, and NaN or pd.NA in a pandas column give a null row; a\n"
+     "value that is not a text gives a row whose 'error' says what it was.\n"
+     "Ctrl-C stops the call with KeyboardInterrupt. threads: how many native\n"
+     "threads parse (default: one per\n"
      "core); the rows are the same for any number. reading: 'specified' for the\n"
      "rows of bidsift.parse, 'extended' for those of bidsift_extended.parse."},
     {"as_dict", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(as_dict)),
@@ -353,8 +369,8 @@ PyMethodDef module_functions[] = {
 
 PyModuleDef module_def = {
     PyModuleDef_HEAD_INIT,
-    "bidsift_batch",
-    "Parsing many texts at once into Arrow columnar data, and results as plain values.",
+    "bidsift_batch._native",
+    "The native part of bidsift_batch, which re-exports everything here.",
     0,  // not -1: so that a second interpreter's import reaches PyInit and is refused
     nullptr,
     nullptr,
@@ -407,7 +423,7 @@ ModuleOnce g_module;
 }  // namespace
 }  // namespace bidsift
 
-PyMODINIT_FUNC PyInit_bidsift_batch(void) {
+PyMODINIT_FUNC PyInit__native(void) {
   return bidsift::g_module.init(
       bidsift::create_module,
       "bidsift_batch does not support being imported in more than one interpreter");

@@ -399,11 +399,13 @@ void stream_release(ArrowArrayStream* s) {
 
 }  // namespace
 
-std::shared_ptr<const ResultTable> build_table(std::vector<RowResult> rows, unsigned threads,
-                                               uint64_t max_batch_weight) {
-  auto table = std::make_shared<ResultTable>();
-  table->rows = static_cast<int64_t>(rows.size());
-  // Cut the rows into batches whose offsets fit.
+namespace {
+
+// The rows [first, second) of each record batch: cut where the weight of the
+// next row would take the offsets past `max_batch_weight`. A row heavier than
+// that on its own becomes an error row.
+std::vector<std::pair<std::size_t, std::size_t>> cut_batches(std::vector<RowResult>& rows,
+                                                             uint64_t max_batch_weight) {
   std::vector<std::pair<std::size_t, std::size_t>> ranges;
   uint64_t weight = 0;
   std::size_t begin = 0;
@@ -423,27 +425,71 @@ std::shared_ptr<const ResultTable> build_table(std::vector<RowResult> rows, unsi
     weight += row.weight;
   }
   if (begin < rows.size() || ranges.empty()) ranges.emplace_back(begin, rows.size());
+  return ranges;
+}
 
+constexpr std::size_t kColumnsPerBatch = kFieldCount + kItemFieldCount;
+
+// Empty batches for `ranges`, with every column in place.
+std::vector<Batch> empty_batches(const std::vector<std::pair<std::size_t, std::size_t>>& ranges) {
   const Column root = make_column(kRoot);
-  table->batches.resize(ranges.size());
+  std::vector<Batch> batches(ranges.size());
   for (std::size_t b = 0; b < ranges.size(); ++b) {
-    table->batches[b].length = static_cast<int64_t>(ranges[b].second - ranges[b].first);
-    table->batches[b].columns = root.children;
+    batches[b].length = static_cast<int64_t>(ranges[b].second - ranges[b].first);
+    batches[b].columns = root.children;
   }
-  const std::size_t per_batch = kFieldCount + kItemFieldCount;
-  run_tasks(ranges.size() * per_batch, threads, [&](std::size_t task) {
-    const std::size_t b = task / per_batch;
-    const std::span<const RowResult> part(rows.data() + ranges[b].first,
-                                          ranges[b].second - ranges[b].first);
-    fill_column(part, table->batches[b], static_cast<int64_t>(task % per_batch));
+  return batches;
+}
+
+// The rows a block of parse_table holds: a share of the input that depends
+// on its length only, so that the cut into batches never depends on the
+// number of threads. Blocks of a few thousand rows keep two threads busy
+// to the end and each block's records in cache while its columns are built.
+std::size_t table_block_rows(std::size_t rows) {
+  return std::clamp<std::size_t>((rows + 31) / 32, 512, 8192);
+}
+
+}  // namespace
+
+std::shared_ptr<const ResultTable> parse_table(std::span<const RowInput> inputs, unsigned threads,
+                                               phrasekit::ParseOptions options,
+                                               const KeepGoing& keep_going,
+                                               uint64_t max_batch_weight) {
+  const std::size_t block_rows = table_block_rows(inputs.size());
+  const std::size_t blocks =
+      std::max<std::size_t>(1, (inputs.size() + block_rows - 1) / block_rows);
+  std::vector<std::vector<Batch>> pieces(blocks);
+  // The calling thread asks `keep_going`; the others stop when it says no.
+  std::atomic<bool> stopped{false};
+  const std::thread::id caller = std::this_thread::get_id();
+  const KeepGoing ask_caller = [&] {
+    if (!keep_going()) stopped = true;
+    return !stopped.load();
+  };
+  const KeepGoing until_stopped = [&] { return !stopped.load(); };
+  const bool asks = static_cast<bool>(keep_going);
+  run_tasks(blocks, threads, [&](std::size_t b) {
+    const std::size_t begin = b * block_rows;
+    const auto block = inputs.subspan(begin, std::min(block_rows, inputs.size() - begin));
+    const bool on_caller = std::this_thread::get_id() == caller;
+    const KeepGoing& ask = !asks ? keep_going : on_caller ? ask_caller : until_stopped;
+    std::vector<RowResult> rows = parse_rows(block, 1, options, ask);
+    const auto ranges = cut_batches(rows, max_batch_weight);
+    std::vector<Batch> batches = empty_batches(ranges);
+    for (std::size_t r = 0; r < ranges.size(); ++r) {
+      const std::span<const RowResult> part(rows.data() + ranges[r].first,
+                                            ranges[r].second - ranges[r].first);
+      for (std::size_t c = 0; c < kColumnsPerBatch; ++c) {
+        fill_column(part, batches[r], static_cast<int64_t>(c));
+      }
+    }
+    pieces[b] = std::move(batches);
   });
-  // The records go too, on the same threads: freeing them is a fair share
-  // of the work.
-  constexpr std::size_t kFreeRows = 1024;
-  run_tasks((rows.size() + kFreeRows - 1) / kFreeRows, threads, [&](std::size_t block) {
-    const std::size_t end = std::min(rows.size(), (block + 1) * kFreeRows);
-    for (std::size_t i = block * kFreeRows; i < end; ++i) rows[i] = RowResult{};
-  });
+  auto table = std::make_shared<ResultTable>();
+  table->rows = static_cast<int64_t>(inputs.size());
+  for (std::vector<Batch>& piece : pieces) {
+    for (Batch& batch : piece) table->batches.push_back(std::move(batch));
+  }
   return table;
 }
 

@@ -11,8 +11,8 @@
 //   error string.
 // A null row is null in every field; an error row is null in every field but
 // `error`. Strings and lists use 32-bit offsets, so the rows are cut into
-// record batches whose offsets fit; usually there is exactly one batch. The
-// cut depends only on the rows, never on the number of threads.
+// record batches whose offsets fit: one or more per block of rows. The cut
+// depends only on the rows, never on the number of threads.
 //
 // A table is immutable once built and may be shared between threads; every
 // exported structure keeps the table alive until it is released.
@@ -22,6 +22,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "phrasekit-batch/src/arrow_c.h"
@@ -35,9 +36,19 @@ inline constexpr uint64_t kMaxBatchWeight = INT32_MAX;
 
 class ResultTable;
 
-// Builds the columns of `rows` (consumed), on up to `threads` threads. A row
-// heavier than `max_batch_weight` on its own becomes an error row.
-std::shared_ptr<const ResultTable> build_table(std::vector<RowResult> rows, unsigned threads,
+// Parses `inputs` and builds their columns in one pass, on up to `threads`
+// threads: each thread takes a block of rows (a few thousand), parses it
+// and builds that block's record batches itself, so that no parse result
+// outlives its block and no column is copied or joined afterwards. Row i
+// is the parse of inputs[i] as parse_rows gives it in the reading of
+// `options`; the cut into batches
+// (per block, then by weight) depends only on the inputs, never on
+// `threads`. `keep_going` is asked as parse_rows asks it; when it says
+// no, every thread stops within a few milliseconds and ParseStopped is thrown.
+// A row heavier than `max_batch_weight` on its own becomes an error row.
+std::shared_ptr<const ResultTable> parse_table(std::span<const RowInput> inputs, unsigned threads,
+                                               phrasekit::ParseOptions options = {},
+                                               const KeepGoing& keep_going = {},
                                                uint64_t max_batch_weight = kMaxBatchWeight);
 
 int64_t num_rows(const ResultTable& table);

@@ -10,6 +10,7 @@
 #include "tenderkit/src/segmenter.h"
 #include "tenderkit/src/table_reader.h"
 #include "tenderkit/src/tenderkit.h"
+#include "tenderkit/src/trade_terms.h"
 #include "textservices/unicode.h"
 
 namespace bidsift {
@@ -87,11 +88,32 @@ class RfqItems final : public tenderkit::RfqItemSink {
   uint64_t position_ = 0;
 };
 
+TradeTermsRecord record_of(tenderkit::RfqTradeTerms terms) {
+  return TradeTermsRecord{std::move(terms.currency), std::move(terms.incoterm),
+                          std::move(terms.destination), std::move(terms.lead_time),
+                          std::move(terms.payment)};
+}
+
+// In the extended reading a query keeps its trade terms too («gạo tấm 500
+// tons FOB Hải Phòng» ships FOB from Hải Phòng); it stays a query, and the
+// Incoterm phrase is no part of its product words.
 void run_query(std::string_view text, CompactResult& result, std::span<uint8_t> first_block,
                phrasekit::ParseOptions options) {
   CompactResultBuilder out(result, false, first_block);
   QueryItems items(out);
-  phrasekit::parse_query(text, items, options);
+  if (options.extended()) {
+    std::size_t begin = 0, end = 0;
+    tenderkit::RfqTradeTerms terms = tenderkit::extract_trade_terms(text, &begin, &end);
+    std::string without;
+    if (end > begin) {
+      without.reserve(text.size() + 1);
+      without.append(text.substr(0, begin)).append(" ").append(text.substr(end));
+    }
+    phrasekit::parse_query(end > begin ? std::string_view(without) : text, items, options);
+    out.set_trade_terms(record_of(std::move(terms)));
+  } else {
+    phrasekit::parse_query(text, items, options);
+  }
   std::move(out).finish_in_place();
 }
 
@@ -101,10 +123,7 @@ void run_rfq(std::string_view text, CompactResult& result, std::span<uint8_t> fi
   CompactResultBuilder out(result, true, first_block);
   RfqItems items(out);
   // An item shows only its first group: the rest of its text need not be read.
-  tenderkit::RfqTradeTerms terms = tenderkit::parse_prepared_rfq(text, items, 1, options);
-  out.set_trade_terms(TradeTermsRecord{std::move(terms.currency), std::move(terms.incoterm),
-                                       std::move(terms.destination), std::move(terms.lead_time),
-                                       std::move(terms.payment)});
+  out.set_trade_terms(record_of(tenderkit::parse_prepared_rfq(text, items, 1, options)));
   std::move(out).finish_in_place();
 }
 
@@ -146,7 +165,7 @@ void routed_parse_into(std::string_view text, CompactResult& out, std::span<uint
   std::string canonical_storage, unescaped_storage;
   const std::string_view unescaped = routed_text(text, &canonical_storage, &unescaped_storage);
   // The extended reading reads a table as an RFQ document, one item a row.
-  if (tenderkit::detects_rfq(unescaped) ||
+  if (tenderkit::detects_rfq(unescaped, options) ||
       (options.extended() && tenderkit::holds_table(unescaped))) {
     run_rfq(unescaped, out, first_block, options);
   } else {

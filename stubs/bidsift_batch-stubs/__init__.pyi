@@ -1,7 +1,18 @@
-from collections.abc import Iterable
+from collections.abc import Iterable, Iterator
 from typing import Any, Final, Literal, final
 
 import bidsift
+
+__all__ = [
+    "ParsedBatch",
+    "ParsedStream",
+    "ResultSchema",
+    "__version__",
+    "as_dict",
+    "parse_many",
+    "parse_stream",
+    "schema",
+]
 
 __version__: Final[str]
 
@@ -30,3 +41,23 @@ def parse_many(
     reading: Literal["specified", "extended"] = "specified",
 ) -> ParsedBatch: ...
 def as_dict(result: bidsift.ParseResult) -> dict[str, Any]: ...
+
+@final
+class ParsedStream:
+    """The rows of parse_stream, one ParsedBatch per input batch, each parsed when pulled."""
+
+    def __init__(
+        self, pieces: Iterator[object], threads: int | None, **options: object
+    ) -> None: ...
+    def __iter__(self) -> Iterator[ParsedBatch]: ...
+    def __arrow_c_stream__(self, requested_schema: object | None = None) -> object: ...
+    def __arrow_c_schema__(self) -> object: ...
+
+def parse_stream(
+    source: object,
+    *,
+    column: str | None = None,
+    threads: int | None = None,
+    batch_size: int = 65536,
+    **options: object,
+) -> ParsedStream: ...

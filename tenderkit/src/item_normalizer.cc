@@ -41,7 +41,8 @@ void keep_if_small(std::string& buffer) {
 // The steps in their order, each in a file of its own under internal/. The
 // price step reads the text as written; from the quantity on, the steps
 // search its lower-cased copy, which internal::ItemText keeps in step.
-void normalize(std::string_view item_text, NormalizeBuffers* buffers, NormalizedItem* item) {
+void normalize(std::string_view item_text, NormalizeBuffers* buffers, NormalizedItem* item,
+               phrasekit::ParseOptions options) {
   item->qty.reset();
   item->uom.reset();
   item->price.reset();
@@ -51,7 +52,7 @@ void normalize(std::string_view item_text, NormalizeBuffers* buffers, Normalized
   internal::Labelled labelled = internal::strip_labels(item_text, std::move(buffers->w));
   if (labelled.may_hold_price) internal::take_price(&labelled.text, item, labelled.price_from);
   internal::ItemText t(std::move(labelled.text), std::move(buffers->l));
-  internal::take_quantity(&t, item);
+  internal::take_quantity(&t, item, options);
   internal::take_origin(&t, item);
   internal::drop_empty_parens(&t);
   std::string rest = internal::take_dims(&t, item);

@@ -26,6 +26,7 @@
 #include <string_view>
 #include <vector>
 
+#include "phrasekit/src/reading.h"
 #include "textservices/text_list.h"
 
 namespace tenderkit {
@@ -54,8 +55,9 @@ struct NormalizeBuffers {
 };
 
 // normalize(item_text) written over `*item`, whose text buffer is reused,
-// with the working texts in `*buffers`.
-void normalize(std::string_view item_text, NormalizeBuffers* buffers, NormalizedItem* item);
+// with the working texts in `*buffers`, in the reading `options` selects.
+void normalize(std::string_view item_text, NormalizeBuffers* buffers, NormalizedItem* item,
+               phrasekit::ParseOptions options = {});
 
 // `text` with its first character upper-cased by the full mapping (which
 // may give several characters); the rest unchanged.

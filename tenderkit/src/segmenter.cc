@@ -7,6 +7,8 @@
 #include <cstring>
 #include <optional>
 
+#include "phrasekit/src/ontology.h"
+#include "tenderkit/src/document_lines.h"
 #include "tenderkit/src/internal/alternatives.h"
 #include "tenderkit/src/internal/byte_class.h"
 #include "tenderkit/src/internal/digit_match.h"
@@ -27,6 +29,11 @@ using textservices::Match;
 
 constinit LazyRegex RE_NUMBERED_AT{BIDSIFT_AT_OFFSET(R"((?m)^\s*\d+[.)]\s+)")};
 constinit LazyRegex RE_BULLET_AT{BIDSIFT_AT_OFFSET(R"((?m)^\s*[-•*·]\s+)")};
+// The extended reading's labelled item markers: a label, a number, then
+// ".", ":", ")" or a dash, and white space.
+#define ITEM_LABELS R"(item|pos\.?|position|line|mục)"
+constinit LazyRegex RE_LABELLED_AT{
+    BIDSIFT_AT_OFFSET(R"((?mi)^\s*(?:)" ITEM_LABELS R"()\s*(?:no\.?\s*|#\s*)?\d+\s*[.:)\-–]\s+)")};
 // The words that begin a footer line and the unit words of a product
 // line, as the patterns' alternatives; the scans that decide where those
 // patterns are tried read their first words from the same text.
@@ -82,6 +89,14 @@ bool number_marker_may_start(std::string_view text, std::size_t pos) {
   return (text[end] == '.' || text[end] == ')') && space_may_at(text, end + 1);
 }
 
+// Whether a labelled marker may stand at `pos`: the first letters of the
+// labels, in either case.
+bool labelled_marker_may_start(std::string_view text, std::size_t pos) {
+  if (pos >= text.size()) return false;
+  const auto c = static_cast<unsigned char>(text[pos]) | 0x20;
+  return c == 'i' || c == 'p' || c == 'l' || c == 'm';
+}
+
 // The length of the bullet at `pos`, or 0.
 std::size_t bullet_length(std::string_view text, std::size_t pos) {
   const std::string_view rest = text.substr(std::min(pos, text.size()));
@@ -108,6 +123,7 @@ std::size_t next_line_start(std::string_view text, std::size_t pos) {
 internal::Verdict marker_by_hand(Marker kind, std::string_view text, std::size_t line,
                                  internal::Hit* m) {
   using internal::Verdict;
+  if (kind == Marker::kLabelled) return Verdict::kUnsure;
   std::size_t pos = internal::skip_spaces(text, line);
   if (kind == Marker::kNumbered) {
     const std::size_t d = internal::ascii_digits_end(text, pos);
@@ -134,9 +150,18 @@ struct MarkerPattern {
 };
 constexpr MarkerPattern NUMBERED{Marker::kNumbered, &RE_NUMBERED_AT, number_marker_may_start};
 constexpr MarkerPattern BULLET{Marker::kBullet, &RE_BULLET_AT, bullet_may_start};
+constexpr MarkerPattern LABELLED{Marker::kLabelled, &RE_LABELLED_AT, labelled_marker_may_start};
 
 const MarkerPattern& marker_pattern(Marker kind) {
-  return kind == Marker::kNumbered ? NUMBERED : BULLET;
+  switch (kind) {
+    case Marker::kNumbered:
+      return NUMBERED;
+    case Marker::kBullet:
+      return BULLET;
+    case Marker::kLabelled:
+      break;
+  }
+  return LABELLED;
 }
 
 // The marker at line start `line`: by hand, or by the anchored pattern
@@ -170,6 +195,24 @@ std::optional<internal::Hit> find_marker(const MarkerPattern& marker, std::strin
   return std::nullopt;
 }
 
+bool is_footer_line(std::string_view line);
+
+// Where the closing lines begin in the last item, which runs from `begin`
+// to the end of `document`: at the first line after the item's first one
+// that starts unindented with a trade-term keyword or a label. The end of
+// the document when there is none.
+std::size_t closing_start(std::string_view document, std::size_t begin) {
+  for (std::size_t line = next_line_start(document, begin); line != npos;
+       line = next_line_start(document, line)) {
+    if (line >= document.size() || internal::skip_spaces(document, line) != line) continue;
+    std::size_t end = document.find('\n', line);
+    if (end == std::string_view::npos) end = document.size();
+    const std::string_view text = internal::trim_spaces(document.substr(line, end - line));
+    if (is_footer_line(text) || read_label(text).label != LineLabel::kNone) return line;
+  }
+  return document.size();
+}
+
 // Cuts at every match of the marker pattern (left to right, without
 // overlap): an item runs from the end of one marker to the start of the
 // next, the last one to the end of the document. The text before the first
@@ -178,14 +221,15 @@ std::optional<internal::Hit> find_marker(const MarkerPattern& marker, std::strin
 // list of markers is held. A marker holds a number or a bullet, so none is
 // empty and the next search starts where one ends.
 void cut_at_markers(const MarkerPattern& marker, std::string_view document, internal::Hit first,
-                    const ItemTake& take) {
+                    const ItemTake& take, bool cut_closing = false) {
   std::optional<internal::Hit> m = first;
   while (m) {
     const std::size_t pos = m->whole().end;
     std::optional<internal::Hit> next;
     if (pos <= document.size()) next = find_marker(marker, document, pos);
     const std::size_t begin = m->whole().end;
-    const std::size_t end = next ? next->whole().begin : document.size();
+    std::size_t end = next ? next->whole().begin : document.size();
+    if (!next && cut_closing) end = closing_start(document, begin);
     const std::string_view item = internal::trim_spaces(document.substr(begin, end - begin));
     if (!item.empty()) take(item);
     m = next;
@@ -220,7 +264,7 @@ bool is_product_line(std::string_view line) {
 // a carriage return right before it is white space and goes with the trim.
 // A lone one does not end a line here: `parse_rfq` has already turned it
 // into a line feed (see `unescape`).
-void cut_at_lines(std::string_view document, const ItemTake& take) {
+void cut_at_lines(std::string_view document, const ItemTake& take, bool extended = false) {
   bool in_footer = false;
   bool items_started = false;
   std::size_t begin = 0;
@@ -233,7 +277,9 @@ void cut_at_lines(std::string_view document, const ItemTake& take) {
     if (line.empty()) continue;
     if (is_footer_line(line)) {
       in_footer = true;  // every later line is a footer line too
-    } else if (items_started || is_product_line(line)) {
+    } else if (extended && read_label(line).label != LineLabel::kNone) {
+      continue;  // the document's value, no item
+    } else if (items_started || is_product_line(line) || (extended && holds_quantity(line))) {
       items_started = true;
       take(line);
     }
@@ -315,13 +361,65 @@ std::optional<Match> marker_at_plain(Marker kind, std::string_view text, std::si
 }
 
 void segment(std::string_view document, const ItemTake& take) {
+  segment(document, take, phrasekit::kSpecifiedReading);
+}
+
+void segment(std::string_view document, const ItemTake& take, phrasekit::ParseOptions options) {
+  const bool extended = options.extended();
   if (auto m = find_marker(NUMBERED, document, 0)) {
-    cut_at_markers(NUMBERED, document, *m, take);
+    cut_at_markers(NUMBERED, document, *m, take, extended);
+  } else if (auto l = extended ? find_marker(LABELLED, document, 0) : std::nullopt) {
+    cut_at_markers(LABELLED, document, *l, take, extended);
   } else if (auto b = find_marker(BULLET, document, 0)) {
-    cut_at_markers(BULLET, document, *b, take);
+    cut_at_markers(BULLET, document, *b, take, extended);
   } else {
-    cut_at_lines(document, take);
+    cut_at_lines(document, take, extended);
   }
+}
+
+bool holds_quantity(std::string_view line) {
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  if (std::ranges::none_of(line, digit)) return false;
+  const std::string lower = textservices::to_lower(line);
+  const std::string_view l = lower;
+  const phrasekit::Ontology& o = phrasekit::ONTOLOGY.get(phrasekit::Reading::Extended);
+  std::size_t i = 0;
+  while (i < l.size()) {
+    if (!digit(l[i])) {
+      ++i;
+      continue;
+    }
+    // A number, its "." and "," groups included, then perhaps white space.
+    while (i < l.size() &&
+           (digit(l[i]) || ((l[i] == '.' || l[i] == ',') && i + 1 < l.size() && digit(l[i + 1])))) {
+      ++i;
+    }
+    const std::size_t unit = internal::skip_spaces(l, i);
+    if ((o.index.unit_map.longest(l.substr(unit)).found() & 1) != 0) return true;
+  }
+  return false;
+}
+
+bool detects_rfq(std::string_view text, phrasekit::ParseOptions options) {
+  if (detects_rfq(text)) return true;
+  if (!options.extended() || text.find('\n') == std::string_view::npos) return false;
+  std::size_t lines = 0, quantities = 0, labelled = 0;
+  for (std::size_t begin = 0; begin < text.size();) {
+    std::size_t end = text.find('\n', begin);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view line = internal::trim_spaces(text.substr(begin, end - begin));
+    if (!line.empty()) {
+      ++lines;
+      if (labelled_marker_may_start(line, 0) && match_at(RE_LABELLED_AT, line, 0)) return true;
+      if (read_label(line).label != LineLabel::kNone) {
+        ++labelled;
+      } else if (is_product_line(line) || holds_quantity(line)) {
+        ++quantities;
+      }
+    }
+    begin = end + 1;
+  }
+  return lines >= 2 && (quantities >= 2 || (quantities >= 1 && labelled >= 1));
 }
 
 std::vector<std::string> segment(std::string_view document) {

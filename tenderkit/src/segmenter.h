@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "phrasekit/src/reading.h"
 #include "textservices/regex.h"
 
 namespace tenderkit {
@@ -36,6 +37,12 @@ inline constinit textservices::LazyRegex RE_DETECT{
 // and the keyword alternatives need «target», «payment» or «lead» in either
 // case.
 bool detects_rfq(std::string_view text);
+// The same in the reading `options` selects. The extended reading also
+// takes for a document a text of two lines or more that holds a labelled
+// item marker («Item 1.», «Pos. 10:», «Line 3 -»), two lines that each
+// hold a quantity with a unit, or one such line and a labelled line (see
+// document_lines.h).
+bool detects_rfq(std::string_view text, phrasekit::ParseOptions options);
 
 std::vector<std::string> segment(std::string_view document);
 
@@ -44,11 +51,12 @@ std::vector<std::string> segment(std::string_view document);
 // «shipping terms», «port of loading» or the like.
 bool is_trade_term_line(std::string_view line);
 
-// The two kinds of marker, and the match of one at line start `line` (the
+// The kinds of marker, and the match of one at line start `line` (the
 // white space before it, the marker, the white space after it): by a hand
 // matcher that leaves only a digit beyond ASCII to the pattern, and by the
-// anchored pattern alone, for comparison.
-enum class Marker { kNumbered, kBullet };
+// anchored pattern alone, for comparison. The labelled markers of the
+// extended reading are the pattern's alone.
+enum class Marker { kNumbered, kBullet, kLabelled };
 std::optional<textservices::Match> marker_at(Marker kind, std::string_view text, std::size_t line);
 std::optional<textservices::Match> marker_at_plain(Marker kind, std::string_view text,
                                                    std::size_t line);
@@ -58,6 +66,21 @@ std::optional<textservices::Match> marker_at_plain(Marker kind, std::string_view
 // needs no list of them.
 using ItemTake = std::function<void(std::string_view)>;
 void segment(std::string_view document, const ItemTake& take);
+
+// The same in the reading `options` selects. The extended reading adds:
+//   - labelled item markers at line start («Item 1.», «Pos. 10:», «Line 3
+//     -», «Mục 2:»), tried after the numbered ones and before bullets;
+//   - in marker mode, the closing lines: the last item ends before the
+//     first line of it, after its first, that starts unindented with a
+//     trade-term keyword or a label (document_lines.h);
+//   - in line mode, a line that holds a number and a unit word of the
+//     extended vocabulary is a product line, and a labelled line is no
+//     item (the document's value, read apart).
+void segment(std::string_view document, const ItemTake& take, phrasekit::ParseOptions options);
+
+// Whether `line` holds a number followed by a unit word of the extended
+// vocabulary («Áo polo 500 cái», «2.000 mét vải»).
+bool holds_quantity(std::string_view line);
 
 }  // namespace tenderkit
 

@@ -154,7 +154,7 @@ TEST(SegmentMarkers, MatcherGivesWhatThePatternGives) {
   const auto expect_same = [](std::string_view t) {
     for (std::size_t line = 0; line <= t.size(); ++line) {
       if (line > 0 && t[line - 1] != '\n') continue;
-      for (Marker kind : {Marker::kNumbered, Marker::kBullet}) {
+      for (Marker kind : {Marker::kNumbered, Marker::kBullet, Marker::kLabelled}) {
         const auto fast = marker_at(kind, t, line);
         const auto plain = marker_at_plain(kind, t, line);
         ASSERT_EQ(fast.has_value(), plain.has_value()) << "at " << line << " of: " << t;
@@ -184,4 +184,86 @@ TEST(SegmentMarkers, MatcherGivesWhatThePatternGives) {
   }
 }
 
+namespace {
+
+std::vector<std::string> segment_extended(std::string_view document) {
+  std::vector<std::string> items;
+  segment(
+      document, [&](std::string_view item) { items.emplace_back(item); },
+      phrasekit::kExtendedReading);
+  return items;
+}
+
+TEST(SegmentExtended, LabelledMarkersClosingLinesAndQuantityLines) {
+  struct Case {
+    const char* name;
+    const char* document;
+    std::vector<std::string> items;
+  };
+  const Case cases[] = {
+      {"item labels", "Item 1. Polo\nItem 2) Cap", {"Polo", "Cap"}},
+      {"position labels", "Pos. 10: Polo\nPOS 20: Cap", {"Polo", "Cap"}},
+      {"line labels with a dash", "Line 3 - Polo\nLine 4 \u2013 Cap", {"Polo", "Cap"}},
+      {"Vietnamese labels and numbered ones", "Mục 1: Áo\nItem no. 2: Mũ", {"Áo", "Mũ"}},
+      {"labelled markers win over bullets",
+       "Item 1. Kit\n- bolt\nItem 2. Cap",
+       {"Kit\n- bolt", "Cap"}},
+      {"numbered markers win over labelled ones", "Item 1. Kit\n2. Cap", {"Cap"}},
+      {"a label without a number is no marker", "Item: Kit\n- Cap", {"Cap"}},
+      {"closing lines end the last item",
+       "1. Polo\n2. Cap\nPayment terms: T/T\nThanks",
+       {"Polo", "Cap"}},
+      {"a labelled closing line",
+       "1. Polo\n2. Cap\n  red\nOrigin: Vietnam",
+       {"Polo", "Cap\n  red"}},
+      {"an indented labelled line is the item's",
+       "1. Polo\n2. Cap\n  Origin: Japan",
+       {"Polo", "Cap\n  Origin: Japan"}},
+      {"labelled lines between items are the item's",
+       "1. Polo\nOrigin: Japan\n2. Cap",
+       {"Polo\nOrigin: Japan", "Cap"}},
+      {"Vietnamese quantity lines are product lines",
+       "Xin báo giá:\nÁo polo 500 cái\nMũ 200 cái",
+       {"Áo polo 500 cái", "Mũ 200 cái"}},
+      {"labelled lines are no items",
+       "Xin báo giá:\nÁo 5 cái\nXuất xứ: Việt Nam\nMũ 2 cái",
+       {"Áo 5 cái", "Mũ 2 cái"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(segment_extended(c.document), c.items) << c.name;
+  // The specified reading is unchanged.
+  EXPECT_EQ(segment("Item 1. Polo\nItem 2) Cap"), std::vector<std::string>{});
+  EXPECT_EQ(segment("1. Polo\n2. Cap\nPayment terms: T/T"),
+            (std::vector<std::string>{"Polo", "Cap\nPayment terms: T/T"}));
+}
+
+TEST(SegmentExtended, QuantityLines) {
+  for (std::string_view yes : {"Áo polo 500 cái", "Thép tấm 3 tấn", "Rice 5kg", "5 Pcs polo"}) {
+    EXPECT_TRUE(holds_quantity(yes)) << yes;
+  }
+  for (std::string_view no : {"Polo shirt", "Call 0903 123 456", "size 42", "5000k", ""}) {
+    EXPECT_FALSE(holds_quantity(no)) << no;
+  }
+}
+
+TEST(DetectsRfq, TheExtendedReadingTakesMoreDocuments) {
+  struct Case {
+    std::string_view text;
+    bool extended;
+  };
+  const Case cases[] = {
+      {"Please quote:\nPolo shirt 500 pcs\nCap 200 pcs", true},
+      {"Áo polo 500 cái\nXuất xứ: Việt Nam", true},
+      {"Item 1. Polo\nmore", true},
+      {"Pos. 10: Polo", false},  // one line stays a query
+      {"Please quote:\nPolo shirt 500 pcs", false},
+      {"polo shirt 500 pcs, cap 200 pcs", false},
+      {"Polo shirt\nred", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(detects_rfq(c.text, phrasekit::kExtendedReading), c.extended) << c.text;
+    EXPECT_FALSE(detects_rfq(c.text, phrasekit::kSpecifiedReading)) << c.text;
+  }
+}
+
+}  // namespace
 }  // namespace tenderkit

@@ -1,8 +1,12 @@
 #include "tenderkit/src/tenderkit.h"
 
+#include <algorithm>
+#include <optional>
 #include <utility>
+#include <vector>
 
 #include "phrasekit/src/phrasekit.h"
+#include "tenderkit/src/document_lines.h"
 #include "tenderkit/src/internal/description.h"
 #include "tenderkit/src/internal/table_cells.h"
 #include "tenderkit/src/item_normalizer.h"
@@ -71,51 +75,6 @@ class FirstGroups final : public phrasekit::GroupSink {
   bool joins_chunks_;
 };
 
-// The description that normalize left after the quantity it put in front.
-std::string_view description_of(const NormalizedItem& n) {
-  if (!n.qty) return n.text;
-  const std::size_t prefix = internal::compose(n.qty, n.uom, std::string()).size();
-  return std::string_view(n.text).substr(std::min(prefix, n.text.size()));
-}
-
-// The items of a document's table, one per data row: the product and
-// specification cells go through the item pipeline as the item's text;
-// every other field comes from its column where the table has one, so a
-// quantity or price written in the product cell loses to the column's.
-bool read_table_items(std::string_view document, RfqItemSink& sink, std::size_t max_groups,
-                      phrasekit::ParseOptions options, const RfqTradeTerms& trade_terms) {
-  NormalizedItem n;
-  NormalizeBuffers buffers;
-  RfqItem item;
-  std::string text;
-  uint64_t counter = 0;
-  const bool joins_chunks = sink.joins_chunks();
-  const phrasekit::Ontology& extended_units = phrasekit::ONTOLOGY.get(phrasekit::Reading::Extended);
-  return read_table(document, [&](TableRow& row) {
-    normalize(row.text(), &buffers, &n);
-    ++counter;
-    item.index = row.index.value_or(counter);
-    item.qty = row.has_qty ? row.qty : n.qty;
-    item.uom = row.has_qty || row.has_unit ? std::move(row.uom) : std::move(n.uom);
-    item.price = row.has_price ? row.price : n.price;
-    item.currency = row.currency ? std::move(row.currency) : std::move(n.currency);
-    if (!item.currency) item.currency = trade_terms.currency;
-    item.origin = row.origin ? std::move(row.origin) : std::move(n.origin);
-    item.dims.swap(n.dims);
-    // A unit word that the query pipeline does not know would read as a
-    // word of the product: only the quantity goes in front then.
-    const bool known = item.uom && internal::unit_of_cell(*item.uom, extended_units);
-    text = internal::compose(item.qty, known ? item.uom : std::nullopt,
-                             std::string(description_of(n)));
-    item.groups.clear();
-    if (max_groups > 0) {
-      FirstGroups groups(item.groups, max_groups, joins_chunks);
-      phrasekit::parse_query(text, groups, options);
-    }
-    sink.take(std::move(item));
-  });
-}
-
 }  // namespace
 
 RfqTradeTerms parse_rfq(std::string_view document, RfqItemSink& sink, std::size_t max_groups,
@@ -126,39 +85,247 @@ RfqTradeTerms parse_rfq(std::string_view document, RfqItemSink& sink, std::size_
       sink, max_groups, options);
 }
 
+namespace {
+
+// Builds the items one after another and hands each to the sink. One
+// normalized record, one set of working texts and one item serve all the
+// items: each reuses the buffers that the ones before it left (a sink that
+// keeps what it takes leaves none). Every field of the item is set again
+// before it is handed over.
+class ItemBuilder {
+ public:
+  ItemBuilder(RfqItemSink& sink, std::size_t max_groups, phrasekit::ParseOptions options,
+              const RfqTradeTerms& terms)
+      : sink_(sink), max_groups_(max_groups), options_(options), terms_(terms) {}
+
+  // The normalized record of the item text `text`, to be completed by the
+  // caller before `hand_over`.
+  NormalizedItem& normalize_item(std::string_view text) {
+    normalize(text, &buffers_, &n_, options_);
+    return n_;
+  }
+
+  // Reads the normalized text with the query pipeline and hands the item
+  // over; the document's currency is the fallback of an item without one.
+  // The item's index is its position unless `own_index` gives its own
+  // number (a table row's).
+  void hand_over(std::optional<uint64_t> own_index = std::nullopt) {
+    item_.index = ++counter_;
+    if (own_index) item_.index = *own_index;
+    item_.groups.clear();
+    if (max_groups_ > 0) {
+      FirstGroups groups(item_.groups, max_groups_, sink_.joins_chunks());
+      phrasekit::parse_query(n_.text, groups, options_);
+    }
+    item_.qty = n_.qty;
+    item_.price = n_.price;
+    item_.dims.swap(n_.dims);
+    item_.uom = std::move(n_.uom);
+    if (n_.currency) {
+      item_.currency = std::move(n_.currency);
+    } else {
+      item_.currency = terms_.currency;
+    }
+    item_.origin = std::move(n_.origin);
+    sink_.take(std::move(item_));
+  }
+
+ private:
+  RfqItemSink& sink_;
+  std::size_t max_groups_;
+  phrasekit::ParseOptions options_;
+  const RfqTradeTerms& terms_;
+  uint64_t counter_ = 0;
+  NormalizedItem n_;
+  NormalizeBuffers buffers_;
+  RfqItem item_;
+};
+
+// The values that the extended reading reads from the labelled lines
+// outside every item: the origin of the goods, and target prices that
+// name their item by its product words.
+struct DocumentValues {
+  std::optional<std::string> origin;
+  std::vector<TargetPrice> prices;
+};
+
+// A document names few items by their price lines: the first ones count,
+// so that matching them against every item stays linear in the document.
+// A product named in more bytes than this is no name.
+constexpr std::size_t kNamedPrices = 16;
+constexpr std::size_t kProductBytes = 64;
+
+void take_document_price(std::string_view value, DocumentValues* doc) {
+  if (doc->prices.size() >= kNamedPrices) return;
+  std::optional<TargetPrice> price = read_target_price(value);
+  if (price && price->product.size() <= kProductBytes) doc->prices.push_back(std::move(*price));
+}
+
+// One pass over the lines of the document: every labelled trade term into
+// `*terms`, and the origin and named prices of the lines outside `items`
+// (views into `document`, in document order) into the result.
+DocumentValues read_document_lines(std::string_view document,
+                                   const std::vector<std::string_view>& items,
+                                   RfqTradeTerms* terms) {
+  DocumentValues doc;
+  LabelledTerms labelled(terms);
+  std::size_t k = 0;  // the first item that does not end before the line
+  for (std::size_t begin = 0; begin < document.size();) {
+    std::size_t end = document.find('\n', begin);
+    if (end == std::string_view::npos) end = document.size();
+    const LabelledLine line = read_label(document.substr(begin, end - begin));
+    if (line.label != LineLabel::kNone && !labelled.take(line)) {
+      while (k < items.size() && items[k].data() + items[k].size() <= document.data() + begin) ++k;
+      const bool inside = k < items.size() && items[k].data() < document.data() + end;
+      if (!inside && line.label == LineLabel::kOrigin && !doc.origin && !line.value.empty()) {
+        doc.origin = origin_name(line.value);
+      } else if (!inside && line.label == LineLabel::kTargetPrice) {
+        take_document_price(line.value, &doc);
+      }
+    }
+    begin = end + 1;
+  }
+  return doc;
+}
+
+// What an item's own labelled lines (after its first line) say: its
+// origin and its target price. The item's text comes back without them.
+struct OwnValues {
+  std::optional<std::string> origin;
+  std::optional<TargetPrice> price;
+};
+std::string_view without_labelled_lines(std::string_view item, std::string* storage,
+                                        OwnValues* own) {
+  std::size_t begin = item.find('\n');
+  if (begin == std::string_view::npos) return item;
+  bool cut = false;
+  storage->assign(item.substr(0, begin));
+  while (begin < item.size()) {
+    std::size_t end = item.find('\n', begin + 1);
+    if (end == std::string_view::npos) end = item.size();
+    const std::string_view line = item.substr(begin, end - begin);  // with its line feed
+    const LabelledLine l = read_label(line.substr(1));
+    if (l.label == LineLabel::kNone) {
+      storage->append(line);
+    } else {
+      cut = true;
+      if (l.label == LineLabel::kOrigin && !own->origin && !l.value.empty()) {
+        own->origin = origin_name(l.value);
+      } else if (l.label == LineLabel::kTargetPrice && !own->price) {
+        own->price = read_target_price(l.value);
+      }
+    }
+    begin = end;
+  }
+  return cut ? std::string_view(*storage) : item;
+}
+
+// The item's price and origin where its own text gave none: from its own
+// labelled lines, else from the document's lines (a price only from a line
+// that names the item's product words).
+void fill_from_document(std::string_view item_text, const OwnValues& own, const DocumentValues& doc,
+                        NormalizedItem* n) {
+  if (!n->origin) n->origin = own.origin ? own.origin : doc.origin;
+  if (n->price) return;
+  const TargetPrice* price = own.price ? &*own.price : nullptr;
+  if (!price && !doc.prices.empty()) {
+    const std::string lower = textservices::to_lower(item_text);
+    for (const TargetPrice& p : doc.prices) {
+      if (names_product(lower, p.product)) {
+        price = &p;
+        break;
+      }
+    }
+  }
+  if (!price) return;
+  n->price = price->price;
+  if (price->currency) n->currency = price->currency;
+}
+
+// The description that normalize left after the quantity it put in front.
+std::string_view description_of(const NormalizedItem& n) {
+  if (!n.qty) return n.text;
+  const std::size_t prefix = internal::compose(n.qty, n.uom, std::string()).size();
+  return std::string_view(n.text).substr(std::min(prefix, n.text.size()));
+}
+
+// The item of one table row, over the normalized record of its product and
+// specification text: every other field comes from its column where the
+// table has one, so a quantity or price written in the product cell loses
+// to the column's. The query pipeline then reads the column's quantity and
+// unit in front of the description (a unit word that it does not know
+// would read as a word of the product: only the quantity goes in front
+// then).
+void take_columns(TableRow& row, NormalizedItem* n) {
+  const std::string description(description_of(*n));
+  if (row.has_qty) n->qty = row.qty;
+  if (row.has_qty || row.has_unit) n->uom = std::move(row.uom);
+  if (row.has_price) n->price = row.price;
+  if (row.currency) n->currency = std::move(row.currency);
+  if (row.origin) n->origin = std::move(row.origin);
+  const phrasekit::Ontology& units = phrasekit::ONTOLOGY.get(phrasekit::Reading::Extended);
+  const bool known = n->uom && internal::unit_of_cell(*n->uom, units);
+  n->text = internal::compose(n->qty, known ? n->uom : std::nullopt, description);
+}
+
+// The items of a document's table, one per data row, if the document holds
+// one. The values of the document's labelled lines (trade terms, the
+// origin, named prices) are read once the table shows itself, before its
+// first item is built.
+bool read_table_items(std::string_view document, RfqItemSink& sink, std::size_t max_groups,
+                      phrasekit::ParseOptions options, RfqTradeTerms* trade_terms) {
+  std::optional<DocumentValues> doc;
+  std::optional<ItemBuilder> builder;
+  const auto start = [&] {
+    doc = read_document_lines(document, {}, trade_terms);
+    builder.emplace(sink, max_groups, options, *trade_terms);
+  };
+  const bool found = read_table(document, [&](TableRow& row) {
+    if (!builder) start();
+    const std::string text = row.text();
+    NormalizedItem& n = builder->normalize_item(text);
+    fill_from_document(text, OwnValues{}, *doc, &n);
+    take_columns(row, &n);
+    builder->hand_over(row.index);
+  });
+  if (found && !builder) start();
+  return found;
+}
+
+// The extended reading of a document: the items are cut first (as views),
+// so that the values of the closing lines reach the items before them.
+RfqTradeTerms parse_extended_rfq(std::string_view unescaped, RfqItemSink& sink,
+                                 std::size_t max_groups, phrasekit::ParseOptions options) {
+  RfqTradeTerms trade_terms = extract_trade_terms(unescaped);
+  if (read_table_items(unescaped, sink, max_groups, options, &trade_terms)) return trade_terms;
+  std::vector<std::string_view> items;
+  segment(
+      unescaped, [&](std::string_view item_text) { items.push_back(item_text); }, options);
+  const DocumentValues doc = read_document_lines(unescaped, items, &trade_terms);
+  ItemBuilder builder(sink, max_groups, options, trade_terms);
+  std::string own_storage;
+  for (std::string_view item_text : items) {
+    OwnValues own;
+    const std::string_view text = without_labelled_lines(item_text, &own_storage, &own);
+    fill_from_document(text, own, doc, &builder.normalize_item(text));
+    builder.hand_over();
+  }
+  return trade_terms;
+}
+
+}  // namespace
+
 RfqTradeTerms parse_prepared_rfq(std::string_view unescaped, RfqItemSink& sink,
                                  std::size_t max_groups, phrasekit::ParseOptions options) {
+  if (options.extended()) return parse_extended_rfq(unescaped, sink, max_groups, options);
   // The document's currency is every item's fallback, so the trade terms
   // come first; then the items are cut, read and handed over one by one, as
   // views of the document, so that no list of item texts is held.
   RfqTradeTerms trade_terms = extract_trade_terms(unescaped);
-  if (options.extended() && read_table_items(unescaped, sink, max_groups, options, trade_terms)) {
-    return trade_terms;
-  }
-  uint64_t counter = 0;
-  const bool joins_chunks = sink.joins_chunks();
-  // One normalized record, one set of working texts and one item for all
-  // the items: each reuses the buffers that the ones before it left (a
-  // sink that keeps what it takes leaves none). Every field of the item is
-  // set again before it is handed over.
-  NormalizedItem n;
-  NormalizeBuffers buffers;
-  RfqItem item;
+  ItemBuilder builder(sink, max_groups, options, trade_terms);
   segment(unescaped, [&](std::string_view item_text) {
-    normalize(item_text, &buffers, &n);
-    item.index = ++counter;
-    item.groups.clear();
-    if (max_groups > 0) {
-      FirstGroups groups(item.groups, max_groups, joins_chunks);
-      phrasekit::parse_query(n.text, groups, options);
-    }
-    item.qty = n.qty;
-    item.price = n.price;
-    item.dims.swap(n.dims);
-    item.uom = std::move(n.uom);
-    item.currency = n.currency ? std::move(n.currency) : trade_terms.currency;
-    item.origin = std::move(n.origin);
-    sink.take(std::move(item));
+    builder.normalize_item(item_text);
+    builder.hand_over();
   });
   return trade_terms;
 }

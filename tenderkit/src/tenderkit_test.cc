@@ -186,5 +186,28 @@ TEST(ParseRfq, APreparedDocumentReadsAsTheDocument) {
   }
 }
 
+// The extended reading: values of the labelled lines outside the items go
+// to every item; the items' own win.
+TEST(ParseRfq, ExtendedReadingAppliesTheDocumentsValues) {
+  const RfqResult r = parse_rfq(
+      "Xuất xứ: Hàn Quốc\n1. Áo polo 500 cái\n2. Mũ 200 cái, (China)\n3. Cap 5 pcs\n"
+      "Target price áo polo: 95.000 VND/cái\nTarget price cap: USD 3.20/pc\n"
+      "Giao hàng tại Bình Dương",
+      phrasekit::kExtendedReading);
+  ASSERT_EQ(r.items.size(), 3u);
+  EXPECT_EQ(r.items[0].origin, "South Korea");
+  EXPECT_EQ(r.items[1].origin, "China");
+  EXPECT_EQ(r.items[0].price, 95000);
+  EXPECT_EQ(r.items[0].currency, "VND");
+  EXPECT_EQ(r.items[1].price, std::nullopt);
+  EXPECT_EQ(r.items[2].price, 3.2);
+  EXPECT_EQ(r.items[2].currency, "USD");
+  EXPECT_EQ(r.trade_terms.destination, "Bình Dương");
+  // The specified reading reads none of it.
+  const RfqResult s = parse_rfq("Xuất xứ: Hàn Quốc\n1. Áo polo 500 cái\nGiao hàng tại Bình Dương");
+  EXPECT_EQ(s.items[0].origin, std::nullopt);
+  EXPECT_EQ(s.trade_terms.destination, std::nullopt);
+}
+
 }  // namespace
 }  // namespace tenderkit

@@ -454,6 +454,11 @@ bool take_lead_time(std::string_view text, std::size_t pos, std::size_t* no_digi
 // begin, in order; each pattern is tried there until its first match, which
 // is then the leftmost one.
 RfqTradeTerms extract_trade_terms(std::string_view document) {
+  std::size_t begin = 0, end = 0;
+  return extract_trade_terms(document, &begin, &end);
+}
+
+RfqTradeTerms extract_trade_terms(std::string_view document, std::size_t* begin, std::size_t* end) {
   const std::string_view text = document;
   RfqTradeTerms terms;
   std::optional<Hit> city_match, incoterm_match, destination_match;
@@ -530,8 +535,12 @@ RfqTradeTerms extract_trade_terms(std::string_view document) {
   if (city_match) {
     terms.incoterm = std::string(city_match->str(text, 1));
     city = trimmed(city_match->str(text, 2));
+    *begin = city_match->whole().begin;
+    *end = city_match->whole().end;
   } else if (incoterm_match) {
     terms.incoterm = std::string(incoterm_match->str(text));
+    *begin = incoterm_match->whole().begin;
+    *end = incoterm_match->whole().end;
   }
   if (destination_match) {
     terms.destination = trimmed(destination_match->str(text, 1));
@@ -539,6 +548,10 @@ RfqTradeTerms extract_trade_terms(std::string_view document) {
     terms.destination = std::move(city);
   }
   return terms;
+}
+
+bool is_currency_code(std::string_view code) {
+  return code.size() == 3 && code_at(code, 0, kCurrency);
 }
 
 namespace internal {

@@ -13,6 +13,7 @@
 #ifndef BIDSIFT_TENDERKIT_TRADE_TERMS_H_
 #define BIDSIFT_TENDERKIT_TRADE_TERMS_H_
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,6 +31,15 @@ struct RfqTradeTerms {
 };
 
 RfqTradeTerms extract_trade_terms(std::string_view document);
+
+// The same, and where the Incoterm phrase that gave `incoterm` stands in
+// `document` (the code with its named place, or the bare code): `*begin`
+// and `*end`, left unchanged when there is none.
+RfqTradeTerms extract_trade_terms(std::string_view document, std::size_t* begin, std::size_t* end);
+
+// Whether `code` is one of the currency codes that the trade terms read, as
+// they must be written (three capitals: "USD", "VND").
+bool is_currency_code(std::string_view code);
 
 }  // namespace tenderkit
 

@@ -292,5 +292,24 @@ TEST(TermMatchers, DigitTestAgreesWithThePattern) {
   EXPECT_EQ(internal::digit_in("\u00E9t\u00E9"), internal::Tri::kNo);
 }
 
+TEST(TradeTerms, TheIncotermPhraseIsFoundWhereItStands) {
+  struct Case {
+    std::string_view text;
+    std::string_view phrase;  // empty: none
+  };
+  const Case cases[] = {
+      {"gạo tấm 500 tons FOB Hải Phòng", "FOB Hải Phòng"},
+      {"Terms: FOB, CIF Hamburg Port", "CIF Hamburg Port"},
+      {"rice FOB, 5 tons", "FOB"},
+      {"rice 5 tons", ""},
+  };
+  for (const Case& c : cases) {
+    std::size_t begin = 0, end = 0;
+    const RfqTradeTerms with = extract_trade_terms(c.text, &begin, &end);
+    EXPECT_EQ(c.text.substr(begin, end - begin), c.phrase) << c.text;
+    EXPECT_EQ(with, extract_trade_terms(c.text)) << c.text;
+  }
+}
+
 }  // namespace
 }  // namespace tenderkit

@@ -171,6 +171,17 @@ bool take_vi_origin(ItemText* t, NormalizedItem* item) {
   return true;
 }
 
+}  // namespace
+
+std::optional<std::string_view> vietnamese_country(std::string_view lower) {
+  const auto row =
+      std::ranges::find_if(VI_ORIGINS, [&](const Translation& r) { return r.from == lower; });
+  if (row == std::end(VI_ORIGINS)) return std::nullopt;
+  return row->to;
+}
+
+namespace {
+
 // The keys of a table by first byte: bit i of `[b]` set when key i begins
 // with byte b.
 template <std::size_t N, class KeyOf>

@@ -28,6 +28,10 @@ namespace tenderkit::internal {
 
 void take_origin(ItemText* t, NormalizedItem* item);
 
+// The English name of the Vietnamese country name `lower` (lower-case,
+// the whole name: «hàn quốc» → "South Korea"), if it is one.
+std::optional<std::string_view> vietnamese_country(std::string_view lower);
+
 // Where rule b or c finds its country in lower-cased `l`: the row of its
 // table, the form (0 «(key,» or ", name"; 1 «(key)» or "(name"), and the
 // offset of the form. The plain versions test each row's forms in turn with

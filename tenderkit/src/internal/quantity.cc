@@ -178,12 +178,61 @@ std::optional<Match> last_vietnamese_quantity_plain(std::string_view l) {
   return last_of(RE_QTY_VI.get(), l);
 }
 
-void take_quantity(ItemText* t, NormalizedItem* item) {
+namespace {
+
+// The unit words, as the patterns capture them, that measure an amount
+// (weight, volume, length) rather than count pieces. In the extended
+// reading a count wins over them: «bao 50kg, 20.000 cái» orders the bags,
+// and 50kg is the size of one.
+// clang-format off
+constexpr std::string_view MEASURE_UNITS[] = {
+    "ton", "tons", "kg", "kilogram", "kilograms", "meter", "meters", "yard", "yards",
+    "liter", "liters", "litre", "litres", "tấn", "lít",
+};
+// clang-format on
+
+bool is_measure(std::string_view unit) {
+  return std::ranges::find(MEASURE_UNITS, unit) != std::end(MEASURE_UNITS);
+}
+
+// A quantity phrase found, and which pattern found it.
+struct Found {
+  Hit hit;
+  bool english;
+};
+
+// The quantity phrase that the extended reading takes: the last count of
+// either language, else the last measure of either (a later total such as
+// «bao 50kg: 3 tấn»).
+std::optional<Found> count_before_pack_size(std::string_view l) {
+  std::optional<Found> count, measure;
+  const auto keep = [&](const Hit& m, bool english) {
+    const Found f{m, english};
+    std::optional<Found>& slot = is_measure(trim_spaces(m.str(l, 2))) ? measure : count;
+    if (!slot || slot->hit.whole().begin < m.whole().begin) slot = f;
+  };
+  for_each_digit_led(QTY, l, [&](const Hit& m) { keep(m, true); });
+  for_each_digit_led(QTY_VI, l, [&](const Hit& m) { keep(m, false); });
+  return count ? count : measure;
+}
+
+// The specified reading's choice: the last English phrase, else the last
+// Vietnamese one.
+std::optional<Found> last_english_else_vietnamese(std::string_view l) {
+  if (std::optional<Hit> last = last_digit_led(QTY, l)) return Found{*last, true};
+  if (std::optional<Hit> last = last_digit_led(QTY_VI, l)) return Found{*last, false};
+  return std::nullopt;
+}
+
+}  // namespace
+
+void take_quantity(ItemText* t, NormalizedItem* item, phrasekit::ParseOptions options) {
   const std::string& l = t->l();
-  std::optional<Hit> last = last_digit_led(QTY, l);
-  const bool english = last.has_value();
-  if (!english) last = last_digit_led(QTY_VI, l);
-  if (!last) return;
+  const std::optional<Found> found =
+      options.extended() ? count_before_pack_size(l) : last_english_else_vietnamese(l);
+  if (!found) return;
+  const Hit* last = &found->hit;
+  const bool english = found->english;
 
   std::string_view unit = trim_spaces(last->str(l, 2));
   if (english) {

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string_view>
 
+#include "phrasekit/src/reading.h"
 #include "tenderkit/src/internal/item_text.h"
 #include "tenderkit/src/internal/scan.h"
 #include "tenderkit/src/item_normalizer.h"
@@ -21,7 +22,10 @@
 
 namespace tenderkit::internal {
 
-void take_quantity(ItemText* t, NormalizedItem* item);
+// In the extended reading a count wins over a measure that describes the
+// package: the last count phrase of either language, else the last
+// measure of either («bao 50kg: 3 tấn» → 3 tonnes, «50kg» stays).
+void take_quantity(ItemText* t, NormalizedItem* item, phrasekit::ParseOptions options = {});
 
 // The last match in lower-cased `l` of the English quantity pattern, and of
 // the Vietnamese one; and the same by the unanchored patterns' own

@@ -39,6 +39,33 @@ TEST(Quantity, TakesThePhraseOut) {
   }
 }
 
+// In the extended reading a count wins over a measure that describes the
+// package, whichever language and place; a later measure over an earlier.
+TEST(Quantity, ExtendedReadingTakesTheCountBeforeThePackSize) {
+  struct Case {
+    const char* in;
+    const char* out;
+    double qty;
+    const char* uom;
+  };
+  const Case cases[] = {
+      {"20,000 pcs bags 50kg", " bags 50kg", 20000, "pcs"},
+      {"bao 50kg: 3 tấn", "bao 50kg:", 3, "tonnes"},
+      {"phuy 209 liters: 40 thùng", "phuy 209 liters:", 40, "cartons"},
+      {"500 cái túi 2 kg", " túi 2 kg", 500, "pcs"},
+      {"2 sets x 100 pcs", "2 sets x", 100, "pcs"},
+      {"10 tấn thép", " thép", 10, "tonnes"},
+  };
+  for (const auto& c : cases) {
+    ItemText t(c.in);
+    NormalizedItem item;
+    take_quantity(&t, &item, phrasekit::kExtendedReading);
+    EXPECT_EQ(t.w(), c.out) << c.in;
+    EXPECT_EQ(item.qty, c.qty) << c.in;
+    EXPECT_EQ(item.uom, c.uom) << c.in;
+  }
+}
+
 TEST(Normalize, TakesTheLastQuantityPhrase) {
   expect_normalized({
       {"2 sets x 100 pcs", {.text = "100 pcs 2 sets x", .qty = 100, .uom = "pcs"}},

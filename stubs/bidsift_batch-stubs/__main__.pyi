@@ -1,0 +1,1 @@
+# `python -m bidsift_batch`: the command, which defines nothing to import.

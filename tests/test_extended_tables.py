@@ -88,6 +88,9 @@ CASES = [
      "Payment terms: T/T", 1, {"chunks": "polo shirt", "qty": 1200.0}),
     # a unit in the quantity header is the unit of every row
     ("Tên hàng\tSố lượng (tấn)\nThép\t2.500\nXi măng\t10", 0, {"qty": 2500.0, "uom": "tonne"}),
+    # labelled lines below the table give the rows what their cells do not
+    ("Item\tQty\tUnit\nCotton T-shirt\t500\tpcs\nCap\t200\tpcs\nOrigin: Vietnam\n"
+     "Target price Cap: 2 USD", 1, {"origin": "Vietnam", "price": 2.0, "currency": "USD"}),
     # spaces group thousands too
     ("Item\tQty\nRope\t1 500\nHook\t10", 0, {"qty": 1500.0}),
 ]

@@ -243,10 +243,66 @@ def _vocabulary():
         "color_map": list(q.COLOR_MAP), "size_map": list(q.SIZE_MAP),
         "material_map": list(q.MATERIAL_MAP), "gender_map": list(q.GENDER_MAP),
         "country_map": list(q.COUNTRY_MAP), "unit_map": list(q.UNIT_MAP),
+        "quantity_range_words": q.QUANTITY_RANGE_WORDS,
+        "item_label_words": q.ITEM_LABEL_WORDS,
         # The lexer's separator marks, a rule of its own rather than a table.
         "separator_marks": ["/", ","],
     }
     return tables
+
+
+# Readings that no single pattern or table holds, each as (rule, name,
+# prefix, unit, suffix): the unit is repeated, so that the reading fires, or
+# nearly fires, over and over.
+_READINGS = [
+    # «to» between quantities, as ranges and as one long chain of them.
+    ("quantity_range_words", "to range", "", "5 to 7 pcs ", ""),
+    ("quantity_range_words", "to chain", "", "5 to ", "7 pcs"),
+    ("quantity_range_words", "to before no number", "", "5 to x ", ""),
+    # The far end of a Vietnamese range takes the near end's unit.
+    ("vietnamese_range", "near end's unit", "", "1.000 cái đến 2.000 ", ""),
+    ("vietnamese_range", "colon before the connector", "", "1.000: đến 2.000 cái ", ""),
+    ("vietnamese_range", "connector chain", "1.000 cái", " đến 2.000", ""),
+    # Hyphen ranges before a dimension unit, and a chain of hyphens.
+    ("RE_INLINE_SPEC", "hyphen range dimension", "1. Motor ", "380-480v ", ""),
+    ("RE_INLINE_SPEC", "hyphen chain dimension", "1. Motor ", "380-", "480v"),
+    ("RE_INLINE_SPEC", "hyphen range near-miss", "1. Motor ", "380-480vx ", ""),
+    ("RE_INLINE_SPEC", "hyphen range glued", "1. Motor ", "1-2v", ""),
+    # Numbers that are no quantity, kept whole as words.
+    ("decimal_words", "decimal percent", "", "14.5% ", ""),
+    ("decimal_words", "decimal run", "", "1.", "5%"),
+    ("decimal_words", "thousands run glued", "", "1,000", "x"),
+    # Item labels, and labels after words.
+    ("item_label_words", "labels", "", "item 1: 200 pcs cap, ", ""),
+    ("item_label_words", "label chain", "", "item 1: ", "200 pcs cap"),
+    ("item_label_words", "labels after words", "", "line line 3: ", ""),
+    # Attributes before the first quantity: one long leading group.
+    ("leading_attributes", "colours", "", "red, ", "200 pcs cap"),
+    ("leading_attributes", "keyed sizes", "", "size: m, ", "200 pcs cap"),
+    ("leading_attributes", "many kinds", "", "cotton, men, iso 9001, red, ", "5 pcs cap"),
+    # «;» ends size context.
+    ("semicolon", "size context", "", "size: l; 300 pcs ", ""),
+    # Measures joined by «x»: with a length, without one (a count), and
+    # glued metres.
+    ("dimensions", "with a length", "", "30cm x ", "100m"),
+    ("dimensions", "without a length", "", "2 x ", "500 pcs"),
+    ("dimensions", "each with a length", "", "30cm x 100m, 500 rolls ", ""),
+    ("dimensions", "glued metres", "", "30m x ", "2"),
+    ("dimensions", "glued metres apart", "", "cable 1m, ", "5 pcs"),
+    ("spaced_units", "metres", "", "80 m ", ""),
+    # An Incoterm at each line end: the place is never on the next line.
+    ("RE_INCOTERM_CITY", "code at line ends", "1. Cap, 5 pcs\n", "FOB\nPayment ", ""),
+    ("RE_INCOTERM_CITY", "code before tabs", "1. Cap, 5 pcs\n", "FOB \t ", "Haiphong"),
+    # A request without product lines: many lines, one item.
+    ("request", "lines", "Need chairs, target 12 USD\n", "please quote chairs\n", ""),
+    ("request", "lines before a footer", "target 12 USD\n", "need chairs\n",
+     "Payment terms: T/T"),
+    # Invisible characters, alone, inside numbers and words.
+    ("invisible", "zero-width spaces", "", "\u200b", "200 pcs cap"),
+    ("invisible", "byte-order marks", "", "\ufeff", "1. Cap, 200 pcs"),
+    ("invisible", "inside a quantity", "", "200\u200b pcs\u2060 cap ", ""),
+    ("invisible", "between a letter and its mark", "", "a\u200b\u0301", ""),
+]
 
 
 # The tables whose entries join words: each also stands between words
@@ -391,6 +447,10 @@ def shapes():
                 for context in ("alone", "item"):
                     add(rule, f"{name} between words {join_name} {context}",
                         *_in_context(context, "", "a" + join, ""))
+    for rule, name, prefix, unit, suffix in _READINGS:
+        add(rule, f"{rule} {name}", prefix, unit, suffix)
+        if not prefix.startswith("1. "):
+            add(rule, f"{rule} {name} item", *_in_context("item", prefix, unit, suffix))
     for name, source in _patterns().items():
         for k, chain in enumerate(pattern_chains(source)):
             forms = [("", chain)]

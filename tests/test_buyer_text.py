@@ -44,9 +44,9 @@ QUERIES = [
     ("Khăn tắm: 600 chiếc", [item(chunks="khăn tắm", qty=600.0, uom="cái")]),
     ("áo Màu: đỏ, size: 40", [item(chunks="áo", colors=["red"], sizes=["40"])]),
     ("polo shirt; red", [item(chunks="polo shirt", colors=["red"])]),
-    # A keyword and its colon read as the keyword alone: like «size M, 200
-    # pcs», the leading group of attributes only is dropped.
-    ("Size: M, 200 pcs", [item(qty=200.0, uom="pcs")]),
+    # A keyword and its colon read as the keyword alone; a leading group of
+    # attributes only hands them to the group after it, and alone gives none.
+    ("Size: M, 200 pcs", [item(qty=200.0, uom="pcs", sizes=["M"])]),
     ("Màu: đỏ", []),
     # Between two digits or letters it stays inside the word.
     ("cable 8:41 a:b", [item(chunks="cable 8:41 a:b")]),
@@ -54,6 +54,56 @@ QUERIES = [
     ("earplugs foam 10000 pairs", [item(chunks="earplugs foam", qty=10000.0, uom="pairs")]),
     ("2000 yards denim", [item(chunks="denim", qty=2000.0, uom="yards")]),
     ("10 tonnes steel", [item(qty=10.0, uom="tonne", materials=["steel"])]),
+    # Attributes before the quantity belong to the product after it.
+    ("red, 200 pcs polo shirt", [item(chunks="polo shirt", qty=200.0, uom="pcs", colors=["red"])]),
+    ("Size: M, 200 pcs polo shirt",
+     [item(chunks="polo shirt", qty=200.0, uom="pcs", sizes=["M"])]),
+    ("Màu: đỏ, 100 cái áo", [item(chunks="áo", qty=100.0, uom="cái", colors=["red"])]),
+    ("cotton, unisex, ISO 9001, 300 pcs t-shirt",
+     [item(chunks="t-shirt", qty=300.0, uom="pcs", materials=["cotton"], genders=["unisex"],
+           standards=["ISO 9001"])]),
+    # «to» between two quantities is a range; elsewhere a word.
+    ("500 to 1000 pcs phone case",
+     [item(chunks="phone case", qty=500.0, qty_max=1000.0, uom="pcs")]),
+    ("ship to 20 stores", [item(chunks="ship to stores", specs=["20"])]),
+    # A number that is no quantity stays whole in its chunk.
+    ("solution 14.5% 200 bottles", [item(chunks="solution 14.5% bottles", specs=["200"])]),
+    # Either end of a Vietnamese range may carry the unit; a colon inside it
+    # does not stop it.
+    ("1.000 cái đến 2.000", [item(qty=1000.0, qty_max=2000.0, uom="cái")]),
+    ("1.000 cái - 2.000", [item(qty=1000.0, qty_max=2000.0, uom="cái")]),
+    ("1.000: đến 2.000 cái", [item(qty=1000.0, qty_max=2000.0, uom="cái")]),
+    # «;» ends size context as «,» does.
+    ("Material: cotton; Size: L; 300 pcs",
+     [item(qty=300.0, uom="pcs", sizes=["L"], materials=["cotton"])]),
+    # A numbered label before an item is no quantity; after a word it is text.
+    ("Item 1: 200 pcs cap", [item(chunks="cap", qty=200.0, uom="pcs")]),
+    ("No. 2: 100 pcs hat", [item(chunks="hat", qty=100.0, uom="pcs")]),
+    ("Line 3: 50 pcs scarf", [item(chunks="scarf", qty=50.0, uom="pcs")]),
+    ("Item 1: 200 pcs cap, Item 2: 100 pcs hat",
+     [item(chunks="cap", qty=200.0, uom="pcs"), item(chunks="hat", qty=100.0, uom="pcs")]),
+    # Measures joined by «x» with a length are a dimension of the product,
+    # kept in its phrase as written; without a length, a count.
+    ("aluminium foil roll 30cm x 100m, 500 rolls",
+     [item(chunks="foil roll 30cm x 100m", qty=500.0, uom="rolls", materials=["aluminum"])]),
+    ("2 x 500 pcs gloves", [item(chunks="x gloves", qty=2.0, specs=["500"])]),
+    # A lone «m» apart from its number is metres; glued to it, the length of the
+    # product; after a word, size M.
+    ("80 m ống nhựa PVC", [item(chunks="ống pvc", qty=80.0, uom="meters", materials=["plastic"])]),
+    ("cần 500 m dây điện", [item(chunks="dây điện", qty=500.0, uom="meters")]),
+    ("áo m", [item(chunks="áo", sizes=["M"])]),
+    ("USB-C cable 1m, 10000 pcs", [item(chunks="usb-c cable 1m", qty=10000.0, uom="pcs")]),
+    ("áo size m", [item(chunks="áo", sizes=["M"])]),
+    # «đồng» inside a longer word is no copper.
+    ("Theo hợp đồng số 12, cần 100 m dây điện",
+     [item(chunks="theo hợp đồng số AND dây điện", qty=100.0, uom="meters", specs=["12"])]),
+    ("giao hàng Đồng Tháp, 200 cái áo",
+     [item(chunks="giao hàng đồng tháp AND áo", qty=200.0, uom="cái")]),
+    ("dây đồng 100 m", [item(chunks="dây", qty=100.0, uom="meters", materials=["copper"])]),
+    ("ống đồng", [item(chunks="ống", materials=["copper"])]),
+    # Invisible characters are not text.
+    ("200\u200b pcs\u200b cap", [item(chunks="cap", qty=200.0, uom="pcs")]),
+    ("\ufeffred, 200 pcs cap", [item(chunks="cap", qty=200.0, uom="pcs", colors=["red"])]),
 ]
 
 
@@ -95,6 +145,17 @@ RFQ_ITEMS = [
     ("1. Cap, 200 pcs, target 3 CAD\nPayment terms: CAD",
      [item(chunks="cap cad payment terms cad", qty=200.0, uom="pcs", price=3.0,
            currency="CAD")]),
+    # A hyphen range before a dimension unit is one dimension.
+    ("1. Motor 380-480V, 10 pcs", [item(chunks="motor", qty=10.0, uom="pcs", dims=["380-480v"])]),
+    ("1. Pipe 12-22mm, 100 pcs", [item(chunks="pipe", qty=100.0, uom="pcs", dims=["12-22mm"])]),
+    # A request with no product line is one item.
+    ("Need 500 chairs, target 12 USD",
+     [item(chunks="chairs", qty=500.0, price=12.0, currency="USD")]),
+    ("Need 500 chairs, target 12 USD\nPayment terms: T/T",
+     [item(chunks="chairs", qty=500.0, price=12.0, currency="USD")]),
+    # A byte-order mark does not hide the first item.
+    ("\ufeff1. Cap, 200 pcs\n2. Hat, 100 pcs",
+     [item(chunks="cap", qty=200.0, uom="pcs"), item(chunks="hat", qty=100.0, uom="pcs")]),
 ]
 
 
@@ -121,6 +182,9 @@ TRADE_TERMS = [
     ("1. Cap, 200 pcs\nFOB Chattogram\nPayment: T/T", None, "FOB", "Chattogram", "T/T"),
     ("1. Cap, 200 pcs\nFOB Ho Chi Minh City", None, "FOB", "Ho Chi", None),
     ("1. Cap, 200 pcs\rFOB Chattogram\rPayment: T/T", None, "FOB", "Chattogram", "T/T"),
+    ("1. Cap, 200 pcs\nIncoterm: FOB\nPayment terms: T/T", None, "FOB", None, "T/T"),
+    ("1. Cap, 200 pcs\nIncoterm: FOB\nLead time: 30 days", None, "FOB", None, None),
+    ("1. Cap, 200 pcs\nIncoterm: FOB\tHaiphong", None, "FOB", "Haiphong", None),
 ]
 
 

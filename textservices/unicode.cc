@@ -439,14 +439,66 @@ bool is_plain_nfc_lacking(std::string_view text, char a, char b) {
   return true;
 }
 
+namespace {
+
+// The invisible characters that a text loses before it is read: U+FEFF
+// ZERO WIDTH NO-BREAK SPACE (a byte-order mark), U+200B ZERO WIDTH SPACE and
+// U+2060 WORD JOINER. They mark no boundary a reader sees; left in, they
+// glue words and numbers to their neighbours («\u200B200 pcs»).
+constexpr std::string_view kInvisible[] = {"\xEF\xBB\xBF", "\xE2\x80\x8B", "\xE2\x81\xA0"};
+
+// The length of the invisible character at `i`, or 0.
+std::size_t invisible_at(std::string_view text, std::size_t i) {
+  for (std::string_view c : kInvisible) {
+    if (text.substr(i).starts_with(c)) return c.size();
+  }
+  return 0;
+}
+
+// `text` (valid UTF-8) without its invisible characters; `text` itself when
+// it holds none. Their lead bytes are 0xE2 and 0xEF, which most texts lack.
+std::string_view drop_invisible(std::string_view text, std::string* storage) {
+  std::size_t i = 0;
+  for (; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if ((c == 0xE2 || c == 0xEF) && invisible_at(text, i) != 0) break;
+  }
+  if (i == text.size()) return text;
+  std::string out;
+  out.reserve(text.size());
+  out.append(text.substr(0, i));
+  while (i < text.size()) {
+    if (const std::size_t n = invisible_at(text, i)) {
+      i += n;
+      continue;
+    }
+    out.push_back(text[i++]);
+  }
+  *storage = std::move(out);
+  return *storage;
+}
+
+}  // namespace
+
 std::string_view canonical_text(std::string_view bytes, std::string* storage) {
   if (is_plain_nfc(bytes)) return bytes;
+  // Invisible characters go before the composition: one between a letter
+  // and a combining mark keeps the two apart, and the text must compose as
+  // if it were not there.
+  std::string valid;
+  std::string_view text = bytes;
   if (!is_valid_utf8(bytes)) {
-    *storage = to_nfc(to_valid_utf8(bytes));
-    return *storage;
+    valid = to_valid_utf8(bytes);
+    text = valid;
   }
-  if (is_nfc(bytes)) return bytes;
-  *storage = to_nfc(bytes);
+  std::string visible;
+  text = drop_invisible(text, &visible);
+  if (text.data() == bytes.data() && is_nfc(text)) return bytes;
+  if (is_nfc(text)) {
+    *storage = std::string(text);
+  } else {
+    *storage = to_nfc(text);
+  }
   return *storage;
 }
 

@@ -135,9 +135,10 @@ bool is_plain_nfc(std::string_view text);
 bool is_plain_nfc_lacking(std::string_view text, char a, char b);
 
 // The form in which the pipelines read any input: valid UTF-8 (ill-formed
-// bytes become U+FFFD) in NFC, so that canonically equivalent texts read
-// alike. Returns `bytes` itself when it already is (the common, cheap case);
-// otherwise builds the text in `*storage` and returns a view of it.
+// bytes become U+FFFD) without the invisible U+FEFF, U+200B and U+2060, in
+// NFC, so that canonically equivalent texts read alike and a byte-order mark
+// or a zero-width space reads as if it were not there. Returns `bytes` itself when it already is
+// (the common, cheap case); otherwise builds the text in `*storage` and returns a view of it.
 std::string_view canonical_text(std::string_view bytes, std::string* storage);
 
 // The lower-case mapping of a text together with the correspondence between

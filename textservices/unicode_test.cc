@@ -340,6 +340,14 @@ TEST(CanonicalText, ReturnsNfcTextAsItIsAndBuildsTheRest) {
        false},
       {"order 500 pcs \u00E1o thun cotton 12345678", "order 500 pcs \u00E1o thun cotton 12345678",
        true},
+      // A byte-order mark, zero-width spaces and word joiners are dropped,
+      // before the composition: a mark after one composes with the letter.
+      {"\uFEFF1. Cap", "1. Cap", false},
+      {"200\u200B pcs\u2060 cap\u200B", "200 pcs cap", false},
+      {"a\u200B\u0301o", "\u00E1o", false},
+      {"\u200B\xFF", "\uFFFD", false},
+      // Other format characters stay.
+      {"a\u200Cb\u200Dc\u00ADd", "a\u200Cb\u200Dc\u00ADd", true},
   };
   for (const Case& c : cases) {
     std::string storage;

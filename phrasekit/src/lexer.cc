@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <utility>
 
 #if defined(__SSE2__)
@@ -31,6 +32,56 @@ constexpr char32_t kVietnameseLetters[] = {
 // space): the boundary punctuation other than "-" and "/".
 constexpr bool is_word_terminator(char c) {
   return c == '!' || c == ')' || c == ',' || c == '.' || c == '?';
+}
+
+// The range words that join two quantities only: elsewhere they are words.
+constexpr std::string_view kQuantityRangeWords[] = {"to"};
+
+// The unit keys that count only apart from their number: «80 m» is eighty
+// metres, while «cable 1m» or «305m» names the product's length.
+constexpr std::string_view kSpacedUnitKeys[] = {"m"};
+
+constexpr bool needs_space_before(std::string_view key) {
+  return std::find(std::begin(kSpacedUnitKeys), std::end(kSpacedUnitKeys), key) !=
+         std::end(kSpacedUnitKeys);
+}
+
+// The words of an item label, «item 1:», before the number and the colon.
+constexpr std::string_view kItemLabelWords[] = {"item", "line", "no."};
+
+// U+00D7 MULTIPLICATION SIGN, which joins measures like «x».
+constexpr std::string_view kTimes = "\xC3\x97";
+
+// The longest of `words` at the start of `rest` with a boundary after it.
+std::optional<std::size_t> word_of(std::string_view rest, std::span<const std::string_view> words) {
+  std::optional<std::size_t> best;
+  for (std::string_view w : words) {
+    if ((!best || w.size() > *best) && rest.starts_with(w) && is_boundary(rest.substr(w.size()))) {
+      best = w.size();
+    }
+  }
+  return best;
+}
+
+// What a byte may begin, as bits: a range hyphen, a range word between
+// quantities, an item label. Most tokens begin with none of them.
+enum : std::uint8_t { kMayHyphen = 1, kMayRangeWord = 2, kMayLabel = 4 };
+constexpr std::array<std::uint8_t, 256> kRangeOrLabelFirst = [] {
+  std::array<std::uint8_t, 256> table{};
+  table['-'] |= kMayHyphen;
+  for (std::string_view w : kQuantityRangeWords)
+    table[static_cast<unsigned char>(w[0])] |= kMayRangeWord;
+  for (std::string_view w : kItemLabelWords) table[static_cast<unsigned char>(w[0])] |= kMayLabel;
+  return table;
+}();
+
+// The units of a measure that makes a run of measures joined by «x» a
+// dimension rather than a count: lengths and areas.
+constexpr Unit kLengthUnits[] = {Unit::Mm, Unit::Cm, Unit::Meters, Unit::SqMeter, Unit::Yards};
+
+constexpr bool is_length_unit(std::optional<Unit> unit) {
+  return unit && std::find(std::begin(kLengthUnits), std::end(kLengthUnits), *unit) !=
+                     std::end(kLengthUnits);
 }
 
 constexpr bool is_ascii_white_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
@@ -334,6 +385,27 @@ inline std::size_t skip_white_space(std::string_view text, std::size_t pos) {
   return pos;
 }
 
+// Whether «x» or «×» may stand at `pos` of `text`, ASCII spaces before it
+// aside: a byte beyond ASCII may be white space, and only a closer look
+// (times_at) tells.
+[[gnu::always_inline]] inline bool times_may_follow(std::string_view text, std::size_t pos) {
+  while (pos < text.size() && text[pos] == ' ') ++pos;
+  if (pos == text.size()) return false;
+  const auto c = static_cast<unsigned char>(text[pos]);
+  return c == 'x' || c >= 0x80;
+}
+
+// Whether «x» or «×» stands at `pos` of `text`, white space before it aside.
+bool times_at(std::string_view text, std::size_t pos) {
+  const std::string_view rest = text.substr(skip_white_space(text, pos));
+  return rest.starts_with('x') || rest.starts_with(kTimes);
+}
+
+// Where a word that reaches `from` at the start of `rest` ends: at white
+// space, a terminator or a ":" or ";" that ends it. ASCII bytes are looked up
+// in a table; only ":", ";" and other characters need a closer look.
+inline std::size_t word_end(std::string_view rest, std::size_t from);
+
 bool is_alphanumeric(char32_t c) {
   return textservices::is_alphabetic(c) || textservices::is_numeric(c);
 }
@@ -481,6 +553,24 @@ constexpr std::array<bool, 256> kMayEndWord = [] {
   }
   return table;
 }();
+
+[[gnu::always_inline]] inline std::size_t word_end(std::string_view rest, std::size_t from) {
+  std::size_t end = from;
+  for (;;) {
+    while (end < rest.size() && !kMayEndWord[static_cast<unsigned char>(rest[end])]) ++end;
+    if (end == rest.size()) return end;
+    const unsigned char c = static_cast<unsigned char>(rest[end]);
+    if (c < 0x80) {
+      if ((c == ':' || c == ';') && !is_closing_colon(rest.substr(end))) {
+        ++end;
+        continue;
+      }
+      return end;
+    }
+    if (white_space_at(rest, end) != 0) return end;
+    end += char_length(rest, end);
+  }
+}
 
 }  // namespace
 
@@ -630,11 +720,17 @@ void Lexer::reserve_long_word(std::size_t size, std::size_t rest_from) {
   token_end_ = pos_;
 }
 
-std::optional<Lexer::Quantity> Lexer::read_quantity(std::string_view rest) const {
+std::optional<Lexer::Quantity> Lexer::read_quantity(std::string_view rest,
+                                                    bool in_dimension) const {
   std::optional<std::size_t> number = number_length(rest, &number_memo_);
   if (!number) return std::nullopt;
   const std::size_t unit_from = skip_white_space(rest, *number);
-  const std::optional<UnitFound> unit = unit_at(ontology_, rest.substr(unit_from));
+  std::optional<UnitFound> unit = unit_at(ontology_, rest.substr(unit_from));
+  // A glued «m» still counts in a dimension («30cm x 100m», «30m x 2m»).
+  if (unit && unit_from == *number && needs_space_before(rest.substr(unit_from, unit->length)) &&
+      !in_dimension && !times_at(rest, unit_from + unit->length)) {
+    unit.reset();
+  }
   // Without a unit the number must stand alone: «3xl» and «10k» are not
   // quantities. Told before the value is worked out: the value reads the
   // whole number, and in «7,777,…,777a» the lexer comes back to a number
@@ -648,7 +744,8 @@ std::optional<Lexer::Quantity> Lexer::read_quantity(std::string_view rest) const
   if (unit) {
     if (unit->dot_thousands) dots = textservices::DotGroups::Thousands;
   } else if (digits.find('.') != std::string_view::npos) {
-    dots = range_end_dots(rest.substr(*number));
+    dots = far_end_of_thousands_range(rest) ? textservices::DotGroups::Thousands
+                                            : range_end_dots(rest.substr(*number));
   }
   std::optional<double> value = number_value(digits, dots);
   // A number in other digits than ASCII, or zero, is no quantity. So is
@@ -670,17 +767,26 @@ std::optional<Lexer::Quantity> Lexer::read_quantity(std::string_view rest) const
     no_quantity_from_ = number_end - 1;
     return std::nullopt;
   }
-  if (unit) return Quantity{*value, unit->unit, unit_from + unit->length};
+  if (unit) return Quantity{*value, unit->unit, unit_from + unit->length, unit->dot_thousands};
   return Quantity{*value, std::nullopt, *number};
 }
 
+bool Lexer::far_end_of_thousands_range(std::string_view rest) const {
+  return rest.data() == text_.data() + pos_ && token_end_ == thousands_to_end_ && holding_ &&
+         held_.is(Tag::Kind::Connector);
+}
+
 textservices::DotGroups Lexer::range_end_dots(std::string_view after) const {
-  // The range connector: "-", "/" or a range word, white space around it.
+  // The range connector: "-", "/" or a range word, white space around it
+  // and a colon that ends the near end («1.000: đến 2.000 cái»).
   std::size_t p = skip_white_space(after, 0);
+  if (is_closing_colon(after.substr(p))) p = skip_white_space(after, p + 1);
   if (p < after.size() && (after[p] == '-' || after[p] == '/')) {
     ++p;
   } else if (auto n = list_match(after.substr(p), ontology_.range_words)) {
     p += *n;
+  } else if (auto w = word_of(after.substr(p), kQuantityRangeWords)) {
+    p += *w;
   } else {
     return textservices::DotGroups::Decimal;
   }
@@ -712,6 +818,70 @@ bool Lexer::range_hyphen(std::string_view rest) const {
     return false;
   }
   return map_lookup(ontology_.size_map, ontology_.index.size_map, after).has_value();
+}
+
+std::optional<std::size_t> Lexer::quantity_range_word(std::string_view rest) const {
+  if (!holding_ || !held_.is(Tag::Kind::Qty)) return std::nullopt;
+  const std::optional<std::size_t> word = word_of(rest, kQuantityRangeWords);
+  if (!word) return std::nullopt;
+  // Only white space may lie between the quantity and the word.
+  if (!textservices::trim(std::string_view(text_).substr(token_end_, pos_ - token_end_)).empty()) {
+    return std::nullopt;
+  }
+  const std::string_view after = rest.substr(skip_white_space(rest, *word));
+  if (after.empty() || !may_start_number(static_cast<unsigned char>(after[0])) ||
+      !read_quantity(after)) {
+    return std::nullopt;
+  }
+  return word;
+}
+
+inline void Lexer::emit_range_to(std::size_t length) {
+  const bool after_thousands = holding_ && token_end_ == thousands_qty_end_;
+  emit(TagView::connector_of(ConnectorKind::To), length);
+  if (after_thousands) thousands_to_end_ = token_end_;
+}
+
+std::optional<std::size_t> Lexer::dimension_length(std::string_view rest,
+                                                   const Quantity& first) const {
+  const std::size_t start = pos_;
+  if (start < no_dimension_until_) return std::nullopt;
+  std::size_t end = first.length;
+  bool length_unit = is_length_unit(first.unit);
+  bool joined = false;
+  for (;;) {
+    std::size_t link = skip_white_space(rest, end);
+    if (link < rest.size() && rest[link] == 'x') {
+      ++link;
+    } else if (rest.substr(link).starts_with(kTimes)) {
+      link += kTimes.size();
+    } else {
+      break;
+    }
+    link = skip_white_space(rest, link);
+    if (link == rest.size() || !may_start_number(static_cast<unsigned char>(rest[link]))) break;
+    const std::optional<Quantity> next = read_quantity(rest.substr(link), true);
+    if (!next) break;
+    end = link + next->length;
+    length_unit = length_unit || is_length_unit(next->unit);
+    joined = true;
+  }
+  if (joined && length_unit) return end;
+  if (joined) no_dimension_until_ = start + end;
+  return std::nullopt;
+}
+
+std::optional<std::size_t> Lexer::item_label_length(std::string_view rest) const {
+  if (holding_ && held_.is(Tag::Kind::Word)) return std::nullopt;
+  for (std::string_view word : kItemLabelWords) {
+    if (!rest.starts_with(word)) continue;
+    std::size_t end = skip_white_space(rest, word.size());
+    const std::size_t digits = end;
+    while (end < rest.size() && rest[end] >= '0' && rest[end] <= '9') ++end;
+    if (end == digits || !is_closing_colon(rest.substr(end))) continue;
+    return end + 1;
+  }
+  return std::nullopt;
 }
 
 std::optional<std::size_t> Lexer::standard_length(std::string_view rest) const {
@@ -753,6 +923,8 @@ template <std::size_t Row>
   if constexpr (row.after_word != Flag::Keep) after_word_ = row.after_word == Flag::Set;
   if constexpr (row.kind == Tag::Kind::Word) {
     emit_word(text, length);
+  } else if constexpr (row.kind == Tag::Kind::Connector && row.connector == ConnectorKind::To) {
+    emit_range_to(length);
   } else {
     TagView tag;
     tag.kind = row.kind;
@@ -812,6 +984,48 @@ template <std::size_t Row>
   }
 }
 
+[[gnu::always_inline]] inline bool Lexer::quantity_or_dimension(std::string_view rest) {
+  const std::optional<Quantity> qty = read_quantity(rest);
+  if (!qty) return false;
+  // A run of measures joined by «x» is a dimension of the product, not the
+  // quantity ordered: it stays in the product's words as written.
+  if (times_may_follow(rest, qty->length)) {
+    if (const std::optional<std::size_t> dimension = dimension_length(rest, *qty)) {
+      after_word_ = true;
+      emit_word(rest.substr(0, *dimension), *dimension);
+      return true;
+    }
+  }
+  size_context_ = false;
+  emit(TagView::qty(qty->value, qty->unit), qty->length);
+  if (qty->dot_thousands) thousands_qty_end_ = token_end_;
+  return true;
+}
+
+[[gnu::always_inline]] inline bool Lexer::range_or_label(unsigned char first,
+                                                         std::string_view rest) {
+  const std::uint8_t may = kRangeOrLabelFirst[first];
+  if (may == 0) return false;
+  if ((may & kMayHyphen) != 0 && range_hyphen(rest)) {
+    emit_range_to(1);
+    return true;
+  }
+  if ((may & kMayRangeWord) != 0 && holding_ && held_.is(Tag::Kind::Qty)) {
+    if (const std::optional<std::size_t> n = quantity_range_word(rest)) {
+      emit_range_to(*n);
+      return true;
+    }
+  }
+  // A label that numbers an item is no quantity («item 1: 200 pcs cap»).
+  if ((may & kMayLabel) != 0 && !(holding_ && held_.is(Tag::Kind::Word))) {
+    if (const std::optional<std::size_t> n = item_label_length(rest)) {
+      pos_ += *n;
+      return true;
+    }
+  }
+  return false;
+}
+
 // The step is the body of the run loop: inlined there, so that a step costs
 // no call.
 [[gnu::always_inline]] inline void Lexer::step() {
@@ -853,18 +1067,11 @@ template <std::size_t Row>
         return;
       }
     }
-  } else if (number_here) {
-    if (auto qty = read_quantity(rest)) {
-      size_context_ = false;
-      emit(TagView::qty(qty->value, qty->unit), qty->length);
-      return;
-    }
-  }
-
-  if (first == '-' && range_hyphen(rest)) {
-    emit(TagView::connector_of(ConnectorKind::To), 1);
+  } else if (number_here && quantity_or_dimension(rest)) {
     return;
   }
+
+  if (range_or_label(first, rest)) return;
   if (first == '/' || first == ',') {
     size_context_ = false;
     emit(TagView::connector_of(ConnectorKind::Separator), 1);
@@ -895,29 +1102,21 @@ template <std::size_t Row>
   // A ":" or ";" that ends a word is punctuation and says nothing: it is
   // passed over like white space, so that a keyword keeps its hold on what
   // follows («size: 40», «màu: đỏ»).
+  // A ";" ends size context as a "," does: what follows is no size.
   if (is_closing_colon(rest)) {
+    if (first == ';') size_context_ = false;
     ++pos_;
     return;
   }
   // A word: up to white space, a terminator or a ":" or ";" that ends it,
   // but at least one character (a terminator here becomes a word of its
-  // own). ASCII bytes are looked up in a table; only ":", ";" and other
-  // characters need a closer look.
+  // own). A number that is no quantity stays whole in it, as written
+  // («14.5%»).
   std::size_t end = 0;
-  for (;;) {
-    while (end < rest.size() && !kMayEndWord[static_cast<unsigned char>(rest[end])]) ++end;
-    if (end == rest.size()) break;
-    const unsigned char c = static_cast<unsigned char>(rest[end]);
-    if (c < 0x80) {
-      if ((c == ':' || c == ';') && !is_closing_colon(rest.substr(end))) {
-        ++end;
-        continue;
-      }
-      break;
-    }
-    if (white_space_at(rest, end) != 0) break;
-    end += char_length(rest, end);
+  if (number_here) {
+    if (const std::optional<std::size_t> n = number_length(rest, &number_memo_)) end = *n;
   }
+  end = word_end(rest, end);
   if (end == 0) end = 1;
   after_word_ = true;
   size_context_ = false;

@@ -22,6 +22,12 @@
 //   «5 kgs»                 Qty 5 Kg
 //   «1,5 kg»                Qty 1.5 Kg      «2,000 pcs»  Qty 2000 Pcs
 //   «100-200 pcs»           Qty 100, Connector To, Qty 200 Pcs
+//   «500 to 1000 pcs»       Qty 500, Connector To, Qty 1000 Pcs
+//   «1.000 cái đến 2.000»   Qty 1000 Cai, Connector To, Qty 2000
+//   «roll 30cm x 100m»      Word «roll 30cm x 100m»
+//   «14.5% solution»        Word «14.5% solution»
+//   «80 m»                  Qty 80 Meters
+//   «item 1: 200 pcs»       Qty 200 Pcs
 //   «1.000 đến 2.000 cái»   Qty 1000, Connector To, Qty 2000 Cai
 //   «áo m-27»               Word «áo», Size "M", Word «-27»
 //   «màu: đỏ»               ColorKeyword, Color "red"
@@ -36,6 +42,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -110,22 +117,48 @@ class Lexer {
     double value;
     std::optional<Unit> unit;
     std::size_t length;
+    bool dot_thousands = false;  // its unit word groups thousands with dots
   };
 
   // One pass of the cascade at `pos_`, where the run loop has passed over
   // ASCII white space; always consumes at least one byte.
   void step();
   // What the number recogniser would emit as a quantity at the start of
-  // `rest`: the number, then optionally white space and a unit.
-  std::optional<Quantity> read_quantity(std::string_view rest) const;
+  // `rest`: the number, then optionally white space and a unit. A unit that
+  // needs white space before it counts glued to the number only in a
+  // dimension: `in_dimension`, or with «x» after it.
+  std::optional<Quantity> read_quantity(std::string_view rest, bool in_dimension = false) const;
   // How dots read in a number without a unit, from what follows it
   // (`after`): as in the far end of a range («1.000 đến 2.000 cái»), when a
   // range connector and a number with a unit follow; else as decimals.
   textservices::DotGroups range_end_dots(std::string_view after) const;
+  // Whether the number at `pos_` is the far end of a range whose near end
+  // carries a unit word that groups thousands with dots («1.000 cái đến
+  // 2.000»): the held token is the range connector right after that end.
+  bool far_end_of_thousands_range(std::string_view rest) const;
   // A hyphen between two quantities or two sizes, read as "to". After a
   // size, what follows must read as a size there: outside size context a
   // number is a quantity.
   bool range_hyphen(std::string_view rest) const;
+  // The length of a range word that joins two quantities only («500 to
+  // 1000 pcs»): right after a quantity, before a number that reads as one.
+  std::optional<std::size_t> quantity_range_word(std::string_view rest) const;
+  // Emits the quantity at `rest`, or the dimension that it begins, if one
+  // reads there; returns whether one did.
+  bool quantity_or_dimension(std::string_view rest);
+  // Emits a range connector («-», «to») or passes over an item label at
+  // `rest`, whose first byte is `first`; returns whether it did.
+  bool range_or_label(unsigned char first, std::string_view rest);
+  // Emits the range connector "to" of `length` bytes, noting whether it
+  // follows a quantity whose unit groups thousands with dots.
+  void emit_range_to(std::size_t length);
+  // The length of a run of measures joined by «x» or «×» that starts with
+  // the quantity `first` at `rest` («30cm x 100m», «30 x 40 cm»), when one
+  // of its measures carries a length unit: a dimension, read as a word.
+  std::optional<std::size_t> dimension_length(std::string_view rest, const Quantity& first) const;
+  // The length of an item label at `rest` («item 1:», «no. 2:», «line 3:»)
+  // where no word comes right before it: passed over like a lead-in.
+  std::optional<std::size_t> item_label_length(std::string_view rest) const;
   // Row `Row` of the vocabulary table (lexer.cc) matched `length` bytes at
   // `pos_`: emits its token (with `text` where the token has a text) and
   // applies the row's flag effects.
@@ -198,6 +231,13 @@ class Lexer {
   // each of its groups is then not read for its value every time.
   mutable const char* no_quantity_end_ = nullptr;
   mutable const char* no_quantity_from_ = nullptr;
+  // Where the last quantity whose unit word groups thousands with dots
+  // ended, and where a range connector right after it ended.
+  std::size_t thousands_qty_end_ = SIZE_MAX;
+  std::size_t thousands_to_end_ = SIZE_MAX;
+  // The end of the last run of measures joined by «x» that held no length
+  // unit: a run that starts inside it is a part of it and holds none either.
+  mutable std::size_t no_dimension_until_ = 0;
 };
 
 // The tokens of `query` (valid UTF-8) over the shared ontology.

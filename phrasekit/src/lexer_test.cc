@@ -116,8 +116,12 @@ TEST(Lexer, QuantitiesWithUnits) {
       {"3 bundles", {qty(3, Unit::Bundles)}},
       {"5 bales", {qty(5, Unit::Bales)}},
       {"100 yards", {qty(100, Unit::Yards)}},
-      // "m" and "l" are sizes, never units.
-      {"5 m", {qty(5), size("M")}},
+      // A lone "m" after a number is metres; "l" stays a size.
+      {"5 m", {qty(5, Unit::Meters)}},
+      {"80 m ống", {qty(80, Unit::Meters), word("ống")}},
+      // Glued to its number it is the product's length, not a unit.
+      {"cable 1m, 100 pcs", {word("cable 1m"), kSep, qty(100, Unit::Pcs)}},
+      {"305m", {word("305m")}},
       {"5 l", {qty(5), size("L")}},
       // A unit key must end at a boundary.
       {"5 kgx", {qty(5), word("kgx")}},
@@ -152,8 +156,9 @@ TEST(Lexer, NumbersThatAreNoQuantity) {
   expect_tokens({
       // Zero is never a quantity.
       {"0 pcs", {word("0 pcs")}},
-      // «.» ends a word, so the pieces are words of their own.
-      {"0.0 kg", {word("0 . 0 kg")}},
+      // A number that is no quantity stays whole, as written.
+      {"0.0 kg", {word("0.0 kg")}},
+      {"14.5% solution", {word("14.5% solution")}},
       // A number without a unit must stand alone.
       {"10k", {word("10k")}},
       {"3xl", {size("3XL")}},
@@ -175,6 +180,62 @@ TEST(Lexer, RangesBetweenQuantities) {
       {"100/200", {qty(100), kSep, qty(200)}},
       {"100 đến 200 cái", {qty(100), kTo, qty(200, Unit::Cai)}},
       {"từ 100 đến 200", {qty(100), kTo, qty(200)}},
+      // «to» joins two quantities; anywhere else it is a word.
+      {"500 to 1000 pcs", {qty(500), kTo, qty(1000, Unit::Pcs)}},
+      {"5 kg to 10 kg", {qty(5, Unit::Kg), kTo, qty(10, Unit::Kg)}},
+      {"ship to 20 stores", {word("ship to"), qty(20), word("stores")}},
+      {"500 to stores", {qty(500), word("to stores")}},
+      {"500 tons", {qty(500, Unit::Tonne)}},
+      {"500 tote 20", {qty(500), word("tote"), qty(20)}},
+  });
+}
+
+TEST(Lexer, TheFarEndOfAVietnameseRangeGroupsThousandsToo) {
+  expect_tokens({
+      // The unit after the near end reaches the far end.
+      {"1.000 cái đến 2.000", {qty(1000, Unit::Cai), kTo, qty(2000)}},
+      {"1.000 cái - 2.000", {qty(1000, Unit::Cai), kTo, qty(2000)}},
+      {"1.000 cái to 2.000", {qty(1000, Unit::Cai), kTo, qty(2000)}},
+      {"1.000 cái: đến 2.000", {qty(1000, Unit::Cai), kTo, qty(2000)}},
+      // A colon after the near end does not hide the far end's unit.
+      {"1.000: đến 2.000 cái", {qty(1000), kTo, qty(2000, Unit::Cai)}},
+      {"1.000 to 2.000 cái", {qty(1000), kTo, qty(2000, Unit::Cai)}},
+      // Only a range connector right after the near end carries it over.
+      {"1.000 kg đến 2.000", {qty(1, Unit::Kg), kTo, qty(2)}},
+      {"1.000 cái, 2.000", {qty(1000, Unit::Cai), kSep, qty(2)}},
+      {"1.000 cái áo đến 2.000", {qty(1000, Unit::Cai), word("áo"), kTo, qty(2)}},
+  });
+}
+
+TEST(Lexer, MeasuresJoinedByTimesAreADimension) {
+  expect_tokens({
+      {"roll 30cm x 100m, 500 rolls", {word("roll 30cm x 100m"), kSep, qty(500, Unit::Rolls)}},
+      {"30 x 40 cm", {word("30 x 40 cm")}},
+      // A glued «m» counts in a dimension.
+      {"30m x 2m", {word("30m x 2m")}},
+      {"30cm x 100m", {word("30cm x 100m")}},
+      {"30cm\u00D7100m", {word("30cm\u00D7100m")}},
+      {"2 x 3 x 4 mm box", {word("2 x 3 x 4 mm box")}},
+      // Without a length or an area the measures are counts.
+      {"2 x 500 pcs", {qty(2), word("x"), qty(500, Unit::Pcs)}},
+      {"2 x 3 x 4", {qty(2), word("x"), qty(3), word("x"), qty(4)}},
+      // One measure alone is a quantity.
+      {"30cm x", {qty(30, Unit::Cm), word("x")}},
+      {"30cm xl", {qty(30, Unit::Cm), size("XL")}},
+  });
+}
+
+TEST(Lexer, ItemLabelsAreNoQuantities) {
+  expect_tokens({
+      {"item 1: 200 pcs cap", {qty(200, Unit::Pcs), word("cap")}},
+      {"no. 2: 100 pcs", {qty(100, Unit::Pcs)}},
+      {"line 3: 50 pcs", {qty(50, Unit::Pcs)}},
+      {"item1: cap", {word("cap")}},
+      {"cap, item 2: hat", {word("cap"), kSep, word("hat")}},
+      // After a word, or without the colon, the words stay.
+      {"production line 3: 50 pcs", {word("production line"), qty(3), qty(50, Unit::Pcs)}},
+      {"item 1 cap", {word("item"), qty(1), word("cap")}},
+      {"items 1: cap", {word("items"), qty(1), word("cap")}},
   });
 }
 
@@ -354,6 +415,15 @@ TEST(Lexer, BoundaryCharacters) {
        {"a", "1", "(", "&", "'", "\u00E1", "+", ":a", ":1", ";x", ":(", "::", ":,"}) {
     EXPECT_FALSE(is_boundary(rest)) << rest;
   }
+}
+
+TEST(Lexer, SemicolonEndsSizeContext) {
+  expect_tokens({
+      {"size: l; 300 pcs", {kSizeKw, size("L"), qty(300, Unit::Pcs)}},
+      {"size: l, 300 pcs", {kSizeKw, size("L"), kSep, qty(300, Unit::Pcs)}},
+      {"size: l 40", {kSizeKw, size("L"), size("40")}},
+      {"size: l; 40", {kSizeKw, size("L"), qty(40)}},
+  });
 }
 
 TEST(Lexer, ColonOrSemicolonThatEndsAWordIsPunctuation) {

@@ -27,7 +27,7 @@ TEST(Ontology, TablesHoldTheirStatedNumberOfEntries) {
   EXPECT_EQ(o.color_keywords.size(), 7u);
   EXPECT_EQ(o.material_keywords.size(), 4u);
   EXPECT_EQ(o.skip_phrases.size(), 20u);
-  EXPECT_EQ(o.protected_phrases.size(), 19u);
+  EXPECT_EQ(o.protected_phrases.size(), 27u);
   EXPECT_EQ(o.and_words.size(), 5u);
   EXPECT_EQ(o.or_words.size(), 2u);
   EXPECT_EQ(o.range_words.size(), 1u);
@@ -36,7 +36,7 @@ TEST(Ontology, TablesHoldTheirStatedNumberOfEntries) {
   EXPECT_EQ(o.material_map.size(), 31u);
   EXPECT_EQ(o.gender_map.size(), 9u);
   EXPECT_EQ(o.country_map.size(), 69u);
-  EXPECT_EQ(o.unit_map.size(), 67u);
+  EXPECT_EQ(o.unit_map.size(), 68u);
   EXPECT_EQ(o.dot_thousands_units.size(), 8u);
 }
 
@@ -206,14 +206,14 @@ TEST(Ontology, UnitSurfaceForms) {
       {"bales", Unit::Bales},
       {"yards", Unit::Yards},
       {"yard", Unit::Yards},
+      {"m", Unit::Meters},
   };
   for (const Case& c : cases) EXPECT_EQ(lookup(units, c.key), c.unit) << c.key;
   // A unit after which dots group thousands is one of the map's keys.
   for (std::string_view key : ONTOLOGY->dot_thousands_units) {
     EXPECT_TRUE(lookup(units, key)) << key;
   }
-  // "m", "l" are sizes.
-  EXPECT_FALSE(lookup(units, "m"));
+  // "l" is a size only.
   EXPECT_FALSE(lookup(units, "l"));
   // Every unit can be reached from some surface form.
   std::set<Unit> reached;

@@ -453,6 +453,17 @@ void reset(Group& g) {
   g.uom.reset();
 }
 
+// Empties `g` but for the attributes that a group of attributes alone
+// hands to the group after it.
+void keep_attributes_only(Group& g) {
+  g.qty.reset();
+  g.qty_max.reset();
+  g.uom.reset();
+  g.chunks.clear();
+  g.specs.clear();
+  g.ambiguous.clear();
+}
+
 }  // namespace
 
 // A text of n bytes makes a chunk text of at most about 3n bytes: a chunk
@@ -640,7 +651,7 @@ void GroupBuilder::resolve_quantity(const TagView* next) {
 
 inline void GroupBuilder::quantity(double value, std::optional<Unit> unit, bool start) {
   if (start) {
-    close();
+    close(true);
     if (!stopped_) open_quantity(value, unit);
     return;
   }
@@ -815,14 +826,20 @@ inline void GroupBuilder::end_chunk(ConnectorKind k) {
   }
 }
 
-void GroupBuilder::close() {
+void GroupBuilder::close(bool carry) {
   Group& g = *group_;
   if (head_ != Head::Done) end_head(nullptr);
   end_chunk(ConnectorKind::NoConnector);
   if (g.qty || !g.chunks.empty()) {
     if (!sink_.take(std::move(g))) stopped_ = true;
+    reset(g);
+  } else if (carry) {
+    // «red, 200 pcs polo shirt»: the leading group names attributes only,
+    // which belong to the product after it.
+    keep_attributes_only(g);
+  } else {
+    reset(g);
   }
-  reset(g);
   // Only now: should anything above throw, the destructor resets the group.
   is_open_ = false;
 }

@@ -222,7 +222,10 @@ class GroupBuilder final : public TokenSink {
   void quantity(double value, std::optional<Unit> unit, bool start);
   void open_first(const TagView& t);
   void open_quantity(double value, std::optional<Unit> unit);
-  void close();
+  // Hands the group over if it has a quantity or a product phrase. A group
+  // of attributes alone is no item: with `carry`, the group opened next
+  // takes its colours, sizes, materials, genders and standards.
+  void close(bool carry = false);
   void end_head(const TagView* next);
   void fold_quantity(double value, std::optional<Unit> unit);
   void fold_value(const TagView& t);

@@ -90,8 +90,21 @@ TEST(Parser, QuantitiesOpenGroups) {
       // A country names the group just as a word does.
       {"china, 200", {Group{.qty = 200}}},
       {"china, 200 pcs", {Group{.qty = 200, .ambiguous = {"China"}, .uom = "pcs"}}},
-      // The colour-only first segment is dropped.
-      {"red, 200 pcs", {Group{.qty = 200, .uom = "pcs"}}},
+      // The attributes of a first segment that names no product go to the
+      // group after it.
+      {"red, 200 pcs", {Group{.qty = 200, .colors = {"red"}, .uom = "pcs"}}},
+      {"red, 200 pcs blue", {Group{.qty = 200, .colors = {"red", "blue"}, .uom = "pcs"}}},
+      {"cotton, men, iso 9001, 5 pcs",
+       {Group{.qty = 5,
+              .materials = {"cotton"},
+              .genders = {"male"},
+              .standards = {"ISO 9001"},
+              .uom = "pcs"}}},
+      // Only the first group can lack a quantity; alone, it gives nothing.
+      {"red, blue", {}},
+      {"size m, 5 pcs cap, 6 pcs hat",
+       {Group{.qty = 5, .chunks = {{"cap", kSep}}, .sizes = {"M"}, .uom = "pcs"},
+        Group{.qty = 6, .chunks = {{"hat", kNone}}, .uom = "pcs"}}},
       {"red 200 pcs", {Group{.qty = 200, .colors = {"red"}, .uom = "pcs"}}},
   });
 }
@@ -121,8 +134,9 @@ TEST(Parser, FurtherNumbersBecomeSpecs) {
        {Group{.qty = 500, .chunks = {{"bolt", kNone}}, .specs = {"2.4"}, .uom = "pcs"}}},
       {"500 pcs bolt 8 mm",
        {Group{.qty = 500, .chunks = {{"bolt", kNone}}, .specs = {"8"}, .uom = "pcs"}}},
+      // Measures joined by «x» are a dimension, kept in the product's words.
       {"500 pcs bolt 1.25 mm x 8 mm x 8 cm",
-       {Group{.qty = 500, .chunks = {{"bolt x x", kNone}}, .specs = {"1.2", "8"}, .uom = "pcs"}}},
+       {Group{.qty = 500, .chunks = {{"bolt 1.25 mm x 8 mm x 8 cm", kNone}}, .uom = "pcs"}}},
       // A quantity right after another opens a group even after a product.
       {"500 pcs bolt 1.25 mm 8 mm",
        {Group{.qty = 500, .chunks = {{"bolt", kNone}}, .specs = {"1.2"}, .uom = "pcs"},
@@ -458,11 +472,24 @@ void fold(Tokens& t, std::size_t s, std::size_t e, std::string& pending, Group& 
 std::vector<Group> groups(Tokens tokens) {
   std::vector<Group> out;
   std::string pending;
+  // The attributes of a group that has neither a quantity nor a chunk go to
+  // the group after it.
+  Group carried;
   for (std::size_t s = 0; s < tokens.size();) {
     const std::size_t end = group_end(tokens, s);
     Group g;
+    g.colors = carried.colors;
+    g.sizes = carried.sizes;
+    g.materials = carried.materials;
+    g.genders = carried.genders;
+    g.standards = carried.standards;
+    carried = Group();
     fold(tokens, s, end, pending, g);
-    if (g.qty || !g.chunks.empty()) out.push_back(std::move(g));
+    if (g.qty || !g.chunks.empty()) {
+      out.push_back(std::move(g));
+    } else {
+      carried = std::move(g);
+    }
     s = end;
   }
   return out;

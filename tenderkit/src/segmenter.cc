@@ -264,19 +264,27 @@ bool is_product_line(std::string_view line) {
 // a carriage return right before it is white space and goes with the trim.
 // A lone one does not end a line here: `parse_rfq` has already turned it
 // into a line feed (see `unescape`).
-void cut_at_lines(std::string_view document, const ItemTake& take, bool extended = false) {
+//
+// A document with no product line at all («Need 500 chairs, target 12
+// USD») is still a request: its lines before the first footer line are
+// one item.
+void cut_at_lines(std::string_view document, const ItemTake& take, bool extended,
+                  bool* whole_request) {
   bool in_footer = false;
   bool items_started = false;
   std::size_t begin = 0;
+  std::size_t body_end = document.size();  // where the first footer line starts
   while (begin < document.size() && !in_footer) {
     std::size_t end = document.find('\n', begin);
     if (end == std::string_view::npos) end = document.size();
     std::string_view line = document.substr(begin, end - begin);
+    const std::size_t line_start = begin;
     begin = end + 1;
     line = internal::trim_spaces(line);
     if (line.empty()) continue;
     if (is_footer_line(line)) {
       in_footer = true;  // every later line is a footer line too
+      body_end = line_start;
     } else if (extended && read_label(line).label != LineLabel::kNone) {
       continue;  // the document's value, no item
     } else if (items_started || is_product_line(line) || (extended && holds_quantity(line))) {
@@ -284,6 +292,11 @@ void cut_at_lines(std::string_view document, const ItemTake& take, bool extended
       take(line);
     }
   }
+  if (items_started) return;
+  const std::string_view request = internal::trim_spaces(document.substr(0, body_end));
+  if (request.empty()) return;
+  if (whole_request != nullptr) *whole_request = true;
+  take(request);
 }
 
 bool is_detect_marker(unsigned char c) {
@@ -364,7 +377,8 @@ void segment(std::string_view document, const ItemTake& take) {
   segment(document, take, phrasekit::kSpecifiedReading);
 }
 
-void segment(std::string_view document, const ItemTake& take, phrasekit::ParseOptions options) {
+void segment(std::string_view document, const ItemTake& take, phrasekit::ParseOptions options,
+             bool* whole_request) {
   const bool extended = options.extended();
   if (auto m = find_marker(NUMBERED, document, 0)) {
     cut_at_markers(NUMBERED, document, *m, take, extended);
@@ -373,7 +387,7 @@ void segment(std::string_view document, const ItemTake& take, phrasekit::ParseOp
   } else if (auto b = find_marker(BULLET, document, 0)) {
     cut_at_markers(BULLET, document, *b, take, extended);
   } else {
-    cut_at_lines(document, take, extended);
+    cut_at_lines(document, take, extended, whole_request);
   }
 }
 

@@ -5,7 +5,8 @@
 // those markers; an item runs up to the next marker (inner line breaks
 // kept) and the last one to the end of the document. Otherwise line mode:
 // preamble lines, then one item per line from the first product line on,
-// then footer lines from the first trade-term line on.
+// then footer lines from the first trade-term line on; with no product
+// line, the lines before the footer are one item.
 //
 // Every returned text is non-empty and trimmed. Pure; safe for concurrent
 // use.
@@ -76,7 +77,10 @@ void segment(std::string_view document, const ItemTake& take);
 //   - in line mode, a line that holds a number and a unit word of the
 //     extended vocabulary is a product line, and a labelled line is no
 //     item (the document's value, read apart).
-void segment(std::string_view document, const ItemTake& take, phrasekit::ParseOptions options);
+// When line mode finds no product line and hands over the lines before the
+// footer as the one item, `*whole_request` (if given) is set first.
+void segment(std::string_view document, const ItemTake& take, phrasekit::ParseOptions options,
+             bool* whole_request = nullptr);
 
 // Whether `line` holds a number followed by a unit word of the extended
 // vocabulary («Áo polo 500 cái», «2.000 mét vải»).

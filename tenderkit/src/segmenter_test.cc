@@ -46,14 +46,15 @@ TEST(SegmentMarkers, ItemsRunFromOneMarkerToTheNext) {
 }
 
 TEST(SegmentMarkers, WhatIsNotAMarker) {
-  // No marker at all, and no product line: nothing in line mode either.
+  // No marker at all, and no product line: line mode reads the whole text
+  // as one request.
   expect_segments({
       {"a decimal number is not a numbered marker",
        "1.5 kg rice\nthanks",
        {"1.5 kg rice", "thanks"}},
       {"a number without a point or parenthesis", "12 Polo", {"12 Polo"}},
-      {"a bullet needs white space after it", "\u2022Polo", {}},
-      {"a marker must stand at a line start", "see item 1. Polo", {}},
+      {"a bullet needs white space after it", "\u2022Polo", {"\u2022Polo"}},
+      {"a marker must stand at a line start", "see item 1. Polo", {"see item 1. Polo"}},
   });
 }
 
@@ -66,10 +67,10 @@ TEST(SegmentLines, PreambleItemsThenFooter) {
       {"a footer before every product line ends the items first",
        "Lead time: 30 days\nPolo shirt 500 pcs",
        {}},
-      {"unit glued to a digit is no whole word", "Rice 5kg", {}},
+      {"unit glued to a digit is no whole word: the text is one request", "Rice 5kg", {"Rice 5kg"}},
       {"unit as a whole word", "Rice 5 kg", {"Rice 5 kg"}},
       {"leading digit", "5kg rice", {"5kg rice"}},
-      {"box alone is not a unit word", "Gift box", {}},
+      {"box alone is not a unit word: the text is one request", "Gift box", {"Gift box"}},
       {"boxes is", "Gift boxes", {"Gift boxes"}},
       {"unit words in any case", "Steel PALLETS", {"Steel PALLETS"}},
       {"no word boundary after a footer keyword",
@@ -91,7 +92,11 @@ TEST(SegmentLines, PreambleItemsThenFooter) {
        "Hello\rCap 5 pcs\rSocks",
        {"Hello\rCap 5 pcs\rSocks"}},
       {"empty document", "", {}},
-      {"no markers and no product lines", "Hello\nWorld", {}},
+      {"no markers and no product lines: one request", "Hello\nWorld", {"Hello\nWorld"}},
+      {"a request without product lines ends at the footer",
+       "Need 500 chairs, target 12 USD\nPlease reply soon\n\nPayment terms: T/T\nThanks",
+       {"Need 500 chairs, target 12 USD\nPlease reply soon"}},
+      {"a footer first leaves no request", "Payment terms: T/T\nNeed chairs", {}},
   });
 }
 
@@ -230,8 +235,10 @@ TEST(SegmentExtended, LabelledMarkersClosingLinesAndQuantityLines) {
        {"Áo 5 cái", "Mũ 2 cái"}},
   };
   for (const Case& c : cases) EXPECT_EQ(segment_extended(c.document), c.items) << c.name;
-  // The specified reading is unchanged.
-  EXPECT_EQ(segment("Item 1. Polo\nItem 2) Cap"), std::vector<std::string>{});
+  // The specified reading has no labelled markers: a text without product
+  // lines is one request.
+  EXPECT_EQ(segment("Item 1. Polo\nItem 2) Cap"),
+            std::vector<std::string>{"Item 1. Polo\nItem 2) Cap"});
   EXPECT_EQ(segment("1. Polo\n2. Cap\nPayment terms: T/T"),
             (std::vector<std::string>{"Polo", "Cap\nPayment terms: T/T"}));
 }

@@ -75,6 +75,16 @@ class FirstGroups final : public phrasekit::GroupSink {
   bool joins_chunks_;
 };
 
+// A request written as a sentence («Need 500 chairs, target 12 USD») names
+// no unit that the normalizer takes: its quantity is the one its words read
+// to, that of its first group.
+void take_group_quantity(RfqItem* item) {
+  if (item->groups.empty()) return;
+  const phrasekit::Group& g = item->groups.front();
+  item->qty = g.qty;
+  if (g.uom) item->uom = std::string(*g.uom);
+}
+
 }  // namespace
 
 RfqTradeTerms parse_rfq(std::string_view document, RfqItemSink& sink, std::size_t max_groups,
@@ -107,14 +117,19 @@ class ItemBuilder {
 
   // Reads the normalized text with the query pipeline and hands the item
   // over; the document's currency is the fallback of an item without one.
-  // The item's index is its position unless `own_index` gives its own
-  // number (a table row's).
-  void hand_over(std::optional<uint64_t> own_index = std::nullopt) {
+  // The item of a request without product lines (`whole_request`) takes
+  // the quantity of its first group when the normalizer found none: that
+  // group is then read even when no group is wanted. The item's index is
+  // its position unless `own_index` gives its own number (a table row's).
+  void hand_over(bool whole_request = false, std::optional<uint64_t> own_index = std::nullopt) {
     item_.index = ++counter_;
     if (own_index) item_.index = *own_index;
     item_.groups.clear();
-    if (max_groups_ > 0) {
-      FirstGroups groups(item_.groups, max_groups_, sink_.joins_chunks());
+    const bool quantity_from_group = whole_request && !n_.qty;
+    const std::size_t wanted =
+        quantity_from_group ? std::max<std::size_t>(max_groups_, 1) : max_groups_;
+    if (wanted > 0) {
+      FirstGroups groups(item_.groups, wanted, sink_.joins_chunks());
       phrasekit::parse_query(n_.text, groups, options_);
     }
     item_.qty = n_.qty;
@@ -127,6 +142,10 @@ class ItemBuilder {
       item_.currency = terms_.currency;
     }
     item_.origin = std::move(n_.origin);
+    if (quantity_from_group) {
+      take_group_quantity(&item_);
+      if (max_groups_ == 0) item_.groups.clear();
+    }
     sink_.take(std::move(item_));
   }
 
@@ -286,7 +305,7 @@ bool read_table_items(std::string_view document, RfqItemSink& sink, std::size_t 
     NormalizedItem& n = builder->normalize_item(text);
     fill_from_document(text, OwnValues{}, *doc, &n);
     take_columns(row, &n);
-    builder->hand_over(row.index);
+    builder->hand_over(false, row.index);
   });
   if (found && !builder) start();
   return found;
@@ -299,8 +318,10 @@ RfqTradeTerms parse_extended_rfq(std::string_view unescaped, RfqItemSink& sink,
   RfqTradeTerms trade_terms = extract_trade_terms(unescaped);
   if (read_table_items(unescaped, sink, max_groups, options, &trade_terms)) return trade_terms;
   std::vector<std::string_view> items;
+  bool whole_request = false;
   segment(
-      unescaped, [&](std::string_view item_text) { items.push_back(item_text); }, options);
+      unescaped, [&](std::string_view item_text) { items.push_back(item_text); }, options,
+      &whole_request);
   const DocumentValues doc = read_document_lines(unescaped, items, &trade_terms);
   ItemBuilder builder(sink, max_groups, options, trade_terms);
   std::string own_storage;
@@ -308,7 +329,7 @@ RfqTradeTerms parse_extended_rfq(std::string_view unescaped, RfqItemSink& sink,
     OwnValues own;
     const std::string_view text = without_labelled_lines(item_text, &own_storage, &own);
     fill_from_document(text, own, doc, &builder.normalize_item(text));
-    builder.hand_over();
+    builder.hand_over(whole_request);
   }
   return trade_terms;
 }
@@ -323,10 +344,14 @@ RfqTradeTerms parse_prepared_rfq(std::string_view unescaped, RfqItemSink& sink,
   // views of the document, so that no list of item texts is held.
   RfqTradeTerms trade_terms = extract_trade_terms(unescaped);
   ItemBuilder builder(sink, max_groups, options, trade_terms);
-  segment(unescaped, [&](std::string_view item_text) {
-    builder.normalize_item(item_text);
-    builder.hand_over();
-  });
+  bool whole_request = false;
+  segment(
+      unescaped,
+      [&](std::string_view item_text) {
+        builder.normalize_item(item_text);
+        builder.hand_over(whole_request);
+      },
+      options, &whole_request);
   return trade_terms;
 }
 

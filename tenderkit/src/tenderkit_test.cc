@@ -102,6 +102,34 @@ TEST(ParseRfq, EmptyDocumentAndItemsWithoutGroups) {
   EXPECT_EQ(r.items[1].index, 2u);
 }
 
+// A request written as sentences, with no product line, is one item; its
+// quantity is read from its words when the normalizer finds no unit.
+TEST(ParseRfq, ARequestWithoutProductLinesIsOneItem) {
+  const RfqResult r = parse_rfq("Need 500 chairs, target 12 USD\nPayment terms: T/T");
+  ASSERT_EQ(r.items.size(), 1u);
+  EXPECT_EQ(r.items[0].qty, 500);
+  EXPECT_EQ(r.items[0].uom, std::nullopt);
+  EXPECT_EQ(r.items[0].price, 12);
+  EXPECT_EQ(r.items[0].currency, "USD");
+  ASSERT_EQ(r.items[0].groups.size(), 1u);
+  EXPECT_EQ(r.items[0].groups[0].chunks.front().text, "chairs");
+  // With a unit, the normalizer's quantity stands; a unit that only the
+  // query reads gives the group's.
+  EXPECT_EQ(parse_rfq("We need 20 pcs of chairs, target 12 USD").items.at(0).uom, "pcs");
+  const RfqResult dozens = parse_rfq("Need 5 dozen cups, target 2 USD");
+  EXPECT_EQ(dozens.items.at(0).qty, 5);
+  EXPECT_EQ(dozens.items.at(0).uom, "dozens");
+  // A sink that wants no groups still gets the quantity, and no groups.
+  struct Keep final : RfqItemSink {
+    std::vector<RfqItem> items;
+    void take(RfqItem&& item) override { items.push_back(std::move(item)); }
+  } keep;
+  parse_rfq("Need 500 chairs, target 12 USD", keep, 0);
+  ASSERT_EQ(keep.items.size(), 1u);
+  EXPECT_EQ(keep.items[0].qty, 500);
+  EXPECT_TRUE(keep.items[0].groups.empty());
+}
+
 TEST(ParseRfq, AJoiningSinkGetsEachGroupsTextInAtMostTwoChunks) {
   struct Joining final : RfqItemSink {
     void take(RfqItem&& item) override { items.push_back(std::move(item)); }

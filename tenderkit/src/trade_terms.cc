@@ -29,9 +29,10 @@ constinit LazyRegex RE_CURRENCY_AT{BIDSIFT_AT_OFFSET(R"(\b()" CURRENCY_ALTERNATI
 constinit LazyRegex RE_INCOTERM_AT{BIDSIFT_AT_OFFSET(R"(\b()" INCOTERM_ALTERNATIVES R"()\b)")};
 // A code followed by one or two city words: the named place. A city word is
 // a capital and the letters after it, of any script («Haiphòng», «Đà
-// Nẵng»), so it is never cut inside a word; the two words stand on one line.
+// Nẵng»), so it is never cut inside a word; the code and the words stand on
+// one line (the next line's «Payment terms» is no place).
 constinit LazyRegex RE_INCOTERM_CITY_AT{BIDSIFT_AT_OFFSET(
-    R"(\b()" INCOTERM_ALTERNATIVES R"()\s+(\p{Lu}\p{L}+(?:[\t\p{Zs}]+\p{Lu}\p{L}+)?))")};
+    R"(\b()" INCOTERM_ALTERNATIVES R"()[\t\p{Zs}]+(\p{Lu}\p{L}+(?:[\t\p{Zs}]+\p{Lu}\p{L}+)?))")};
 // The keyword in any letter case; the place begins with a capital as
 // written, so «for men,» and «on these,» name no place.
 constinit LazyRegex RE_DESTINATION_AT{BIDSIFT_AT_OFFSET(
@@ -179,21 +180,30 @@ Verdict city_word_at(std::string_view text, std::size_t pos, std::size_t* end) {
   return Verdict::kMatch;
 }
 
-// An Incoterm code, white space, then one city word, or two with tabs or
+// Where a run of tabs and ASCII spaces from `pos` ends.
+std::size_t skip_tabs_and_spaces(std::string_view text, std::size_t pos) {
+  while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t')) ++pos;
+  return pos;
+}
+
+// An Incoterm code, tabs or spaces, then one city word, or two with tabs or
 // spaces between them.
 Verdict incoterm_city_at(std::string_view text, std::size_t pos, Hit* m) {
   if (!code_at(text, pos, kIncoterm)) return Verdict::kNoMatch;
   const Tri before = boundary_before(text, pos);
   if (before == Tri::kNo) return Verdict::kNoMatch;
-  const std::size_t first = internal::skip_spaces(text, pos + 3);
+  const std::size_t first = skip_tabs_and_spaces(text, pos + 3);
+  // Other space separators are the pattern's to read.
+  if (first < text.size() && static_cast<unsigned char>(text[first]) >= 0x80) {
+    return Verdict::kUnsure;
+  }
   if (first == pos + 3) return Verdict::kNoMatch;
   std::size_t end = 0;
   const Verdict word = city_word_at(text, first, &end);
   if (word != Verdict::kMatch) return word;
   if (before == Tri::kMaybe) return Verdict::kUnsure;
   const std::size_t n = text.size();
-  std::size_t second = end;
-  while (second < n && (text[second] == ' ' || text[second] == '\t')) ++second;
+  const std::size_t second = skip_tabs_and_spaces(text, end);
   if (second < n && static_cast<unsigned char>(text[second]) >= 0x80) return Verdict::kUnsure;
   if (second > end) {
     std::size_t second_end = 0;

@@ -76,7 +76,11 @@ TEST(TradeTerms, IncotermPrefersACodeWithAPlace) {
       {"FOB price", dest, kAbsent},
       {"EXWORKS", inco, kAbsent},
       {"fob Hamburg", inco, kAbsent},
-      {"FOB\nHaiphong port", dest, "Haiphong"},
+      // The place stands on the code's line: the next line is none.
+      {"FOB\nHaiphong port", dest, kAbsent},
+      {"Incoterm: FOB\nPayment terms: T/T", dest, kAbsent},
+      {"Incoterm: FOB\nLead time: 30 days", dest, kAbsent},
+      {"FOB\tHaiphong port", dest, "Haiphong"},
       // The two words of a city stand on one line, apart by spaces or tabs.
       {"CIF Hamburg\nLead time: 30 days", dest, "Hamburg"},
       {"FOB Chattogram\nPayment: T/T", dest, "Chattogram"},

@@ -22,7 +22,7 @@ from decimal import ROUND_HALF_EVEN, Decimal
 import regex
 
 # --------------------------------------------------------------------------
-# Ontology: 80 list entries and 260 map entries, in insertion order.
+# Ontology: 88 list entries and 261 map entries, in insertion order.
 # --------------------------------------------------------------------------
 
 STANDARD_PREFIXES = [  # ordered: the first that matches wins
@@ -40,11 +40,16 @@ SKIP_PHRASES = [
 PROTECTED_PHRASES = [
     "việt nam", "hồ chí minh", "hà nội", "đà nẵng", "hải phòng", "cần thơ", "quy nhơn",
     "nha trang", "vũng tàu", "cái mép", "hải dương", "bình dương", "đồng nai", "trà xanh",
-    "dừa bến tre", "thanh long", "nước mắm", "bột mì", "đồng phục",
+    "dừa bến tre", "thanh long", "nước mắm", "bột mì", "đồng phục", "đồng tháp", "hợp đồng",
+    "đồng thời", "đồng hồ", "đồng bộ", "cam kết", "quảng nam", "hà nam",
 ]
 AND_WORDS = ["và", "và/hoặc", "and", "&", "+"]
 OR_WORDS = ["hoặc", "or"]
 RANGE_WORDS = ["đến"]
+# Range words that join two quantities only; elsewhere they are words.
+QUANTITY_RANGE_WORDS = ["to"]
+# The words of an item label («item 1:»), before its number and colon.
+ITEM_LABEL_WORDS = ["item", "line", "no."]
 
 COLOR_MAP = {
     "đỏ": "red", "xanh": "blue", "xanh lam": "blue", "xanh lá": "green", "đen": "black",
@@ -132,7 +137,7 @@ UNIT_MAP = {
     "reels": "reels", "reel": "reels",
     "hundreds": "hundreds", "hundred": "hundreds",
     "thousands": "thousands", "thousand": "thousands",
-    "meters": "meters", "meter": "meters", "metres": "meters", "metre": "meters",
+    "meters": "meters", "meter": "meters", "metres": "meters", "metre": "meters", "m": "meters",
     "20ft fcl": "FCL", "fcl": "FCL",
     "pairs": "pairs", "pair": "pairs", "bundles": "bundles", "bundle": "bundles",
     "bales": "bales", "bale": "bales", "yards": "yards", "yard": "yards",
@@ -140,6 +145,14 @@ UNIT_MAP = {
 # Unit words written in Vietnamese: with these a "." before exactly three
 # digits groups thousands («1.500 cái» is fifteen hundred).
 VIETNAMESE_UNIT_WORDS = {"đôi", "cái", "chiếc", "bộ", "cuộn", "tấm", "tấn", "lít"}
+# Units of length and area: a run of measures joined by «x» with one of
+# these is a dimension of the product, not the quantity ordered.
+LENGTH_UNITS = {"mm", "cm", "meters", "m²", "yards"}
+# Unit keys that count only apart from their number: «80 m» is metres, «1m»
+# glued to it the product's length.
+SPACED_UNITS = {"m"}
+# Invisible characters that a text loses before it is read.
+INVISIBLE = "\ufeff\u200b\u2060"
 
 # Ordered size lists for size ranges, tried in this order.
 SIZE_ORDERS = [
@@ -346,13 +359,17 @@ def unit_at(rest, pos):
 
 
 def range_end_has_vietnamese_unit(after):
-    """Whether a range connector ("-", "/" or a range word) follows, and then
-    a number with a Vietnamese unit word: «1.000 đến 2.000 cái»."""
+    """Whether a range connector ("-", "/" or a range word, a colon before it
+    aside) follows, and then a number with a Vietnamese unit word: «1.000
+    đến 2.000 cái», «1.000: đến 2.000 cái»."""
     pos = skip_white_space(after, 0)
+    if is_closing_colon(after[pos:]):
+        pos = skip_white_space(after, pos + 1)
     if after[pos:pos + 1] in ("-", "/"):
         pos += 1
     else:
-        length = list_match(after[pos:], RANGE_WORDS)
+        length = (list_match(after[pos:], RANGE_WORDS)
+                  or list_match(after[pos:], QUANTITY_RANGE_WORDS))
         if not length:
             return False
         pos += length
@@ -364,26 +381,73 @@ def range_end_has_vietnamese_unit(after):
     return unit in VIETNAMESE_UNIT_WORDS
 
 
-def read_quantity(rest):
-    """A quantity token at the start of rest and its length, or None.
+def times_follows(after):
+    """Whether «x» or «×» begins after, white space aside."""
+    return after[skip_white_space(after, 0):][:1] in ("x", "×")
+
+
+def read_quantity(rest, far_end_of_vietnamese_range=False, in_dimension=False):
+    """A quantity token at the start of rest, its length and whether its unit
+    is a Vietnamese unit word, or None.
 
     The number must consist of ASCII digits and not be zero. A unit word may
     follow after white space; without one, the number must end at a boundary
     («3xl» and «10k» are not quantities). Dots group thousands before a
     Vietnamese unit word, and in a number without a unit that opens a range
-    whose far end has one."""
+    whose far end has one, or ends a range whose near end has one. A unit of
+    SPACED_UNITS glued to its number counts only in a dimension."""
     number = match_number(rest)
     if number is None or not number_value(number):
         return None
     at = skip_white_space(rest, len(number))
     unit = unit_at(rest, at)
+    if (unit in SPACED_UNITS and at == len(number) and not in_dimension
+            and not times_follows(rest[at + len(unit):])):
+        unit = None  # glued: the product's length, unless in a dimension
     if unit is not None:
-        value = number_value(number, unit in VIETNAMESE_UNIT_WORDS)
-        return ("Qty", value, UNIT_MAP[unit]), at + len(unit)
+        vietnamese_unit = unit in VIETNAMESE_UNIT_WORDS
+        value = number_value(number, vietnamese_unit)
+        return ("Qty", value, UNIT_MAP[unit]), at + len(unit), vietnamese_unit
     if is_boundary(rest[len(number):]):
-        value = number_value(number, range_end_has_vietnamese_unit(rest[len(number):]))
-        return ("Qty", value, None), len(number)
+        value = number_value(number, far_end_of_vietnamese_range
+                             or range_end_has_vietnamese_unit(rest[len(number):]))
+        return ("Qty", value, None), len(number), False
     return None
+
+
+def dimension_length(rest, first):
+    """The length of a run of measures joined by «x» or «×» that starts with
+    the quantity `first` at rest («30cm x 100m»), when one of its measures
+    has a unit of length or area; else 0."""
+    end = first[1]
+    length_unit = first[0][2] in LENGTH_UNITS
+    joined = False
+    while True:
+        link = skip_white_space(rest, end)
+        if rest[link:link + 1] not in ("x", "×"):
+            break
+        link = skip_white_space(rest, link + 1)
+        following = read_quantity(rest[link:], in_dimension=True)
+        if not following:
+            break
+        end = link + following[1]
+        length_unit = length_unit or following[0][2] in LENGTH_UNITS
+        joined = True
+    return end if joined and length_unit else 0
+
+
+def item_label_length(rest):
+    """The length of an item label («item 1:», «no. 2:») at rest, or 0."""
+    for word in ITEM_LABEL_WORDS:
+        if not rest.startswith(word):
+            continue
+        end = skip_white_space(rest, len(word))
+        digits = end
+        while end < len(rest) and rest[end] in "0123456789":
+            end += 1
+        if end > digits and is_closing_colon(rest[end:]):
+            return end + 1
+    return 0
 
 
 # --------------------------------------------------------------------------
@@ -400,12 +464,22 @@ def tokenize(query):
     tokens = []
     last_token_end = None  # where the text of the latest token ends
     pos = 0
+    # The positions in `tokens` of the latest quantity with a Vietnamese unit
+    # word, and of a range connector right after it.
+    vietnamese_qty = vietnamese_to = None
 
     def emit(token, length):
         nonlocal pos, last_token_end
         tokens.append(token)
         pos += length
         last_token_end = pos
+
+    def emit_to(length):
+        nonlocal vietnamese_to
+        after_vietnamese = vietnamese_qty is not None and vietnamese_qty == len(tokens) - 1
+        emit(("Connector", "To"), length)
+        if after_vietnamese:
+            vietnamese_to = len(tokens) - 1
 
     while pos < len(text):
         rest = text[pos:]
@@ -433,10 +507,19 @@ def tokenize(query):
                 after_word = True
                 continue
         else:
-            found = read_quantity(rest)
+            far_end = vietnamese_to is not None and vietnamese_to == len(tokens) - 1
+            found = read_quantity(rest, far_end)
             if found:
+                # Measures joined by «x»: a dimension, kept as written.
+                length = dimension_length(rest, found)
+                if length:
+                    emit(("Word", rest[:length]), length)
+                    after_word = True
+                    continue
                 emit(found[0], found[1])
                 size_context = False
+                if found[2]:
+                    vietnamese_qty = len(tokens) - 1
                 continue
 
         # 4. Separator marks.
@@ -455,13 +538,28 @@ def tokenize(query):
             if (previous == "Qty" and read_quantity(after)) or (
                     previous == "Size" and map_prefix(after, SIZE_MAP)
                     and (size_context or not read_quantity(after))):
-                emit(("Connector", "To"), 1)
+                emit_to(1)
+                continue
+
+        # A range word between two quantities: «500 to 1000 pcs».
+        if (tokens and tokens[-1][0] == "Qty"
+                and all(ch in WHITE_SPACE for ch in text[last_token_end:pos])):
+            length = list_match(rest, QUANTITY_RANGE_WORDS)
+            if length and read_quantity(rest[skip_white_space(rest, length):]):
+                emit_to(length)
+                continue
+
+        # An item label where no word comes right before it: «item 1:».
+        if not tokens or tokens[-1][0] != "Word":
+            length = item_label_length(rest)
+            if length:
+                pos += length
                 continue
 
         # 5.-11. Connector words, keywords and protected names.
         length = list_match(rest, RANGE_WORDS)
         if length:
-            emit(("Connector", "To"), length)
+            emit_to(length)
             continue
         length = list_match(rest, AND_WORDS)
         if length:
@@ -547,14 +645,19 @@ def tokenize(query):
                 size_context = False
                 continue
 
-        # A ":" or ";" that ends a word is passed over like white space.
+        # A ":" or ";" that ends a word is passed over like white space; a
+        # ";" ends size context as a "," does.
         if is_closing_colon(rest):
+            if rest[0] == ";":
+                size_context = False
             pos += 1
             continue
 
         # 17. Any other word: up to white space, a word terminator or a ":"
-        # or ";" that ends it; at least one character.
-        end = 0
+        # or ";" that ends it; at least one character. A number in it stays
+        # whole («14.5%»).
+        number = match_number(rest)
+        end = len(number) if number is not None else 0
         while end < len(rest) and not (rest[end] in WHITE_SPACE or rest[end] in WORD_TERMINATORS
                                        or is_closing_colon(rest[end:])):
             end += 1
@@ -638,12 +741,18 @@ ATTRIBUTE_FIELDS = {
     "Color": "colors", "Size": "sizes", "Material": "materials", "Gender": "genders",
     "Standard": "standards", "Ambiguous": "ambiguous",
 }
+# What a group with neither a quantity nor a chunk hands to the group after it.
+CARRIED_FIELDS = ("colors", "sizes", "materials", "genders", "standards")
 ATTRIBUTE_FOLLOWERS = ("ColorKeyword", "SizeKeyword", "MaterialKeyword", "Color", "Size",
                        "Material")
 
 
-def fold_segment(segment):
+def fold_segment(segment, carried=None):
+    """The group of one segment; `carried` holds attribute lists that come
+    first in the group."""
     group = new_group()
+    for field in CARRIED_FIELDS:
+        group[field] = list(carried[field]) if carried else []
     pending = []
     m = len(segment)
     i = 0
@@ -681,8 +790,6 @@ def fold_segment(segment):
             pending.append(token[1])
         i += 1
     flush(group, pending, "NoConnector")
-    if group["qty"] is None and not group["chunks"]:
-        return None
     return group
 
 
@@ -690,9 +797,13 @@ def build_groups(tokens):
     starts = segment_starts(tokens)
     ends = starts[1:] + [len(tokens)]
     groups = []
+    carried = None
     for s, e in zip(starts, ends, strict=True):
-        group = fold_segment(tokens[s:e])
-        if group is not None:
+        group = fold_segment(tokens[s:e], carried)
+        carried = None
+        if group["qty"] is None and not group["chunks"]:
+            carried = group  # attributes alone: the next group takes them
+        else:
             groups.append(group)
     return groups
 
@@ -701,9 +812,14 @@ def build_groups(tokens):
 # Pipeline and query route
 # --------------------------------------------------------------------------
 
+def canonical(text):
+    """Invisible characters removed, then composed: canonically equivalent
+    texts read alike."""
+    return unicodedata.normalize("NFC", "".join(ch for ch in text if ch not in INVISIBLE))
+
+
 def parse_query(text):
-    # Canonically equivalent texts read alike: decomposed input is composed first.
-    return build_groups(tokenize(unicodedata.normalize("NFC", text)))
+    return build_groups(tokenize(canonical(text)))
 
 
 CONNECTOR_WORDS = {"And": "AND", "Or": "OR", "Separator": "AND", "To": "TO",
@@ -748,7 +864,7 @@ def entry_text(argument):
     """What the entry hands to a route: composed to NFC, then literal
     backslash-n and backslash-t turned into a line feed and a tab, then a
     carriage return that no line feed follows into a line feed."""
-    text = unicodedata.normalize("NFC", argument)
+    text = canonical(argument)
     text = text.replace("\\n", "\n").replace("\\t", "\t")
     return "".join("\n" if ch == "\r" and text[i + 1:i + 2] != "\n" else ch
                    for i, ch in enumerate(text))

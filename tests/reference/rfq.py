@@ -330,7 +330,7 @@ RE_INCOTERM = Pattern(r"\b(EXW|FCA|FAS|FOB|CFR|CIF|CPT|CIP|DAP|DPU|DDP)\b")
 # A city word: a capital and the letters after it, of any script; the two
 # words of a city stand on one line.
 RE_INCOTERM_CITY = Pattern(
-    r"\b(EXW|FCA|FAS|FOB|CFR|CIF|CPT|CIP|DAP|DPU|DDP)\s+"
+    r"\b(EXW|FCA|FAS|FOB|CFR|CIF|CPT|CIP|DAP|DPU|DDP)[\t\p{Zs}]+"
     r"(\p{Lu}\p{L}+(?:[\t\p{Zs}]+\p{Lu}\p{L}+)?)")
 # The keyword in any letter case; the place begins with a capital as written.
 RE_DESTINATION = Pattern(
@@ -356,7 +356,8 @@ RE_QTY_VI = Pattern(
 RE_VI_ORIGIN = Pattern(r"xuất\s+xứ\s+([^\s,;:.()0-9][^,;:.()0-9]*)")
 RE_EMPTY_PAREN = Pattern(r"\(\s*[,\s]*\)|\(\s*:\s*\)")
 RE_INLINE_SPEC = Pattern(
-    r"(?i),?\s*(" + NUMBER + r"(?:\s*[xX×]\s*" + NUMBER + r")*\s*(?:mm\b|cm\b|m\b|oz\b|kg\b"
+    r"(?i),?\s*((?:" + NUMBER + r"-)?" + NUMBER + r"(?:\s*[xX×]\s*" + NUMBER
+    + r")*\s*(?:mm\b|cm\b|m\b|oz\b|kg\b"
     r"|ml\b|l\b|kw\b|mw\b|kva\b|v\b|ah\b|w\b|khz\b|hz\b|mhz\b|rpm\b|psi\b|mpa\b|bar\b"
     r"|inch(?:es)?\b))")
 
@@ -386,7 +387,8 @@ EN_ORIGINS = [
 # --------------------------------------------------------------------------
 
 def nfc(text):
-    return unicodedata.normalize("NFC", text)
+    """Invisible characters removed, then composed (query_model.canonical)."""
+    return query_model.canonical(text)
 
 
 def unescape(text):
@@ -491,6 +493,20 @@ def segment(text):
             items_started = True
             items.append(line)
     return items
+
+
+def whole_request(text):
+    """With no marker and no product line, the text before the first footer
+    line, trimmed: the one item of a request written as sentences."""
+    if RE_NUMBERED.search(text) or RE_BULLET.search(text):
+        return None
+    body = []
+    for line in text.split("\n"):
+        if RE_FOOTER_LINE.test(trim(line[:-1] if line.endswith("\r") else line)):
+            break
+        body.append(line)
+    request = trim("\n".join(body))
+    return request or None
 
 
 # --------------------------------------------------------------------------
@@ -757,6 +773,9 @@ def parse_rfq(text, with_groups=True):
     field; the group-derived fields are left out when with_groups is false."""
     text = unescape(nfc(text))
     item_texts = segment(text)
+    request = None if item_texts else whole_request(text)
+    if request is not None:
+        item_texts = [request]
     terms = extract_trade_terms(text)
     items = []
     for index, item_text in enumerate(item_texts, start=1):
@@ -764,6 +783,12 @@ def parse_rfq(text, with_groups=True):
         item = {"index": index, "qty": n["qty"], "uom": n["uom"], "price": n["price"],
                 "currency": n["currency"] if n["currency"] is not None else terms["currency"],
                 "origin": n["origin"], "dims": n["dims"]}
+        if request is not None and item["qty"] is None:
+            # A request names no unit the normalizer takes: the quantity is
+            # that of its first group.
+            groups = query_model.parse_query(n["text"])
+            if groups:
+                item["qty"], item["uom"] = groups[0]["qty"], groups[0]["uom"]
         if with_groups:
             groups = query_model.parse_query(n["text"])
             first = groups[0] if groups else None

@@ -116,6 +116,10 @@ std::size_t join_reach(std::string_view before, std::string_view after, WhiteRun
     std::size_t start = 0;
     return q > 0 && piece_before(before, q, &start) == Piece::Digit;
   };
+  // Whether a hyphen that a digit comes before ends at `q`.
+  const auto hyphen_after_digit = [&](std::size_t q) {
+    return q > 1 && before[q - 1] == '-' && digit_before(q - 1);
+  };
   // What `after` begins with past white space (0 at its end): a match that
   // reaches the join across blanks goes on there with a link or a unit
   // after a number, or with a number after a link. (Every blank counts,
@@ -146,13 +150,22 @@ std::size_t join_reach(std::string_view before, std::string_view after, WhiteRun
       // Only ",?\s*" can stand before the join: with its comma, if any.
       return q > 0 && piece_before(before, q, &start) == Piece::Comma ? start : q;
     }
+    // A range waiting for its far end: «380-», then the join.
+    if (q == before.size() && hyphen_after_digit(q)) --q;
     while (q > 0) {
       const Piece p = piece_before(before, q, &start);
       const bool number_ends = p == Piece::Digit || ((p == Piece::Separator || p == Piece::Comma) &&
                                                      digit_before(start));
       if (!number_ends) break;
-      q = back_over_white(before, back_over_number(before, q), nullptr);
+      const std::size_t number = back_over_number(before, q);
       *digits = true;
+      // The near end of a range «380-480v» leads the match: nothing before
+      // it but ",?\s*".
+      if (hyphen_after_digit(number)) {
+        q = back_over_white(before, back_over_number(before, number - 1), nullptr);
+        break;
+      }
+      q = back_over_white(before, number, nullptr);
       if (q == 0 || piece_before(before, q, &start) != Piece::Times) break;
       const std::size_t lead = back_over_white(before, start, nullptr);
       if (!digit_before(lead)) break;

@@ -20,13 +20,14 @@ namespace {
 using textservices::LazyRegex;
 using textservices::Match;
 
-// Group 1 one or more numbers joined by "x" or "×", with a unit. The chain
-// is possessive, so that it needs no engine stack however long: a chain
-// given back ends before "x" or "×", or inside a number, and no unit
+// Group 1 one or more numbers joined by "x" or "×", with a unit; the first
+// number may be a range written with a hyphen («380-480v», «12-22mm»). The
+// chain is possessive, so that it needs no engine stack however long: a
+// chain given back ends before "x" or "×", or inside a number, and no unit
 // begins with either.
-#define INLINE_SPEC_PATTERN                                                         \
-  R"((?i),?\s*()" BIDSIFT_NUMBER_PATTERN R"((?:\s*[xX×]\s*)" BIDSIFT_NUMBER_PATTERN \
-  R"()*+\s*(?:)" BIDSIFT_SPEC_UNITS R"()))"
+#define INLINE_SPEC_PATTERN                                                 \
+  R"((?i),?\s*((?:)" BIDSIFT_NUMBER_PATTERN R"(-)?)" BIDSIFT_NUMBER_PATTERN \
+  R"((?:\s*[xX×]\s*)" BIDSIFT_NUMBER_PATTERN R"()*+\s*(?:)" BIDSIFT_SPEC_UNITS R"()))"
 constinit LazyRegex RE_INLINE_SPEC{INLINE_SPEC_PATTERN};
 // Tried only where a match can begin (see DigitLed in scan.h).
 constinit LazyRegex RE_INLINE_SPEC_AT{BIDSIFT_AT_OFFSET(INLINE_SPEC_PATTERN)};
@@ -36,7 +37,16 @@ constinit LazyRegex RE_INLINE_SPEC_AT{BIDSIFT_AT_OFFSET(INLINE_SPEC_PATTERN)};
 constexpr auto SPEC_UNIT_STARTS = prefixes_after_digits<SPEC_UNIT_COUNT>(BIDSIFT_SPEC_UNITS);
 constexpr WordList SPEC_UNIT_LIST{SPEC_UNIT_STARTS};
 
+// After a hyphen the range's far end follows: a unit may start after its run.
 bool spec_unit_may_start(std::string_view text, std::size_t pos) {
+  if (pos + 1 < text.size() && text[pos] == '-') {
+    const auto c = static_cast<unsigned char>(text[pos + 1]);
+    if (c >= 0x80) return true;
+    if (c < '0' || c > '9') return false;
+    const std::size_t run_end = digit_run_end(text, pos + 1, true);
+    return run_end < text.size() && (static_cast<unsigned char>(text[run_end]) >= 0x80 ||
+                                     some_word_at(text, run_end, SPEC_UNIT_LIST));
+  }
   return some_word_at(text, pos, SPEC_UNIT_LIST);
 }
 
@@ -46,15 +56,16 @@ constexpr UnitGroup<SPEC_UNIT_COUNT> SPEC_UNIT_GROUP{BIDSIFT_SPEC_UNITS, Case::k
 // U+00D7 MULTIPLICATION SIGN, which joins the numbers of a chain.
 constexpr std::string_view kTimes = "\xC3\x97";
 
-// The pattern anchored at `start`, by hand: ",?\s*", a number, the chain,
-// white space, the first unit that ends a word. The chain is possessive:
-// it takes link after link, each with the first reading of its number
-// (nothing in a link follows the number), and stops at the first link that
-// does not match; only the first number's readings are tried in turn.
-Verdict spec_at(std::string_view text, std::size_t start, Hit* m) {
+// The rest of the pattern from `from`, for a match that starts at `start`
+// with its group at `p`: a number, the chain, white space, the first unit
+// that ends a word. The chain is possessive: it takes link after link,
+// each with the first reading of its number (nothing in a link follows the
+// number), and stops at the first link that does not match; only the first
+// number's readings are tried in turn.
+Verdict chain_at(std::string_view text, std::size_t start, std::size_t p, std::size_t from,
+                 Hit* m) {
   const std::size_t n = text.size();
-  const std::size_t p = after_comma_and_spaces(text, start);
-  return each_number_end(text, p, [&](std::size_t number_end) {
+  return each_number_end(text, from, [&](std::size_t number_end) {
     std::size_t chain_end = number_end;
     for (;;) {
       std::size_t link = skip_spaces(text, chain_end);
@@ -79,6 +90,20 @@ Verdict spec_at(std::string_view text, std::size_t start, Hit* m) {
     if (v == Verdict::kMatch) *m = Hit({start, unit_end}, {p, unit_end});
     return v;
   });
+}
+
+// The pattern anchored at `start`, by hand: ",?\s*", then a hyphen range's
+// near end if one reads, else the chain from the first number alone (the
+// engine's order for the optional near end).
+Verdict spec_at(std::string_view text, std::size_t start, Hit* m) {
+  const std::size_t n = text.size();
+  const std::size_t p = after_comma_and_spaces(text, start);
+  const Verdict range = each_number_end(text, p, [&](std::size_t near_end) {
+    if (near_end >= n || text[near_end] != '-') return Verdict::kNoMatch;
+    return chain_at(text, start, p, near_end + 1, m);
+  });
+  if (range != Verdict::kNoMatch) return range;
+  return chain_at(text, start, p, p, m);
 }
 
 constexpr DigitLed INLINE_SPEC{&RE_INLINE_SPEC_AT, true, spec_unit_may_start, spec_at};

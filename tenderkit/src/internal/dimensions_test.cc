@@ -22,6 +22,12 @@ TEST(Normalize, TakesDimensionsInTextOrder) {
       {"Battery 12V 100Ah", {.text = "Battery", .dims = {"12v", "100ah"}}},
       {"Pipe 2 inches", {.text = "Pipe", .dims = {"2 inches"}}},
       {"Pipe 2 mx", {.text = "Pipe 2 mx"}},  // "m" must end a word
+      // A hyphen range whose far end carries the unit is one dimension.
+      {"Motor 380-480V", {.text = "Motor", .dims = {"380-480v"}}},
+      {"Pipe 12-22mm, PVC", {.text = "Pipe PVC", .dims = {"12-22mm"}}},
+      {"Sheet 1,000-2,000 x 3 mm", {.text = "Sheet", .dims = {"1,000-2,000 x 3 mm"}}},
+      {"Bolt 1-2-3v", {.text = "Bolt 1-", .dims = {"2-3v"}}},
+      {"Code 2024-10 5mm", {.text = "Code 2024-10", .dims = {"5mm"}}},
   });
 }
 
@@ -132,6 +138,11 @@ TEST(Dimensions, OnePassGivesWhatThePlainLoopGives) {
       "Strap \u212A5mm 3\u212Aw",
       "\u0130 Plate 1, 5mm,000 mm",
       "\u0391\u03A3 5mm\u0392 3 m",
+      "Motor 380-5mm480v, 5mm",
+      "Motor 380-480vx, 380-480v",
+      "7x380-480v 1-",
+      "Pipe 12-, 5mm22mm",
+      "Pipe 12-5mm22mm 5mm",
   };
   for (const std::string& text : cases) expect_same_dims(text);
 }
@@ -207,6 +218,10 @@ TEST(Dimensions, OnePassGivesWhatThePlainLoopGivesOnRandomTexts) {
       ",\u0663\u0663\u0663",
       "\u0663\u00A0cm",
       "\u00B2",
+      "-",
+      "7-",
+      "-7mm",
+      "380-480v",
   };
   testing_support::for_random_texts(pieces, 24, expect_same_dims);
 }
@@ -243,6 +258,14 @@ TEST(InlineSpecAt, HandMatcherGivesWhatThePatternGives) {
       "7 mm\u4E00",
       "7x",
       "x7m",
+      "380-480v",
+      "12-22mm",
+      "1,000-2,000 mm x 3 m",
+      "5-",
+      "5-x 3 mm",
+      "5 -3 mm",
+      "1-2-3v",
+      "7-\u0663 mm",
   };
   for (std::string_view text : cases) {
     std::size_t unsure = 0;
@@ -258,10 +281,11 @@ TEST(InlineSpecAt, HandMatcherGivesWhatThePatternGives) {
 
 TEST(InlineSpecAt, HandMatcherGivesWhatThePatternGivesOnRandomTexts) {
   constexpr std::string_view pieces[] = {
-      "7",  " 7",     "12", ",",      ".",      ",000", ".000",   " ",      ", ",     "x",
-      "X",  " x ",    "mm", "m",      "cm",     "inch", "es",     "kw",     "kva",    "hz",
-      "k",  "\u212A", "s",  "\u017F", "psi",    "a",    "_",      "\n",     "1.5",    "\u00D7",
-      "MM", "\u00E9", "é",  "\u00A0", "\u2013", "v",    "\u0663", "\u4E00", "\u0301", "ah",
+      "7",      " 7",     "12",     ",",      ".",      ",000",   ".000",   " ",      ", ",
+      "x",      "X",      " x ",    "mm",     "m",      "cm",     "inch",   "es",     "kw",
+      "kva",    "hz",     "k",      "\u212A", "s",      "\u017F", "psi",    "a",      "_",
+      "\n",     "1.5",    "\u00D7", "MM",     "\u00E9", "é",      "\u00A0", "\u2013", "v",
+      "\u0663", "\u4E00", "\u0301", "ah",     "-",      "7-",
   };
   std::size_t unsure = 0;
   testing_support::for_random_texts(pieces, 14, [&](const std::string& text) {

@@ -377,7 +377,11 @@ CellPrice read_price_cell(std::string_view cell,
 std::optional<std::string> origin_of_cell(std::string_view cell) {
   const std::string_view t = textservices::trim(cell);
   if (t.empty()) return std::nullopt;
-  NormalizedItem n = normalize("(" + std::string(t) + ")");
+  // In parentheses, where the normalizer reads a country name alone.
+  std::string parenthesized;
+  parenthesized.reserve(t.size() + 2);
+  parenthesized.append(1, '(').append(t).append(1, ')');
+  const NormalizedItem n = normalize(parenthesized);
   if (n.origin) return n.origin;
   return capitalize(t);
 }

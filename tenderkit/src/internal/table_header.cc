@@ -175,7 +175,7 @@ HeaderCell header_cell(std::string_view cell) {
     if (space != std::string::npos) column = column_of(std::string_view(key).substr(0, space));
   }
   if (!column) return {};
-  HeaderCell out{*column, std::nullopt};
+  HeaderCell out{*column, std::nullopt, {}};
   if (*column == Column::Price || *column == Column::Amount) out.currency = std::move(currency);
   const std::size_t open = t.find_first_of("([");
   const std::size_t close = open == std::string_view::npos ? open : t.find_first_of(")]", open);

@@ -367,10 +367,35 @@ def _no_break_spaces(text):
     return text.replace(" ", "\u00a0")
 
 
+# Rules written by hand rather than as a pattern or a table, with the forms
+# they read: inch sizes as fractions (the lexer and the RFQ dimensions),
+# currency signs on either side of an amount (the extended reading's price
+# and the dong signs of the specified one) and amounts whose thousands are
+# grouped by spaces.
+HAND_RULES = {
+    "fraction": ["1/2", "3/4\"", "15/16", "1-1/2", "1 1/4", "1/2 inch", "1-1/2 inches",
+                 "3/2", "1/128", "100/200"],
+    "currency sign": ["$24.95", "US$ 12", "USD 14.99", "€ 53,20", "53,20 €", "£9.99", "¥1,200",
+                      "1.200.000₫", "200.000 đ", "5 VNĐ", "target 5 vnđ", "unit price: $3/pc",
+                      "đơn giá 95.000 VND/cái", "at USD 3.20/pc", "giá 5đ"],
+    "spaced price": ["target 450 000 VND", "target 1 029,00 €", "@ 12 500 000 đ",
+                     "target 5 100 pcs", "price 450 000"],
+}
+
+# Chains of the hand rules: (before, body repeated, after).
+HAND_CHAINS = {
+    "fraction": [("", "1 ", "1/2"), ("1", "1", "/2 inch"), ("", "1/", "2"), ("", "1-", "1/2")],
+    "currency sign": [("", "$", "5"), ("", "$ ", "5"), ("", "1 ", "USD"), ("", "đ ", "5"),
+                      ("", "5 ", "đ")],
+    "spaced price": [("target 1", " 000", " VND"), ("target 1", " 000", ""),
+                     ("@ 1", " 000", " x"), ("$1", " 000", ",5"), ("1", " 000", " €")],
+}
+
+
 def _triggers():
-    """(rule, trigger name, text) for every sample of every pattern and a
-    few entries of every vocabulary table."""
-    out = []
+    """(rule, trigger name, text) for every sample of every pattern, a few
+    entries of every vocabulary table and the forms of the hand rules."""
+    out = [(rule, f"{rule}:{text}", text) for rule, texts in HAND_RULES.items() for text in texts]
     for name, source in _patterns().items():
         # A number inside another pattern is written plainly: the forms of
         # numbers are the NUMBER rule's own samples and chains.
@@ -429,7 +454,7 @@ def shapes():
         # Half the item a run of the trigger's first letter or digit and
         # blanks («7 7 7 …»), then the trigger over and over: no later match
         # may walk the run again.
-        if rule.startswith("RE_") or rule == "NUMBER":
+        if rule.startswith("RE_") or rule == "NUMBER" or rule in HAND_RULES:
             first = next((c for c in text if c.isalnum()), text[0])
             add(rule, f"{name} after a run item", "1. x ", text + " ", "", lead=first + " ")
             # The same with a character beyond ASCII that is no letter, digit
@@ -451,8 +476,10 @@ def shapes():
         add(rule, f"{rule} {name}", prefix, unit, suffix)
         if not prefix.startswith("1. "):
             add(rule, f"{rule} {name} item", *_in_context("item", prefix, unit, suffix))
-    for name, source in _patterns().items():
-        for k, chain in enumerate(pattern_chains(source)):
+    chains = [(name, list(pattern_chains(source))) for name, source in _patterns().items()]
+    chains += list(HAND_CHAINS.items())
+    for name, rule_chains in chains:
+        for k, chain in enumerate(rule_chains):
             forms = [("", chain)]
             if " " in "".join(chain):
                 forms.append((" no-break spaces", tuple(map(_no_break_spaces, chain))))

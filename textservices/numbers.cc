@@ -1,5 +1,6 @@
 #include "textservices/numbers.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -143,6 +144,46 @@ std::string format_count(double value) {
     n = static_cast<uint64_t>(value);
   }
   return std::to_string(n);
+}
+
+namespace {
+
+// The end of the run of ASCII digits from `pos`, and its value (saturating
+// far above any denominator) in `*value`.
+std::size_t digit_run_end(std::string_view text, std::size_t pos, unsigned* value) {
+  *value = 0;
+  for (; pos < text.size() && text[pos] >= '0' && text[pos] <= '9'; ++pos) {
+    *value = std::min(*value * 10 + static_cast<unsigned>(text[pos] - '0'), 1000u);
+  }
+  return pos;
+}
+
+// The denominators of inch sizes.
+constexpr unsigned kFractionDenominators[] = {2, 4, 8, 16, 32, 64};
+
+// Where the fraction «n/d» that begins at `pos` ends, or 0.
+std::size_t plain_fraction_end(std::string_view text, std::size_t pos) {
+  unsigned numerator = 0;
+  unsigned denominator = 0;
+  const std::size_t slash = digit_run_end(text, pos, &numerator);
+  if (slash == pos || slash >= text.size() || text[slash] != '/') return 0;
+  const std::size_t end = digit_run_end(text, slash + 1, &denominator);
+  if (end == slash + 1 || numerator >= denominator) return 0;
+  return std::ranges::find(kFractionDenominators, denominator) != std::end(kFractionDenominators)
+             ? end
+             : 0;
+}
+
+}  // namespace
+
+std::size_t fraction_length(std::string_view rest) {
+  unsigned whole = 0;
+  const std::size_t whole_end = digit_run_end(rest, 0, &whole);
+  if (whole_end >= 1 && whole_end <= 2 && whole_end < rest.size() &&
+      (rest[whole_end] == '-' || rest[whole_end] == ' ')) {
+    if (const std::size_t end = plain_fraction_end(rest, whole_end + 1)) return end;
+  }
+  return plain_fraction_end(rest, 0);
 }
 
 }  // namespace textservices

@@ -58,6 +58,15 @@ std::string format_fixed(double value, int decimals);
 // 64-bit integer, saturating at both ends (NaN and negatives give 0).
 std::string format_count(double value);
 
+// Inch sizes written as fractions: a whole number over 2, 4, 8, 16, 32 or
+// 64 that is smaller than it («1/2», «3/4», «15/16»), optionally after a
+// whole part of one or two digits and "-" or one space («1-1/2», «1 1/4»).
+// ASCII digits only; each run of digits is taken whole. The byte length of
+// the fraction at the start of `rest`, or 0:
+//   fraction_length("3/4\" pipe") == 3     fraction_length("1 1/4 inch") == 5
+//   fraction_length("100/200 pcs") == 0    fraction_length("3/2") == 0
+std::size_t fraction_length(std::string_view rest);
+
 }  // namespace textservices
 
 #endif  // BIDSIFT_TEXTSERVICES_NUMBERS_H_

@@ -134,5 +134,38 @@ TEST(ReadNumber, ShortcutAgreesWithThePlainReading) {
   }
 }
 
+TEST(FractionLength, InchSizesAreFractionsRangesAreNot) {
+  struct Case {
+    std::string_view rest;
+    std::size_t length;
+  };
+  const Case cases[] = {
+      {"1/2 inch", 3},
+      {"3/4\"", 3},
+      {"15/16", 5},
+      {"63/64", 5},
+      {"1-1/2\"", 5},
+      {"1 1/4 inch", 5},
+      {"12-3/8", 6},
+      {"01/2", 4},
+      // Not smaller than the denominator, or another denominator: a range.
+      {"100/200 pcs", 0},
+      {"2/2", 0},
+      {"3/2", 0},
+      {"1/3", 0},
+      {"1/128", 0},
+      {"1/24", 0},
+      {"1/", 0},
+      {"/2", 0},
+      // A whole part of three digits, or two spaces: the number stands alone.
+      {"100 1/2", 0},
+      {"1  1/2", 0},
+      // A whole part before a range still leaves the fraction unread.
+      {"1-3/2", 0},
+      {"1 x 1/2", 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(fraction_length(c.rest), c.length) << c.rest;
+}
+
 }  // namespace
 }  // namespace textservices

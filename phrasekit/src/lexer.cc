@@ -1055,6 +1055,17 @@ template <std::size_t Row>
   // (A text without numeric characters beyond ASCII has no number that
   // starts beyond ASCII.)
   const bool number_here = first < 0x80 ? may_start_number(first) : numeric_beyond_ascii_;
+  // An inch size such as «1/2», «3/4"» or «1-1/2» is no quantity and no
+  // range: it is a word, with whatever runs on from it («3/4"»), in any
+  // context.
+  if (first <= '9' && first >= '0') {
+    if (const std::size_t fraction = textservices::fraction_length(rest)) {
+      after_word_ = true;
+      const std::size_t end = word_end(rest, fraction);
+      emit_word(rest.substr(0, end), end);
+      return;
+    }
+  }
   if (size_context_) {
     if (auto size = map_value(o.size_map, hits[Cascade::SizeMap])) {
       emit(TagView::with_constant(Kind::Size, size->first), size->second);

@@ -239,6 +239,22 @@ TEST(Lexer, ItemLabelsAreNoQuantities) {
   });
 }
 
+// An inch size is a word, never a quantity or a range, with what runs on
+// from it; other slashes between numbers keep their reading.
+TEST(Lexer, FractionsAreInchSizes) {
+  expect_tokens({
+      {"1/2", {word("1/2")}},
+      {"1/2 inch valve", {word("1/2 inch valve")}},
+      {"3/4\" pipe", {word("3/4\" pipe")}},
+      {"1-1/2, 5 pcs", {word("1-1/2"), kSep, qty(5, Unit::Pcs)}},
+      {"100 pcs 1 1/4 pipe", {qty(100, Unit::Pcs), word("1 1/4 pipe")}},
+      {"size 15/16", {kSizeKw, word("15/16")}},
+      {"3/2", {qty(3), kSep, qty(2)}},
+      {"1/128", {qty(1), kSep, qty(128)}},
+      {"100 1/2", {qty(100), word("1/2")}},
+  });
+}
+
 TEST(Lexer, DotThousandsReachTheNearEndOfARange) {
   expect_tokens({
       // The unit of the far end decides how dots read at both ends.

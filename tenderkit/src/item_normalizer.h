@@ -39,6 +39,9 @@ struct NormalizedItem {
   std::optional<std::string> currency;
   std::optional<std::string> origin;
   textservices::TextList dims;  // lower-case, in text order
+  // The currency was a bare "$" (extended reading): USD unless the
+  // document names another dollar.
+  bool bare_dollar = false;
   bool operator==(const NormalizedItem&) const = default;
 };
 
@@ -55,7 +58,9 @@ struct NormalizeBuffers {
 };
 
 // normalize(item_text) written over `*item`, whose text buffer is reused,
-// with the working texts in `*buffers`, in the reading `options` selects.
+// with the working texts in `*buffers`, in the reading `options` selects:
+// the extended one also reads prices as shops and buyers write them
+// (internal/price.h).
 void normalize(std::string_view item_text, NormalizeBuffers* buffers, NormalizedItem* item,
                phrasekit::ParseOptions options = {});
 

@@ -1,6 +1,7 @@
 #include "tenderkit/src/tenderkit.h"
 
 #include <algorithm>
+#include <iterator>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -75,6 +76,14 @@ class FirstGroups final : public phrasekit::GroupSink {
   bool joins_chunks_;
 };
 
+// The dollars other than the US one among the document currencies: a
+// bare "$" in an item of such a document is that dollar.
+constexpr std::string_view kOtherDollars[] = {"SGD", "AUD", "CAD"};
+
+bool is_other_dollar(const std::optional<std::string>& currency) {
+  return currency && std::ranges::find(kOtherDollars, *currency) != std::end(kOtherDollars);
+}
+
 // A request written as a sentence («Need 500 chairs, target 12 USD») names
 // no unit that the normalizer takes: its quantity is the one its words read
 // to, that of its first group.
@@ -141,6 +150,8 @@ class ItemBuilder {
     } else {
       item_.currency = terms_.currency;
     }
+    // A bare "$" is the document's own dollar where it names one.
+    if (n_.bare_dollar && is_other_dollar(terms_.currency)) item_.currency = terms_.currency;
     item_.origin = std::move(n_.origin);
     if (quantity_from_group) {
       take_group_quantity(&item_);

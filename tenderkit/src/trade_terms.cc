@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 #include "tenderkit/src/internal/byte_class.h"
 #include "tenderkit/src/internal/first_bytes.h"
@@ -458,6 +459,63 @@ bool take_lead_time(std::string_view text, std::size_t pos, std::size_t* no_digi
   return false;
 }
 
+// Whether a letter or digit (Unicode Alphabetic, or Nd, Nl, No) stands at
+// `pos`, or ends just before `pos` when `before` is set.
+bool alphanumeric_near(std::string_view text, std::size_t pos, bool before) {
+  if (before) {
+    if (pos == 0) return false;
+    do --pos;
+    while (pos > 0 && (static_cast<unsigned char>(text[pos]) & 0xC0) == 0x80);
+  } else if (pos >= text.size()) {
+    return false;
+  }
+  const char32_t c = textservices::decode_at(text, pos, nullptr);
+  return textservices::is_alphabetic(c) || textservices::is_numeric(c);
+}
+
+// Whether a sign of the dong stands at `pos`, where a byte C4 or E2 stands:
+// «₫»; or «đ» (or «Đ») that no letter or digit follows, either after «vn»
+// in any letter case as a word of its own, or alone right after a digit
+// with at most one space or no-break space between. Where the sign
+// begins, or npos.
+std::size_t dong_sign_at(std::string_view text, std::size_t pos) {
+  const std::string_view here = text.substr(pos);
+  if (here.starts_with("\xE2\x82\xAB")) return pos;
+  if (!here.starts_with("\xC4\x91") && !here.starts_with("\xC4\x90")) return npos;
+  if (alphanumeric_near(text, pos + 2, false)) return npos;
+  if (pos >= 2 && (text[pos - 2] | 0x20) == 'v' && (text[pos - 1] | 0x20) == 'n') {
+    return alphanumeric_near(text, pos - 2, true) ? npos : pos - 2;
+  }
+  std::size_t amount_end = pos;
+  if (amount_end > 0 && text[amount_end - 1] == ' ') {
+    --amount_end;
+  } else if (amount_end >= 2 && text.substr(amount_end - 2, 2) == "\xC2\xA0") {
+    amount_end -= 2;
+  }
+  const bool digit = amount_end > 0 && text[amount_end - 1] >= '0' && text[amount_end - 1] <= '9';
+  return digit ? pos : npos;
+}
+
+// Where the first sign of the dong begins before `limit`, or npos. Only the
+// bytes C4 and E2 can begin one, so two byte searches find the candidates.
+std::size_t first_dong_sign(std::string_view text, std::size_t limit) {
+  const char* const data = text.data();
+  const auto next_of = [&](unsigned char byte, std::size_t from) -> std::size_t {
+    if (from >= limit) return npos;
+    const void* hit = std::memchr(data + from, byte, limit - from);
+    return hit == nullptr ? npos : static_cast<std::size_t>(static_cast<const char*>(hit) - data);
+  };
+  std::size_t c4 = next_of(0xC4, 0);
+  std::size_t e2 = next_of(0xE2, 0);
+  while (c4 != npos || e2 != npos) {
+    const std::size_t at = std::min(c4, e2);
+    if (const std::size_t sign = dong_sign_at(text, at); sign != npos) return sign;
+    if (at == c4) c4 = next_of(0xC4, at + 1);
+    if (at == e2) e2 = next_of(0xE2, at + 1);
+  }
+  return npos;
+}
+
 }  // namespace
 
 // One pass over the text finds the offsets where each pattern's matches can
@@ -475,7 +533,8 @@ RfqTradeTerms extract_trade_terms(std::string_view document, std::size_t* begin,
   bool lead_done = false;
   std::size_t no_digit_until = 0;  // the end of a lead-time value without a digit
   bool payment_done = false;
-  textservices::Span payment_value;  // where the payment terms stand, once found
+  textservices::Span payment_value;             // where the payment terms stand, once found
+  std::size_t currency_from = document.size();  // where the currency code stands
   const std::size_t n = text.size();
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   internal::ByteScan<internal::TermPairs> scan(text, 0);
@@ -490,6 +549,7 @@ RfqTradeTerms extract_trade_terms(std::string_view document, std::size_t* begin,
       auto m = term_match(Term::kCurrency, text, i);
       if (m && !(payment_done && m->str(text) == "CAD" && within(payment_value, m->whole()))) {
         terms.currency = std::string(m->str(text));
+        currency_from = m->whole().begin;
       }
     }
     if ((kinds & kIncoterm) && !city_match && code_at(text, i, kIncoterm) &&
@@ -539,6 +599,10 @@ RfqTradeTerms extract_trade_terms(std::string_view document, std::size_t* begin,
     pairs.codes = !(terms.currency && city_match);
     pairs.destination = !destination_match;
   }
+
+  // A sign of the dong before the first code (or without one) names the
+  // currency as its code would.
+  if (first_dong_sign(text, currency_from) != npos) terms.currency = "VND";
 
   // A code with a named place wins over a bare code that stands earlier.
   std::optional<std::string> city;

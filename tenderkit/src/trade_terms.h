@@ -1,7 +1,9 @@
 // Reads the five document-level trade terms of an RFQ document: currency,
 // Incoterm, destination, lead time and payment terms. Each comes from the
 // leftmost match of its pattern in the whole text, except that «CAD» within
-// the payment terms is cash against documents, no currency. Lead time and
+// the payment terms is cash against documents, no currency, and that a sign
+// of the dong («₫», «VNĐ» or «vnđ» as a word, a lone «đ» right after an
+// amount) standing before the first code reads as "VND". Lead time and
 // payment run to the next line feed or full stop; a point between two
 // digits («2.5 weeks») does not end them. A destination begins with a
 // capital as written; a city after an Incoterm is one or two words of a
@@ -10,6 +12,7 @@
 //
 //   extract_trade_terms("Terms: FOB, CIF Hamburg") gives incoterm "CIF",
 //   destination "Hamburg".
+//   extract_trade_terms("Giá 200.000đ, FOB") gives currency "VND".
 #ifndef BIDSIFT_TENDERKIT_TRADE_TERMS_H_
 #define BIDSIFT_TENDERKIT_TRADE_TERMS_H_
 

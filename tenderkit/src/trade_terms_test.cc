@@ -46,6 +46,27 @@ TEST(TradeTerms, CurrencyIsACapitalWholeWord) {
   });
 }
 
+TEST(TradeTerms, SignsOfTheDongReadAsItsCode) {
+  const Field f = &RfqTradeTerms::currency;
+  expect_terms({
+      {"Gi\u00E1 200.000\u0111", f, "VND"},
+      {"Gi\u00E1 200.000 \u0111/c\u00E1i", f, "VND"},
+      {"Gi\u00E1 200.000\u00A0\u0110.", f, "VND"},
+      {"Gi\u00E1 1.200.000\u20AB", f, "VND"},
+      {"T\u1ED5ng: 5 tri\u1EC7u VN\u0110", f, "VND"},
+      {"(vn\u0111)", f, "VND"},
+      // The first sign or code counts.
+      {"200.000\u0111, or 9 USD", f, "VND"},
+      {"9 USD, or 200.000\u0111", f, "USD"},
+      // A «đ» in a word, or not after an amount, names no currency.
+      {"5 \u0111\u00F4i gi\u00E0y, \u0111\u1ECF", f, kAbsent},
+      {"h\u00E0ng \u0111 d\u00F9ng", f, kAbsent},
+      {"svn\u0111", f, kAbsent},
+      {"vn\u0111a", f, kAbsent},
+      {"\u20AC 5", f, kAbsent},
+  });
+}
+
 TEST(TradeTerms, CadInThePaymentTermsIsAWayToPay) {
   const Field f = &RfqTradeTerms::currency;
   expect_terms({

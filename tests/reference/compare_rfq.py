@@ -192,6 +192,7 @@ NUMBERS = [
     "1,2345", "1.5", "2.5", "0.5", "1.000", "3.000", "50.000", "1,000,000", "1.000.000",
     "12,500,000", "1,250.50", "1.250,50", "2,500,000.75", "1.000.000,5", "0", "100,000",
     "1,000,0000", "1.000.0000", "1,000,000,5", "10,00.5", "\u0661\u0662", "\uff15", "007",
+    "450 000", "1 029,00", "12\u00a0500\u00a0000", "1 000.5", "5 100", "1234 567",
 ]
 EN_UNITS = [
     "pcs", "PCS", "pieces", "piece", "sets", "set", "kg", "kgs", "kilograms", "tons", "ton",
@@ -201,7 +202,8 @@ EN_UNITS = [
 ]
 VI_UNITS = ["cái", "bộ", "tấn", "thùng", "bó", "hộp", "tấm", "cuộn", "kiện", "đôi", "chiếc",
             "bóng", "bột", "hộpx"]
-CURRENCIES = ["USD", "EUR", "GBP", "CNY", "JPY", "VND", "SGD", "KRW", "usd", "Vnd", ""]
+CURRENCIES = ["USD", "EUR", "GBP", "CNY", "JPY", "VND", "SGD", "KRW", "usd", "Vnd", "",
+              "đ", "Đ", "₫", "VNĐ", "vnđ", "€"]
 PRICE_MARKERS = ["target ", "Target: ", "target=", "TARGET ", "@ ", "@", "giá mục tiêu ",
                  "Giá mục tiêu ", "target:", "target  "]
 PRICE_SUFFIXES = ["", "/pc", "/kg", "/carton", "/ton", "/lb", "/ cái"]
@@ -216,6 +218,7 @@ DIMS = [
     "5.5kW", "380V", "50Hz", "600x600mm", "1,200 x 2,400 mm", "2 inch", "3 inches", "10mm",
     "1.000.000 m", "3 l", "220 V", "40W", "12V 7Ah", "0.4mm", "100x200x300 MM", "5 kva",
     "1500 rpm", "16 bar", "10 MPa", "500 ml", "2 oz", "5cm", "3 m", "1,000,000mm", "2×3 m",
+    "1/2 inch", "1-1/2 inches", "1 1/4inch", "3/4\"", "3/2 inch", "15/16 inch", "x1/2 inch",
 ]
 TRADE_LINES = [
     "Payment terms: T/T", "Payment terms: 30% deposit, 70% before shipment",
@@ -373,6 +376,7 @@ FUZZ_PIECES = [
     "product:", "\u0130", "\u1e9e", "\u017f", "\u2126", "\u212a", "\u0301", "\u0323", "lead time",
     "payment terms", "payment", "thanh toán", "to", "for", "Hanoi", "FOB", "CIF", "Busan", "-",
     "shirt", "áo", "red", "đỏ", "size", "M", "XL", "\\n", "\\t", "1.", "2)", "- ", "• ",
+    "1/2", "3/4", "/16", "inches", "đ", "Đ", "₫", "VNĐ", "vn", " 000", "\u00a0000",
 ]
 
 

@@ -381,6 +381,50 @@ def range_end_has_vietnamese_unit(after):
     return unit in VIETNAMESE_UNIT_WORDS
 
 
+FRACTION_DENOMINATORS = (2, 4, 8, 16, 32, 64)
+
+
+def _digit_run(text, pos):
+    end = pos
+    while end < len(text) and text[end] in "0123456789":
+        end += 1
+    return end
+
+
+def _plain_fraction_end(text, pos):
+    slash = _digit_run(text, pos)
+    if slash == pos or text[slash:slash + 1] != "/":
+        return 0
+    end = _digit_run(text, slash + 1)
+    if end == slash + 1:
+        return 0
+    numerator, denominator = int(text[pos:slash]), int(text[slash + 1:end])
+    return end if numerator < denominator and denominator in FRACTION_DENOMINATORS else 0
+
+
+def fraction_length(rest):
+    """The length of an inch size written as a fraction at the start of rest:
+    «1/2», «3/4», «15/16» (a whole number smaller than a denominator of 2, 4,
+    8, 16, 32 or 64), optionally after a whole part of one or two digits and
+    "-" or one space («1-1/2», «1 1/4»); 0 when there is none."""
+    whole_end = _digit_run(rest, 0)
+    if 1 <= whole_end <= 2 and rest[whole_end:whole_end + 1] in ("-", " "):
+        end = _plain_fraction_end(rest, whole_end + 1)
+        if end:
+            return end
+    return _plain_fraction_end(rest, 0)
+
+
+def word_end(rest, pos):
+    """Where a word running on from pos ends: at white space, a word
+    terminator or a ":" or ";" that ends it."""
+    end = pos
+    while end < len(rest) and not (rest[end] in WHITE_SPACE or rest[end] in WORD_TERMINATORS
+                                   or is_closing_colon(rest[end:])):
+        end += 1
+    return end
+
+
 def times_follows(after):
     """Whether «x» or «×» begins after, white space aside."""
     return after[skip_white_space(after, 0):][:1] in ("x", "×")
@@ -493,6 +537,15 @@ def tokenize(query):
         length = list_match(rest, SKIP_PHRASES)
         if length:
             pos += length
+            continue
+
+        # An inch size written as a fraction is a word, with whatever runs
+        # on from it («3/4"»), in any context.
+        length = fraction_length(rest)
+        if length:
+            end = word_end(rest, length)
+            emit(("Word", rest[:end]), end)
+            after_word = True
             continue
 
         # 3. Numbers.
@@ -657,11 +710,7 @@ def tokenize(query):
         # or ";" that ends it; at least one character. A number in it stays
         # whole («14.5%»).
         number = match_number(rest)
-        end = len(number) if number is not None else 0
-        while end < len(rest) and not (rest[end] in WHITE_SPACE or rest[end] in WORD_TERMINATORS
-                                       or is_closing_colon(rest[end:])):
-            end += 1
-        end = max(end, 1)
+        end = max(word_end(rest, len(number) if number is not None else 0), 1)
         emit(("Word", rest[:end]), end)
         after_word, size_context = True, False
 

@@ -343,9 +343,15 @@ RE_MARKDOWN_BOLD = Pattern(r"\*{1,3}([^*]+)\*{1,3}")
 RE_PRODUCT_MARKER = Pattern(r"(?i)^\s*product\s*:\s*")
 RE_SPEC_MARKER = Pattern(r"(?i),?\s*spec\s*:\s*")
 RE_QTY_NA = Pattern(r"(?i),?\s*qty\s*:\s*(?:n/a|nil|tbd|na)(?:\s+\w+)?")
+# A price's currency: a code, or a sign of the dong («VNĐ», «₫», a lone «đ»).
+PRICE_CURRENCY = r"USD|EUR|GBP|CNY|JPY|VND|SGD|VNĐ|₫|đ(?!\w)"
+# An amount with its thousands grouped by single spaces or no-break spaces,
+# where a currency or no word follows it.
+SPACED_AMOUNT = (r"\d{1,3}(?:" "[ \u00a0]" r"\d{3})+(?:[.,]\d{1,2})?(?![.,]?\d)"
+                 r"(?:(?=\s*(?:" + PRICE_CURRENCY + r"))|(?!\s*\w))")
 RE_PRICE = Pattern(
-    r"(?i)[,(]?\s*(?:target\s*[:=]?\s*|giá\s+mục\s+tiêu\s*|@\s*)(" + NUMBER + r")"
-    r"\s*(USD|EUR|GBP|CNY|JPY|VND|SGD)?\s*(?:/[^\s,).]+)?\s*[.)]?")
+    r"(?i)[,(]?\s*(?:target\s*[:=]?\s*|giá\s+mục\s+tiêu\s*|@\s*)(" + SPACED_AMOUNT
+    + "|" + NUMBER + r")\s*(" + PRICE_CURRENCY + r")?\s*(?:/[^\s,).]+)?\s*[.)]?")
 RE_QTY = Pattern(
     r"(?i),?\s*(" + NUMBER + r")\s*(tons?|kg|kilograms?|pcs|pieces?|sets?|cartons?|drums?"
     r"|reels?|pallets?|meters?|yards?|liters?|litres?|box|boxes|hundreds?|thousands?|rolls?"
@@ -513,17 +519,45 @@ def whole_request(text):
 # Trade terms
 # --------------------------------------------------------------------------
 
+def _first_dong_sign(text):
+    """Where the first sign of the dong begins: «₫»; or «đ»/«Đ» that no
+    letter or digit follows, either after «vn» in any case as a word of its
+    own, or right after a digit with at most one space or no-break space
+    between. None when there is none."""
+    def alnum_at(i):
+        return 0 <= i < len(text) and is_alphabetic_or_numeric(text[i])
+    for i, ch in enumerate(text):
+        if ch == "₫":
+            return i
+        if ch not in "đĐ" or alnum_at(i + 1):
+            continue
+        if i >= 2 and text[i - 2:i].lower() == "vn":
+            if not alnum_at(i - 3):
+                return i - 2
+            continue
+        j = i - 1 if i > 0 and text[i - 1] in " \u00a0" else i
+        if j > 0 and text[j - 1] in "0123456789":
+            return i
+    return None
+
+
 def extract_trade_terms(text):
     terms = {"currency": None, "incoterm": None, "destination": None, "lead_time": None,
              "payment": None}
     payment = RE_PAYMENT.search(text)
+    currency_at = len(text)
     for m in RE_CURRENCY.iterate(text):
         # In the payment terms «CAD» is cash against documents, a way to pay.
         if (m.group(0) == "CAD" and payment is not None
                 and payment.start(1) <= m.start() and m.end() <= payment.end(1)):
             continue
         terms["currency"] = m.group(0)
+        currency_at = m.start()
         break
+    # A sign of the dong before the first code names the currency as its code.
+    dong = _first_dong_sign(text)
+    if dong is not None and dong < currency_at:
+        terms["currency"] = "VND"
     city = None
     m = RE_INCOTERM_CITY.search(text)
     if m:
@@ -591,7 +625,10 @@ def _take_price(item, work):
     if not m:
         return
     currency = m.group(2).upper() if m.group(2) is not None else None
-    item["price"] = read_number(m.group(1), dot_thousands=currency == "VND")
+    if currency in ("VNĐ", "₫", "Đ"):
+        currency = "VND"
+    amount = m.group(1).replace(" ", "").replace("\u00a0", "")
+    item["price"] = read_number(amount, dot_thousands=currency == "VND")
     item["currency"] = currency
     # The phrase goes without the white space that ends it, so that the words
     # on either side of it do not run together.
@@ -716,6 +753,58 @@ def _take_en_origin(item, work):
     return False
 
 
+def _word_char_at(text, i):
+    return 0 <= i < len(text) and (text[i] == "_" or is_alphabetic_or_numeric(text[i]))
+
+
+def _take_fraction_dims(item, work):
+    """Inch sizes written as fractions before «inch» or «inches» go into the
+    dims, left to right, before the other dimensions: «1/2 inch», «1-1/2
+    inches». A fraction counts where no letter or digit stands before it
+    and none follows the unit."""
+    l_text = work.lower()
+    spans = []
+    floor = 0
+    slash = l_text.find("/")
+    while slash != -1:
+        numerator = slash
+        while numerator > floor and l_text[numerator - 1] in "0123456789":
+            numerator -= 1
+        starts = []
+        if numerator >= floor + 2 and l_text[numerator - 1] in "- ":
+            whole = numerator - 1
+            while whole > floor and l_text[whole - 1] in "0123456789":
+                whole -= 1
+            if whole < numerator - 1:
+                starts.append(whole)
+        starts.append(numerator)
+        found = None
+        if numerator < slash:
+            for start in starts:
+                length = query_model.fraction_length(l_text[start:])
+                if length and start + length > slash and not _word_char_at(l_text, start - 1):
+                    found = (start, start + length)
+                    break
+        end = None
+        if found:
+            unit = found[1]
+            while unit < len(l_text) and l_text[unit] in WHITE_SPACE:
+                unit += 1
+            for word in ("inches", "inch"):
+                if l_text.startswith(word, unit) and not _word_char_at(l_text, unit + len(word)):
+                    end = unit + len(word)
+                    break
+        if end is not None:
+            item["dims"].append(l_text[found[0]:end])
+            spans.append((found[0], end))
+            floor = end
+            slash = l_text.find("/", end)
+        else:
+            slash = l_text.find("/", slash + 1)
+    for start, end in reversed(spans):
+        work.cut_l(start, end)
+
+
 def normalize(item_text):
     """One RFQ line item: quantity and unit, target price and currency,
     origin and inline dimensions taken out, the rest re-composed."""
@@ -735,6 +824,7 @@ def normalize(item_text):
     _take_vi_origin(item, work) or _take_vi_paren_origin(item, work) or _take_en_origin(item, work)
     work.w = RE_EMPTY_PAREN.replace(work.w, "")
 
+    _take_fraction_dims(item, work)
     while True:
         l_text = work.lower()
         m = RE_INLINE_SPEC.search(l_text)

@@ -7,12 +7,14 @@ namespace {
 
 // Characters beyond ASCII that are surely no word character: the Latin-1
 // controls and signs (but for ª, µ and º, which are letters), × and ÷, and
-// the general punctuation up to U+203E (U+203F is connector punctuation).
+// the general punctuation up to U+203E (U+203F is connector punctuation),
+// and the currency signs («€», «₫»).
 bool surely_not_word(char32_t c) {
   if (textservices::is_white_space(c)) return true;
   if (c >= 0x80 && c <= 0xBF) return c != 0xAA && c != 0xB5 && c != 0xBA;
   if (c == 0xD7 || c == 0xF7) return true;
-  return (c >= 0x2010 && c <= 0x2027) || (c >= 0x2030 && c <= 0x203E);
+  return (c >= 0x2010 && c <= 0x2027) || (c >= 0x2030 && c <= 0x203E) ||
+         (c >= 0x20A0 && c <= 0x20CF);
 }
 
 // Latin letters with diacritics and the combining marks (every code point

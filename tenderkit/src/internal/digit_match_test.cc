@@ -172,6 +172,25 @@ TEST(PriceAt, HandMatcherGivesWhatThePatternGives) {
       "( target 5 .",
       "target \u0663",
       "target 5\u0663",
+      // Signs of the dong and amounts grouped by spaces.
+      "target 200.000 \u0111",
+      "target 200.000\u0110.",
+      "target 5 \u0111\u00F4i",
+      "target 5 \u0111_",
+      "target 5 VN\u0110/pc",
+      "target 5 vn\u0111",
+      "target 1.200.000\u20AB",
+      "target 450 000 VND",
+      "target 450\u00A0000",
+      "target 1 029,00 \u20AC",
+      "target 1 029,005",
+      "target 1 029.5.5",
+      "target 5 100 pcs",
+      "target 5 100\n",
+      "target 1234 567",
+      "target 12 345 678 \u0111",
+      "target 1 000\u0663",
+      "target 1 00",
   };
   for (std::string_view text : cases) {
     std::size_t unsure = 0;
@@ -184,10 +203,12 @@ TEST(PriceAt, HandMatcherGivesWhatThePatternGives) {
 
 TEST(PriceAt, HandMatcherGivesWhatThePatternGivesOnRandomTexts) {
   constexpr std::string_view pieces[] = {
-      "target", "TARGET", "tar",  "giá",    "Giá", "GIÁ", " mục",   " MỤC",   " tiêu", " TIÊU",
-      "gi",     "@",      ":",    "=",      " ",   "  ",  ",",      "(",      ")",     "7",
-      "1,250",  ".5",     ".000", "usd",    "VND", "Sgd", "/pc",    "/",      ".",     "\u00A0",
-      "\u017F", "a",      "\n",   "\u00E1", "t",   "m",   "\u0663", "\u2028", "x",     ",000",
+      "target", "TARGET",    "tar",    "giá",    "Giá",    "GIÁ",    " mục",   " MỤC",
+      " tiêu",  " TIÊU",     "gi",     "@",      ":",      "=",      " ",      "  ",
+      ",",      "(",         ")",      "7",      "1,250",  ".5",     ".000",   "usd",
+      "VND",    "Sgd",       "/pc",    "/",      ".",      "\u00A0", "\u017F", "a",
+      "\n",     "\u00E1",    "t",      "m",      "\u0663", "\u2028", "x",      ",000",
+      " 000",   "\u00A0000", "\u0111", "\u0110", "\u20AB", "vn",     "VN",     " 00",
   };
   std::size_t unsure = 0;
   testing_support::for_random_texts(pieces, 14, [&](const std::string& text) {

@@ -259,7 +259,72 @@ std::optional<Match> find_plain(std::string_view l) {
 constexpr int PLAIN_PASSES = 4;
 constexpr std::size_t PLAIN_MAX_BYTES = 4096;
 
+bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Whether a letter or digit (Unicode Alphabetic, or Nd, Nl, No) or "_"
+// stands at `pos`, or ends just before `pos` when `before` is set.
+bool word_char_near(std::string_view text, std::size_t pos, bool before) {
+  if (before) {
+    if (pos == 0) return false;
+    do --pos;
+    while (pos > 0 && (static_cast<unsigned char>(text[pos]) & 0xC0) == 0x80);
+  } else if (pos >= text.size()) {
+    return false;
+  }
+  const char32_t c = textservices::decode_at(text, pos, nullptr);
+  return c == U'_' || textservices::is_alphabetic(c) || textservices::is_numeric(c);
+}
+
+// Where the fraction whose "/" stands at `slash` begins, with its whole
+// part if it has one, not before `floor`; npos when none ends there.
+std::size_t fraction_start(std::string_view l, std::size_t slash, std::size_t floor) {
+  std::size_t numerator = slash;
+  while (numerator > floor && is_ascii_digit(l[numerator - 1])) --numerator;
+  if (numerator == slash) return npos;
+  std::size_t whole = numerator - 1;
+  if (numerator >= floor + 2 && (l[whole] == '-' || l[whole] == ' ')) {
+    while (whole > floor && is_ascii_digit(l[whole - 1])) --whole;
+  }
+  for (const std::size_t start : {whole, numerator}) {
+    if (start >= numerator - 1 && start != numerator) continue;  // no whole part
+    const std::size_t length = textservices::fraction_length(l.substr(start));
+    if (length != 0 && start + length > slash && !word_char_near(l, start, true)) return start;
+  }
+  return npos;
+}
+
+// Where «inch» or «inches» at `pos` ends, when no letter or digit follows
+// it; else npos.
+std::size_t inch_end(std::string_view l, std::size_t pos) {
+  for (const std::string_view unit : {"inches", "inch"}) {
+    if (l.substr(pos).starts_with(unit) && !word_char_near(l, pos + unit.size(), false)) {
+      return pos + unit.size();
+    }
+  }
+  return npos;
+}
+
 }  // namespace
+
+void take_fraction_dims(ItemText* t, NormalizedItem* item) {
+  const std::string_view l = t->l();
+  std::size_t slash = l.find('/');
+  if (slash == npos) return;
+  std::vector<textservices::Span> spans;
+  std::size_t floor = 0;  // the end of the last fraction taken
+  for (; slash != npos; slash = l.find('/', slash + 1)) {
+    const std::size_t start = fraction_start(l, slash, floor);
+    if (start == npos) continue;
+    const std::size_t unit = skip_spaces(l, start + textservices::fraction_length(l.substr(start)));
+    const std::size_t end = inch_end(l, unit);
+    if (end == npos) continue;
+    item->dims.push_back(l.substr(start, end - start));
+    spans.push_back({t->source_begin(start), t->source_end(end)});
+    floor = end;
+    slash = end - 1;
+  }
+  if (!spans.empty()) t->remove_source_spans(spans);
+}
 
 Verdict inline_spec_at(std::string_view l, std::size_t start, Hit* m) {
   return spec_at(l, start, m);

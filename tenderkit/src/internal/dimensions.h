@@ -30,6 +30,15 @@
 
 namespace tenderkit::internal {
 
+// Takes out every inch size written as a fraction before «inch» or «inches»
+// («1/2 inch», «1-1/2 inches», «1 1/4inch»; textservices::fraction_length)
+// into `item->dims`, lower-case, left to right; before take_dims, whose
+// pattern would read the denominator alone as a size. A fraction counts
+// where no letter or digit stands before it and none follows the unit.
+//
+//   "Ball valve 1/2 inch, DN15" -> "Ball valve , DN15", dims "1/2 inch"
+void take_fraction_dims(ItemText* t, NormalizedItem* item);
+
 // Takes out every dimension into `item`; returns what is left of W.
 std::string take_dims(ItemText* t, NormalizedItem* item);
 // The same in one pass from the start, and by the plain loop with the

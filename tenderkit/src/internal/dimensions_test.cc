@@ -31,6 +31,21 @@ TEST(Normalize, TakesDimensionsInTextOrder) {
   });
 }
 
+// An inch size written as a fraction before «inch» is one dimension, taken
+// before the others; elsewhere a fraction stays in the text.
+TEST(Normalize, FractionsBeforeInchAreDimensions) {
+  expect_normalized({
+      {"Ball valve 1/2 inch", {.text = "Ball valve", .dims = {"1/2 inch"}}},
+      {"Pipe 1-1/2 INCHES, 2 inch", {.text = "Pipe", .dims = {"1-1/2 inches", "2 inch"}}},
+      {"Pipe 2 inch, 1 1/4inch", {.text = "Pipe", .dims = {"1 1/4inch", "2 inch"}}},
+      {"Pipe 3/4\"", {.text = "Pipe 3/4\""}},
+      {"Pipe 3/2 inch", {.text = "Pipe 3/", .dims = {"2 inch"}}},
+      {"Pipe x1/2 inch", {.text = "Pipe x1/", .dims = {"2 inch"}}},
+      {"Pipe 1/2 inchx", {.text = "Pipe 1/2 inchx"}},
+      {"\u0130 1/2 inch", {.text = "\u0130", .dims = {"1/2 inch"}}},
+  });
+}
+
 // After a cut the search goes on from where the text before the cut, joined
 // to the text after it, can hold a new match: these cases fail if it goes
 // on from the cut itself or from the end of the match.

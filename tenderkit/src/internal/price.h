@@ -26,6 +26,24 @@ namespace tenderkit::internal {
 // marker may begin before `from`.
 void take_price(std::string* w, NormalizedItem* item, std::size_t from = 0);
 
+// The extended reading's price step: the leftmost price phrase with the
+// markers buyers write («target price», «unit price», «price:», «đơn giá»,
+// «giá», «@», «at»), a currency sign or code on either side of the amount
+// («$24.95», «US$ 12», «USD 14.99», «53,20 €», «1.200.000₫»), or both. A
+// bare "$" reads USD and sets `bare_dollar`. Currencies it does not know
+// stay in the text.
+//
+//   "Cap, unit price: $24.95/pc" -> "Cap", price 24.95, "USD"
+//   "Áo, đơn giá 95.000 VND/cái"  -> "Áo", price 95000, "VND"
+//   "Tea 53,20 €"                 -> "Tea", price 53.2, "EUR"
+void take_price_extended(std::string* w, NormalizedItem* item);
+// The leftmost extended price phrase: group 1 the currency before the
+// amount (empty or absent when none), group 2 the amount, group 3 the
+// currency after it. Tried only where one may begin; and by the unanchored
+// pattern's own search, for comparison.
+std::optional<textservices::Match> find_price_extended(std::string_view w);
+std::optional<textservices::Match> find_price_extended_plain(std::string_view w);
+
 // The leftmost price phrase: group 1 the amount, group 2 the currency code.
 // No price marker may begin before `from` (the phrase itself may: its
 // comma or parenthesis and white space stand before the marker).

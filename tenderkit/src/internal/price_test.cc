@@ -60,6 +60,21 @@ TEST(Normalize, TakesTheTargetPrice) {
       {"target 1.200 VND", {.price = 1200, .currency = "VND"}},
       {"Rice, target 50.000", {.text = "Rice", .price = 50}},
       {"Rice, target 50.000 USD", {.text = "Rice", .price = 50, .currency = "USD"}},
+      // The signs of the dong read as its code, dots and all.
+      {"Tea, target 200.000 \u0111", {.text = "Tea", .price = 200000, .currency = "VND"}},
+      {"Tea, target 200.000\u0111/kg", {.text = "Tea", .price = 200000, .currency = "VND"}},
+      {"Tea, target 1.200.000\u20AB", {.text = "Tea", .price = 1200000, .currency = "VND"}},
+      {"Tea, target 50.000 VN\u0110", {.text = "Tea", .price = 50000, .currency = "VND"}},
+      {"Tea, target 50.000 vn\u0111", {.text = "Tea", .price = 50000, .currency = "VND"}},
+      // A «đ» that begins a word is no sign: «đôi» is a pair.
+      {"Socks target 5 \u0111\u00F4i", {.text = "Socks \u0111\u00F4i", .price = 5}},
+      // Thousands grouped by spaces, before a currency or no word.
+      {"Tea, target 450 000 VND", {.text = "Tea", .price = 450000, .currency = "VND"}},
+      {"Tea, target 450\u00A0000", {.text = "Tea", .price = 450000}},
+      {"Tea, target 1 029,00 \u20AC", {.text = "Tea \u20AC", .price = 1029}},
+      {"Tea, target 12 500 000 \u0111", {.text = "Tea", .price = 12500000, .currency = "VND"}},
+      // Before a word the groups are numbers of their own.
+      {"Tea, target 5 100 pcs", {.text = "100 pcs Tea", .qty = 100, .uom = "pcs", .price = 5}},
       // Digits other than ASCII read as nothing; the phrase goes all the same.
       {"Cap target \u0663 USD", {.text = "Cap", .currency = "USD"}},
       // The white space after the phrase stays: the words around it, and a
@@ -78,6 +93,80 @@ TEST(Normalize, TakesTheTargetPrice) {
         .price = 50000,
         .currency = "VND"}},
   });
+}
+
+// The extended reading's price step: signs and codes on either side, the
+// markers buyers write, the unit after the slash taken with the price.
+TEST(PriceExtended, TakesThePhrasesShopsAndBuyersWrite) {
+  struct Case {
+    const char* in;
+    const char* out;
+    std::optional<double> price;
+    std::optional<std::string> currency;
+    bool bare_dollar;
+  };
+  const Case cases[] = {
+      {"Cap, $24.95", "Cap", 24.95, "USD", true},
+      {"Cap, US$ 12", "Cap", 12, "USD", false},
+      {"Cap, USD 14.99", "Cap", 14.99, "USD", false},
+      {"Cap, \u20AC 53,20", "Cap", 53.2, "EUR", false},
+      {"Cap 53,20 \u20AC white", "Cap white", 53.2, "EUR", false},
+      {"Cap \u00A39.99", "Cap", 9.99, "GBP", false},
+      {"Cap \u00A51,200", "Cap", 1200, "JPY", false},
+      {"Cap 1.200.000\u20AB", "Cap", 1200000, "VND", false},
+      {"Cap 450 000 VND", "Cap", 450000, "VND", false},
+      {"Cap, unit price: $3.5/pc", "Cap", 3.5, "USD", true},
+      {"Cap, target price 3 USD", "Cap", 3, "USD", false},
+      {"\u00C1o, \u0111\u01A1n gi\u00E1 95.000 VND/c\u00E1i", "\u00C1o", 95000, "VND", false},
+      {"\u00C1o, gi\u00E1 95.000\u0111", "\u00C1o", 95000, "VND", false},
+      {"Cap at USD 3.20/pc", "Cap", 3.2, "USD", false},
+      {"Cap @ 2.5", "Cap", 2.5, std::nullopt, false},
+      {"Cap, price 4", "Cap", 4, std::nullopt, false},
+      // No marker and no currency it knows: nothing is read.
+      {"Cap 12 CHF", "Cap 12 CHF", std::nullopt, std::nullopt, false},
+      {"Cap 3 USDT", "Cap 3 USDT", std::nullopt, std::nullopt, false},
+      {"Cap at 3 places", "Cap at 3 places", std::nullopt, std::nullopt, false},
+      {"Cap 5 \u0111\u00F4i", "Cap 5 \u0111\u00F4i", std::nullopt, std::nullopt, false},
+      // An amount does not begin inside a word or a number.
+      {"Cap x5 USD", "Cap x5 USD", std::nullopt, std::nullopt, false},
+      {"Cap, 200 pcs", "Cap, 200 pcs", std::nullopt, std::nullopt, false},
+  };
+  for (const auto& c : cases) {
+    std::string w = c.in;
+    NormalizedItem item;
+    take_price_extended(&w, &item);
+    EXPECT_EQ(w, c.out) << c.in;
+    EXPECT_EQ(item.price, c.price) << c.in;
+    EXPECT_EQ(item.currency, c.currency) << c.in;
+    EXPECT_EQ(item.bare_dollar, c.bare_dollar) << c.in;
+  }
+}
+
+// The extended scan against the unanchored pattern's search.
+void expect_same_extended_price(std::string_view w) {
+  const std::optional<textservices::Match> fast = find_price_extended(w);
+  const std::optional<textservices::Match> plain = find_price_extended_plain(w);
+  ASSERT_EQ(fast.has_value(), plain.has_value()) << "text: " << w;
+  if (!fast) return;
+  for (std::size_t g = 0; g <= 3; ++g) {
+    EXPECT_EQ(fast->group(g), plain->group(g)) << "group " << g << " of text: " << w;
+  }
+}
+
+TEST(PriceExtended, ScanGivesWhatThePatternGivesOnRandomTexts) {
+  constexpr std::string_view pieces[] = {
+      "target", "price",    "unit",   "Gi\u00E1", "\u0111\u01A1n",
+      "at",     "@",        " ",      "  ",       ",",
+      "(",      ":",        "7",      "12",       "1,250",
+      ".5",     " 000",     "usd",    "US$",      "$",
+      "\u20AC", "\u00A3",   "\u00A5", "\u20AB",   "VN\u0110",
+      "\u0111", "/pc",      "x",      "a",        "\n",
+      "\u0663", "\u017Fgd", "eur",    "\u00A0",   ".",
+      "chf",    "giao",     "at ",    "targets",  "\u0110\u01A0N",
+      "vnd",    "Sgd",      "\u00E1", "_",        "\u0130",
+      "cny",
+  };
+  testing_support::for_random_texts(pieces, 12, expect_same_extended_price);
 }
 
 // The marker scan against the unanchored pattern's search.
@@ -105,16 +194,20 @@ TEST(Price, ScanGivesWhatThePatternGives) {
       "target\u00A0=4",
       "tar get 5, @ 6",
       "Cap target 3 U\u017FD",
+      "Tea, target 450 000 VND",
+      "Tea target 1 029,00 \u20AC",
+      "Tea target 5 100 pcs",
+      "Tea target 200.000 \u0111",
   };
   for (std::string_view w : cases) expect_same_price(w);
 }
 
 TEST(Price, ScanGivesWhatThePatternGivesOnRandomTexts) {
   constexpr std::string_view pieces[] = {
-      "target", "TARGET", "tar",    "giá",  "Giá", " mục",   " tiêu", "gi",
-      "@",      ":",      "=",      " ",    "  ",  ",",      "(",     ")",
-      "7",      "1,250",  ".5",     ".000", "usd", "VND",    "/pc",   "/",
-      ".",      "\u00A0", "\u017F", "a",    "\n",  "\u00E1", "t",
+      "target", "TARGET", "tar",    "giá", "Giá",  " mục",   " tiêu",  "gi",     "@",
+      ":",      "=",      " ",      "  ",  ",",    "(",      ")",      "7",      "1,250",
+      ".5",     ".000",   "usd",    "VND", "/pc",  "/",      ".",      "\u00A0", "\u017F",
+      "a",      "\n",     "\u00E1", "t",   " 000", "\u0111", "\u20AB",
   };
   testing_support::for_random_texts(pieces, 14, expect_same_price);
 }

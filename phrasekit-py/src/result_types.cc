@@ -147,8 +147,10 @@ PyObject* get_items(PyObject* self, void*) {
   if (!out) return nullptr;
   Py_ssize_t i = 0;
   for (CompactResult::Cursor c = body.begin(); !c.done(); c.next(), ++i) {
-    PyObject* item =
-        wrap<ItemRef>(g_types.parsed_item, self, c.record(), static_cast<uint64_t>(i) + 1);
+    // An item's own number (a table row's «10», «20») where it has one,
+    // else its position.
+    const uint64_t index = CompactItem(c.record()).index(static_cast<uint64_t>(i) + 1);
+    PyObject* item = wrap<ItemRef>(g_types.parsed_item, self, c.record(), index);
     if (item == nullptr) return nullptr;
     Py_INCREF(self);
     if (PyList_SetItem(out.get(), i, item) < 0) return nullptr;

@@ -28,9 +28,16 @@ reports compare sizes that way).
 
 import dataclasses
 import pathlib
-import re._constants as C
-import re._parser as sre
 import sys
+
+# The regular-expression parser is re._parser from Python 3.11 on, and
+# sre_parse before.
+if sys.version_info >= (3, 11):
+    import re._constants as C
+    import re._parser as sre
+else:
+    import sre_constants as C
+    import sre_parse as sre
 
 REFERENCE = pathlib.Path(__file__).resolve().parents[1] / "tests" / "reference"
 sys.path.insert(0, str(REFERENCE))
@@ -497,6 +504,34 @@ def shapes():
                     *_in_context("item", before, body, body[:-1]))
                 add(name, f"{base} non-ascii end", before, body, "é")
     return list(out.values())
+
+
+def table_shapes():
+    """Shapes of tables for the extended reading's table reader: many rows
+    in every layout, a row of very many cells, a header repeated over and
+    over, one very large cell, rows that only continue the row above, and
+    near-tables that make every line a candidate without being one."""
+    head = "No\tItem\tQty\tUnit\n"
+    rows = [
+        ("tab rows", head, "1\tCotton T-shirt, white\t500\tpcs\n", ""),
+        ("markdown rows", "| No | Item | Qty |\n|---|---|---|\n", "| 1 | Cap | 5 |\n", ""),
+        ("semicolon rows", "No;Item;Qty\n", '1;"Cap; red";"1,200"\n', ""),
+        ("comma rows with number commas", "Item,Qty\n", "Cap,1,200\n", ""),
+        ("fixed-width rows", "No   Item          Qty\n", "1    Cap           5\n", ""),
+        ("dot leader rows", "", "Cap ........ 5 pcs\n", ""),
+        ("header-less tab rows", "", "Cap\t5\tpcs\n", ""),
+        ("continuation rows", head + "1\tCap\t5\tpcs\n", "\tred\t\t\n", ""),
+        ("total rows", head, "Total\t\t5\t\n", ""),
+        ("header repeated", "", head, "1\tCap\t5\tpcs\n"),
+        ("row of many cells", "Item\tQty\n", "a\t", "\n"),
+        ("bars of one line", "Item | Qty\n", "|", "\n"),
+        ("one large cell", "Item\tQty\nShirt ", "x", "\t5\n"),
+        ("one large quantity cell", "Item\tQty\nShirt\t", "1 000 ", "\n"),
+        ("spaces of one line", "Item  Qty\nCap  ", "a  ", "5\n"),
+        ("near-table lines", "", "Qty  of\tcap\n", ""),
+    ]
+    return [Shape(f"table: {name}", "table", prefix, unit, suffix)
+            for name, prefix, unit, suffix in rows]
 
 
 if __name__ == "__main__":

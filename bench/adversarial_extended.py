@@ -65,7 +65,7 @@ RULE_TRIGGERS = [
     ("strict_end", "tonnes before a hyphen", "500 t-shirts"),
     ("strict_end", "litres", "5 l, "),
     ("glued_units", "inches spaced", "100 in red"),
-    ("glued_units", "inch mark", '2" pipe'),
+    ("glued_units", "inch mark", "2″ pipe"),
 ]
 
 # Chains: (rule, name, before, body, after): the body repeated.

@@ -15,7 +15,7 @@ source scripts/debian_packages.sh
 ROOT=$PWD
 SECONDS_EACH=${1:-60}
 shift || true
-ALL_TARGETS=(tokenize parse_query segment extract_trade_terms normalize parse_rfq routed_parse)
+ALL_TARGETS=(tokenize parse_query segment extract_trade_terms normalize parse_rfq routed_parse read_table)
 TARGETS=("$@")
 ((${#TARGETS[@]})) || TARGETS=("${ALL_TARGETS[@]}")
 VENV=${BIDSIFT_VENV:-.venv}

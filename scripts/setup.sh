@@ -32,7 +32,7 @@ step() { echo "== $*"; }
 # The compiler and venv may come from elsewhere (pyenv, a toolchain image);
 # ask Debian for them only when they are not there at all.
 command -v g++ >/dev/null 2>&1 || DEBIAN_PACKAGES+=(g++)
-command -v "$PYTHON" >/dev/null 2>&1 || DEBIAN_PACKAGES+=(python3)
+command -v "$PYTHON" >/dev/null 2>&1 || DEBIAN_PACKAGES+=(python3 python3-venv python3-dev)
 if command -v "$PYTHON" >/dev/null 2>&1; then
   "$PYTHON" -c 'import venv, ensurepip' >/dev/null 2>&1 || DEBIAN_PACKAGES+=(python3-venv)
   # The module is compiled against the interpreter's headers.

@@ -28,11 +28,13 @@ TRADE_FIELDS = ["trade_currency", "trade_incoterm", "trade_destination", "trade_
 TERMS_FIELDS = ["currency", "incoterm", "destination", "lead_time", "payment"]
 
 
-def check_shape(r, query_trade_terms=False):
+def check_shape(r, query_trade_terms=False, own_indexes=False):
     """Asserts the exact types of every attribute of `r`, the 1..n numbering
     of its items and the agreement of `trade_terms()` with the trade fields.
     A query has no trade terms, unless `query_trade_terms` (the extended
-    reading reads them in a query too)."""
+    reading reads them in a query too). With `own_indexes` an item may carry
+    a number of its own instead of its position (a table row's, in the
+    extended reading)."""
     assert type(r) is bidsift.ParseResult
     assert type(r.is_rfq) is bool
     items = r.items
@@ -44,7 +46,7 @@ def check_shape(r, query_trade_terms=False):
             assert type(value) in types, (name, value)
             if type(value) is list:
                 assert all(type(s) is str for s in value), (name, value)
-        assert item.index == position
+        assert item.index >= 1 if own_indexes else item.index == position
     trade = [getattr(r, name) for name in TRADE_FIELDS]
     assert all(type(v) in (str, NONE) for v in trade), trade
     terms = r.trade_terms()

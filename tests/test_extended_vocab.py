@@ -47,7 +47,7 @@ UNITS = [
     ("50 lbs flour", {"qty": 50.0, "uom": "lbs", "chunks": "flour"}, {"uom": None}),
     ("5 gallons paint", {"qty": 5.0, "uom": "gallons"}, {"uom": None}),
     ("12in pipe", {"qty": 12.0, "uom": "inches", "chunks": "pipe"}, {"uom": None}),
-    ('2" pipe', {"qty": 2.0, "uom": "inches", "chunks": "pipe"}, {"uom": None}),
+    ("2″ pipe", {"qty": 2.0, "uom": "inches", "chunks": "pipe"}, {"uom": None}),
     ("2 inch pipe", {"qty": 2.0, "uom": "inches", "chunks": "pipe"}, {"uom": None}),
     ("20 t sugar", {"qty": 20.0, "uom": "tonne", "chunks": "sugar"}, {"uom": None}),
     ("5 l olive oil", {"qty": 5.0, "uom": "l", "chunks": "olive oil"}, {"uom": None}),

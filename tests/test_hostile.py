@@ -143,7 +143,7 @@ def test_decomposed_vietnamese_reads_like_precomposed(text):
 EXTENDED_PIECES = PIECES + [
     "800 tins", "500 chai", "5 con lăn", "1k units", "2.5k pcs", "10k", "2 x 20ft FCL", "3x40HQ",
     "1 x 40' container", "60.000 viên", "size 40, 41/42", "cỡ 4", "５００ ｃáｉ", "Ｌ", "５",
-    "a dozen", "5 t-shirts", "12in", '2"', "m³", "xanh dương",
+    "a dozen", "5 t-shirts", "12in", "2″", '"1000"', "m³", "xanh dương",
 ]
 
 extended_text = st.lists(

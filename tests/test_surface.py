@@ -7,6 +7,7 @@ import pathlib
 import re
 import subprocess
 import sys
+import sysconfig
 import textwrap
 
 import pytest
@@ -59,6 +60,18 @@ def test_both_modules_carry_the_distributions_version():
     installed = {os.path.realpath(dist.locate_file(f)) for f in dist.files or []}
     if os.path.realpath(bidsift.__file__) in installed:
         assert dist.version == bidsift.__version__
+
+
+@pytest.mark.skipif(bool(sysconfig.get_config_var("Py_GIL_DISABLED")),
+                    reason="free-threaded CPython has no stable ABI to build against")
+def test_both_modules_are_built_for_the_stable_abi():
+    # One build serves every CPython from 3.10 on only if each module is
+    # named for the stable ABI (and built against it, which the wheel's
+    # tests on each CPython show).
+    import bidsift_batch._native
+
+    for module in (bidsift, bidsift_batch._native):
+        assert os.path.basename(module.__file__).endswith(".abi3.so"), module.__file__
 
 
 def test_parse_signature_and_docstring():

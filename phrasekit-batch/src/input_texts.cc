@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "phrasekit-py/src/stable_abi.h"
+
 namespace bidsift {
 namespace {
 
@@ -230,18 +232,23 @@ T* capsule_pointer(PyObject* capsule, const char* name) {
 
 // The message of the exception in flight, which is cleared.
 std::string take_exception_message() {
-#if PY_VERSION_HEX >= 0x030C0000
+#if Py_LIMITED_API + 0 >= 0x030C0000 || (!defined(Py_LIMITED_API) && PY_VERSION_HEX >= 0x030C0000)
   PyRef value(PyErr_GetRaisedException());
 #else
+  // The stable ABI of 3.10 has only these calls for it (which 3.12
+  // deprecates in favour of the one above).
   PyObject *type = nullptr, *raw = nullptr, *traceback = nullptr;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
   PyErr_Fetch(&type, &raw, &traceback);
   PyErr_NormalizeException(&type, &raw, &traceback);
+#pragma GCC diagnostic pop
   Py_XDECREF(type);
   Py_XDECREF(traceback);
   PyRef value(raw);
 #endif
   PyRef text(value ? PyObject_Str(value.get()) : nullptr);
-  const char* utf8 = text ? PyUnicode_AsUTF8(text.get()) : nullptr;
+  const char* utf8 = text ? PyUnicode_AsUTF8AndSize(text.get(), nullptr) : nullptr;
   if (utf8 == nullptr) {
     PyErr_Clear();
     return "unknown error";
@@ -249,7 +256,9 @@ std::string take_exception_message() {
   return utf8;
 }
 
-bool is_iterable(PyObject* o) { return Py_TYPE(o)->tp_iter != nullptr || PySequence_Check(o); }
+bool is_iterable(PyObject* o) {
+  return PyType_GetSlot(Py_TYPE(o), Py_tp_iter) != nullptr || PySequence_Check(o);
+}
 
 // What `texts` is as a column: not a pandas or NumPy column (no dtype), a
 // column of Python objects (dtype object, or a categorical column of
@@ -271,18 +280,25 @@ ColumnKind column_kind(PyObject* texts) {
                                                                 : ColumnKind::kTyped;
 }
 
-// The name of `value`'s type without its module, as type(value).__name__.
-std::string_view type_name(PyObject* value) {
-  const std::string_view name = Py_TYPE(value)->tp_name;
-  const std::size_t dot = name.rfind('.');
-  return dot == std::string_view::npos ? name : name.substr(dot + 1);
+// The name of `value`'s type without its module, as type(value).__name__
+// ("?" for a type whose name cannot be read).
+std::string short_type_name(PyObject* value) {
+  PyRef name(PyObject_GetAttrString(reinterpret_cast<PyObject*>(Py_TYPE(value)), "__name__"));
+  const char* utf8 = name ? PyUnicode_AsUTF8AndSize(name.get(), nullptr) : nullptr;
+  if (utf8 == nullptr) {
+    PyErr_Clear();
+    return "?";
+  }
+  return utf8;
 }
 
-// Whether `value` is one of pandas' missing values: a float NaN, pd.NA or pd.NaT.
+// Whether `value` is one of pandas' missing values: a float NaN, pd.NA or
+// pd.NaT. (A text is none, and is told apart before the type's name is read.)
 bool is_missing_object(PyObject* value) {
-  if (PyFloat_Check(value)) return std::isnan(PyFloat_AS_DOUBLE(value));
-  const std::string_view name = Py_TYPE(value)->tp_name;
-  return name.ends_with("NAType") || name.ends_with("NaTType");
+  if (PyUnicode_Check(value)) return false;
+  if (PyFloat_Check(value)) return std::isnan(PyFloat_AsDouble(value));
+  const std::string name = short_type_name(value);
+  return name == "NAType" || name == "NaTType";
 }
 
 }  // namespace
@@ -363,15 +379,15 @@ bool InputTexts::read_values(PyObject* texts, bool nan_is_missing) {
   // or free them while the parse runs unlocked.
   values_ = PyRef(PySequence_Tuple(texts));
   if (!values_) return false;
-  const Py_ssize_t n = PyTuple_GET_SIZE(values_.get());
+  const Py_ssize_t n = PyTuple_Size(values_.get());
   rows.resize(static_cast<std::size_t>(n));
   for (Py_ssize_t i = 0; i < n; ++i) {
-    PyObject* value = PyTuple_GET_ITEM(values_.get(), i);
+    PyObject* value = PyTuple_GetItem(values_.get(), i);
     RowInput& in = rows[static_cast<std::size_t>(i)];
     if (value == Py_None || (nan_is_missing && is_missing_object(value))) continue;
     if (!PyUnicode_Check(value)) {
       in.kind = RowInput::Kind::kError;
-      in.error = "expected str or None, not " + std::string(type_name(value));
+      in.error = "expected str or None, not " + short_type_name(value);
       continue;
     }
     Py_ssize_t size = 0;
@@ -391,8 +407,9 @@ bool InputTexts::read_values(PyObject* texts, bool nan_is_missing) {
 
 bool read_texts(PyObject* texts, InputTexts& out) {
   if (PyUnicode_Check(texts) || PyBytes_Check(texts) || PyByteArray_Check(texts)) {
-    PyErr_Format(PyExc_TypeError, "%s: expected an iterable of texts, not a single '%.200s'",
-                 kArgument, Py_TYPE(texts)->tp_name);
+    const std::string format =
+        std::string(kArgument) + ": expected an iterable of texts, not a single '%U'";
+    type_error_naming(format.c_str(), texts);
     return false;
   }
   const ColumnKind kind = column_kind(texts);

@@ -17,6 +17,7 @@
 #include "phrasekit-batch/src/record_batch.h"
 #include "phrasekit-py/src/module_once.h"
 #include "phrasekit-py/src/py_ref.h"
+#include "phrasekit-py/src/stable_abi.h"
 
 namespace bidsift {
 namespace {
@@ -54,7 +55,8 @@ PyObject* new_schema_capsule() {
 }
 
 PyObject* no_constructor(PyTypeObject* type, PyObject*, PyObject*) {
-  PyErr_Format(PyExc_TypeError, "No constructor defined for %s", type->tp_name);
+  PyRef name(type_name(type));
+  if (name) PyErr_Format(PyExc_TypeError, "No constructor defined for %U", name.get());
   return nullptr;
 }
 
@@ -77,10 +79,8 @@ struct BatchObject {
 BatchObject* as_batch(PyObject* self) { return reinterpret_cast<BatchObject*>(self); }
 
 void batch_dealloc(PyObject* self) {
-  PyTypeObject* type = Py_TYPE(self);
   as_batch(self)->table.~shared_ptr();
-  type->tp_free(self);
-  Py_DECREF(type);
+  free_instance(self);
 }
 
 PyObject* batch_arrow_c_stream(PyObject* self, PyObject* args, PyObject* kwargs) {
@@ -197,8 +197,7 @@ bool bind_threads(PyObject* value, unsigned& threads) {
     return true;
   }
   if (!PyLong_Check(value) || PyBool_Check(value)) {
-    PyErr_Format(PyExc_TypeError, "argument 'threads': expected int or None, not %.200s",
-                 Py_TYPE(value)->tp_name);
+    type_error_naming("argument 'threads': expected int or None, not %U", value);
     return false;
   }
   const long n = PyLong_AsLong(value);
@@ -217,8 +216,7 @@ bool bind_reading(PyObject* value, phrasekit::ParseOptions& options) {
   options = phrasekit::kSpecifiedReading;
   if (value == nullptr) return true;
   if (!PyUnicode_Check(value)) {
-    PyErr_Format(PyExc_TypeError, "argument 'reading': expected str, not %.200s",
-                 Py_TYPE(value)->tp_name);
+    type_error_naming("argument 'reading': expected str, not %U", value);
     return false;
   }
   if (PyUnicode_CompareWithASCIIString(value, "specified") == 0) return true;
@@ -270,7 +268,7 @@ PyObject* parse_many(PyObject*, PyObject* args, PyObject* kwargs) {
   if (stopped) return nullptr;
   if (out_of_memory) return PyErr_NoMemory();
 
-  PyObject* self = g_batch_type->tp_alloc(g_batch_type, 0);
+  PyObject* self = PyType_GenericAlloc(g_batch_type, 0);
   if (self == nullptr) return nullptr;
   new (&as_batch(self)->table) std::shared_ptr<const ResultTable>(std::move(table));
   return self;
@@ -302,14 +300,13 @@ PyObject* items_as_list(PyObject* items) {
     PyErr_SetString(PyExc_TypeError, "ParseResult.items is not a list");
     return nullptr;
   }
-  const Py_ssize_t n = PyList_GET_SIZE(items);
+  const Py_ssize_t n = PyList_Size(items);
   PyRef out(PyList_New(n));
   if (!out) return nullptr;
   for (Py_ssize_t i = 0; i < n; ++i) {
-    PyObject* d = attributes_as_dict(PyList_GET_ITEM(items, i), g_item_keys, std::size(g_item_keys),
+    PyObject* d = attributes_as_dict(PyList_GetItem(items, i), g_item_keys, std::size(g_item_keys),
                                      std::size(g_item_keys));
-    if (d == nullptr) return nullptr;
-    PyList_SET_ITEM(out.get(), i, d);
+    if (d == nullptr || PyList_SetItem(out.get(), i, d) < 0) return nullptr;
   }
   return out.release();
 }
@@ -334,9 +331,7 @@ PyObject* as_dict(PyObject*, PyObject* args, PyObject* kwargs) {
     return nullptr;
   }
   if (Py_TYPE(result) != reinterpret_cast<PyTypeObject*>(g_parse_result_type)) {
-    PyErr_Format(PyExc_TypeError, "argument 'result': expected bidsift.ParseResult, not %.200s",
-                 Py_TYPE(result)->tp_name);
-    return nullptr;
+    return type_error_naming("argument 'result': expected bidsift.ParseResult, not %U", result);
   }
   // Every key but the last (`error`, always None for a parsed result) is an
   // attribute of the result; `items` is the one before it.
@@ -405,7 +400,7 @@ PyObject* create_module() {
   PyRef schema_type(PyType_FromSpec(&schema_spec));
   if (!schema_type) return nullptr;
   PyTypeObject* st = reinterpret_cast<PyTypeObject*>(schema_type.get());
-  PyRef schema(st->tp_alloc(st, 0));
+  PyRef schema(PyType_GenericAlloc(st, 0));
   if (!schema) return nullptr;
   if (PyModule_AddObjectRef(module.get(), "ParsedBatch", batch_type.get()) < 0 ||
       PyModule_AddObjectRef(module.get(), "ResultSchema", schema_type.get()) < 0 ||

@@ -148,7 +148,9 @@ void append_field(Column& c, const CompactItem& i, uint64_t) {
 }
 constexpr ItemAppend kItemAppends[] = {
     append_field<ItemField::chunks>,
-    [](Column& c, const CompactItem&, uint64_t index) { append_fixed<uint64_t>(c, index); },
+    [](Column& c, const CompactItem& i, uint64_t position) {
+      append_fixed<uint64_t>(c, i.index(position));
+    },
     append_field<ItemField::qty>,
     append_field<ItemField::qty_max>,
     append_field<ItemField::uom>,

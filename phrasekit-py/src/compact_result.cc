@@ -20,9 +20,10 @@ struct Layout {
 // Numbers take two bits (absent, whole, double), the rest one; in field
 // order, so that the fields an item of a plain query has come first.
 constexpr Layout kLayout[kStoredItemFields] = {
-    {Form::Text, 0},  {Form::Number, 1},  {Form::Number, 3}, {Form::Text, 5},  {Form::List, 6},
-    {Form::List, 7},  {Form::List, 8},    {Form::List, 9},   {Form::List, 10}, {Form::List, 11},
-    {Form::List, 12}, {Form::Number, 13}, {Form::Text, 15},  {Form::Text, 16}, {Form::List, 17},
+    {Form::Text, 0},  {Form::Number, 1}, {Form::Number, 3}, {Form::Text, 5},
+    {Form::List, 6},  {Form::List, 7},   {Form::List, 8},   {Form::List, 9},
+    {Form::List, 10}, {Form::List, 11},  {Form::List, 12},  {Form::Number, 13},
+    {Form::Text, 15}, {Form::Text, 16},  {Form::List, 17},  {Form::Number, 18},
 };
 enum : uint32_t { kAbsent = 0, kWhole = 1, kDouble = 2 };
 
@@ -188,7 +189,7 @@ ParseResultRecord CompactResult::to_record() const {
     const IndexedItem item(c.record());
     ParsedItemRecord& out = r.items.emplace_back();
     out.chunks = std::string(item.chunks());
-    out.index = ++index;
+    out.index = item.index(++index);
     out.qty = item.qty();
     out.qty_max = item.qty_max();
     out.uom = owned(item.uom());
@@ -314,6 +315,7 @@ void for_each_field(const ItemFields& item, F&& f) {
   f(ItemField::currency, item.currency);
   f(ItemField::origin, item.origin);
   f(ItemField::dims, item.dims);
+  f(ItemField::index, item.index);
 }
 
 template <class T>
@@ -416,7 +418,9 @@ CompactResult compact(const ParseResultRecord& record, std::span<uint8_t> first_
   const auto views = [](const std::vector<std::string>& texts) {
     return std::vector<std::string_view>(texts.begin(), texts.end());
   };
+  uint64_t position = 0;
   for (const ParsedItemRecord& i : record.items) {
+    const bool own_index = i.index != ++position;
     const std::vector<std::string_view> colors = views(i.colors), sizes = views(i.sizes),
                                         materials = views(i.materials), genders = views(i.genders),
                                         specs = views(i.specs), standards = views(i.standards),
@@ -437,6 +441,7 @@ CompactResult compact(const ParseResultRecord& record, std::span<uint8_t> first_
         .currency = i.currency,
         .origin = i.origin,
         .dims = i.dims,
+        .index = own_index ? std::optional(static_cast<double>(i.index)) : std::nullopt,
     });
   }
   b.set_trade_terms(TradeTermsRecord{record.trade_currency, record.trade_incoterm,

@@ -6,7 +6,8 @@
 // present, numbers that are whole and small are stored as a few bytes
 // (others as the eight bytes of the double), texts as their length and
 // bytes, lists as their count and texts. The item's index is its position
-// (1-based) and is not stored. An item of «1 1 1 …» takes three bytes, a
+// (1-based) and is stored only when it is another number (a table row's own
+// number). An item of «1 1 1 …» takes three bytes, a
 // typical query item a few dozen; records stay where they were written, so
 // a reader may keep a pointer to one for as long as the result lives.
 //
@@ -39,8 +40,8 @@
 
 namespace bidsift {
 
-// The item fields in declaration order (the order of ParsedItemRecord
-// without `index`, which is implicit).
+// The item fields in declaration order (the order of ParsedItemRecord, with
+// `index` last: stored only when it is not the item's position).
 enum class ItemField : uint8_t {
   chunks,
   qty,
@@ -57,8 +58,9 @@ enum class ItemField : uint8_t {
   currency,
   origin,
   dims,
+  index,
 };
-inline constexpr int kStoredItemFields = 15;
+inline constexpr int kStoredItemFields = 16;
 
 // An item's dimensions as the writer reads them: the strings of a record,
 // or the text list of the RFQ pipeline. Refers to them; nothing owned.
@@ -115,6 +117,8 @@ struct ItemFields {
   std::optional<std::string_view> currency{};
   std::optional<std::string_view> origin{};
   DimsView dims{};
+  // The item's own number when it is not its position (see ItemReads::index).
+  std::optional<double> index{};
 };
 
 namespace compact_detail {
@@ -201,6 +205,12 @@ class ItemReads {
   std::optional<double> price() const { return number(ItemField::price); }
   std::optional<std::string_view> currency() const { return text(ItemField::currency); }
   std::optional<std::string_view> origin() const { return text(ItemField::origin); }
+  // The item's index, given its position (1-based): its own number if it
+  // has one stored, else the position.
+  uint64_t index(uint64_t position) const {
+    const std::optional<double> own = number(ItemField::index);
+    return own ? static_cast<uint64_t>(*own) : position;
+  }
   // colors .. ambiguous and dims.
   TextListView list(ItemField f) const {
     const uint8_t* p = self().find(f);
@@ -358,7 +368,8 @@ class CompactResultBuilder {
   ~CompactResultBuilder();
   CompactResultBuilder(const CompactResultBuilder&) = delete;
   CompactResultBuilder& operator=(const CompactResultBuilder&) = delete;
-  // Appends one item; its index is the number of items before it, plus one.
+  // Appends one item; its index is the number of items before it, plus one,
+  // unless `item.index` gives another.
   void add(const ItemFields& item);
   void set_trade_terms(TradeTermsRecord terms) {
     result_.trade_terms_ = std::make_unique<TradeTermsRecord>(std::move(terms));
@@ -387,8 +398,8 @@ class CompactResultBuilder {
   CompactResult& result_;
 };
 
-// A compact result holding exactly `record`'s items and trade terms (item
-// indices must run 1..n), its first records in `first_block` if given (see
+// A compact result holding exactly `record`'s items and trade terms, its
+// first records in `first_block` if given (see
 // CompactResultBuilder). For tests and tools.
 CompactResult compact(const ParseResultRecord& record, std::span<uint8_t> first_block = {});
 

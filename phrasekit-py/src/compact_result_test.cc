@@ -43,6 +43,20 @@ std::vector<ParsedItemRecord> edge_items() {
   return items;
 }
 
+TEST(CompactResult, AnIndexOtherThanThePositionIsKept) {
+  ParseResultRecord r;
+  r.items = edge_items();
+  r.items[0].index = 7;  // a table row's own number
+  r.items[2].index = 1;
+  r.items[3].index = uint64_t{1} << 52;
+  const CompactResult c = compact(r);
+  EXPECT_EQ(c.to_record(), r);
+  // An item at its position stores nothing for its index.
+  ParseResultRecord plain;
+  plain.items = {ParsedItemRecord{.index = 1, .qty = 1}};
+  EXPECT_EQ(compact(plain).record_bytes(), 3u);
+}
+
 TEST(CompactResult, EveryFieldReadsBackAsWritten) {
   ParseResultRecord r;
   r.items = edge_items();

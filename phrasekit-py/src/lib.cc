@@ -17,6 +17,7 @@
 #include "phrasekit-py/src/py_ref.h"
 #include "phrasekit-py/src/result_types.h"
 #include "phrasekit-py/src/routes.h"
+#include "phrasekit-py/src/stable_abi.h"
 #include "textservices/regex.h"
 
 namespace bidsift {
@@ -41,10 +42,10 @@ void raise_internal_failure() {
 // call shapes are taken directly; every other shape goes through the
 // standard parser, which accepts what is valid and words the errors.
 PyObject* bind_query(PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  Py_ssize_t nkw = kwnames == nullptr ? 0 : PyTuple_GET_SIZE(kwnames);
+  Py_ssize_t nkw = kwnames == nullptr ? 0 : PyTuple_Size(kwnames);
   if (nargs == 1 && nkw == 0) return args[0];
   if (nargs == 0 && nkw == 1) {
-    PyObject* name = PyTuple_GET_ITEM(kwnames, 0);
+    PyObject* name = PyTuple_GetItem(kwnames, 0);
     if (PyUnicode_Check(name) && PyUnicode_CompareWithASCIIString(name, "query") == 0) {
       return args[0];
     }
@@ -53,14 +54,14 @@ PyObject* bind_query(PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames)
   if (!tuple) return nullptr;
   for (Py_ssize_t i = 0; i < nargs; ++i) {
     Py_INCREF(args[i]);
-    PyTuple_SET_ITEM(tuple.get(), i, args[i]);
+    PyTuple_SetItem(tuple.get(), i, args[i]);
   }
   PyRef dict;
   if (nkw > 0) {
     dict = PyRef(PyDict_New());
     if (!dict) return nullptr;
     for (Py_ssize_t i = 0; i < nkw; ++i) {
-      if (PyDict_SetItem(dict.get(), PyTuple_GET_ITEM(kwnames, i), args[nargs + i]) < 0) {
+      if (PyDict_SetItem(dict.get(), PyTuple_GetItem(kwnames, i), args[nargs + i]) < 0) {
         return nullptr;
       }
     }
@@ -80,9 +81,7 @@ PyObject* parse_in(phrasekit::ParseOptions options, PyObject* const* args, Py_ss
   PyObject* query = bind_query(args, nargs, kwnames);
   if (query == nullptr) return nullptr;
   if (!PyUnicode_Check(query)) {
-    PyErr_Format(PyExc_TypeError, "argument 'query': '%.200s' object cannot be converted to 'str'",
-                 Py_TYPE(query)->tp_name);
-    return nullptr;
+    return type_error_naming("argument 'query': '%U' object cannot be converted to 'str'", query);
   }
   Py_ssize_t size = 0;
   const char* utf8 = PyUnicode_AsUTF8AndSize(query, &size);

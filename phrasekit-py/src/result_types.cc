@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "phrasekit-py/src/stable_abi.h"
 #include "textservices/unicode.h"
 
 namespace bidsift {
@@ -28,7 +29,7 @@ Record& record_of(PyObject* self) {
 // A new instance of `type` owning `record`; null with an error set. The
 // types have no garbage-collector support, __dict__ or weak references, so
 // an instance is its header and its record, and the record is all that is
-// initialised.
+// initialised. Instances are freed with PyObject_Free (see dealloc).
 template <class Record, class... Args>
 PyObject* wrap(PyObject* type, Args&&... args) {
   PyTypeObject* t = reinterpret_cast<PyTypeObject*>(type);
@@ -43,8 +44,8 @@ template <class Record>
 void dealloc(PyObject* self) {
   PyTypeObject* type = Py_TYPE(self);
   record_of<Record>(self).~Record();
-  type->tp_free(self);
-  Py_DECREF(type);  // instances of heap types hold a reference to their type
+  PyObject_Free(self);  // made by wrap
+  Py_DECREF(type);      // instances of heap types hold a reference to their type
 }
 
 // A ParseResult: the compact body of one parse, and a reader of the item
@@ -84,23 +85,23 @@ const IndexedItem& reader_of(const ItemRef& ref) {
 void dealloc_item(PyObject* self) {
   PyTypeObject* type = Py_TYPE(self);
   Py_DECREF(record_of<ItemRef>(self).owner);
-  type->tp_free(self);
+  PyObject_Free(self);  // made by wrap
   Py_DECREF(type);
 }
 
 PyObject* no_constructor(PyTypeObject* type, PyObject*, PyObject*) {
-  PyErr_Format(PyExc_TypeError, "No constructor defined for %s", type->tp_name);
+  PyRef name(type_name(type));
+  if (name) PyErr_Format(PyExc_TypeError, "No constructor defined for %U", name.get());
   return nullptr;
 }
 
-// Native value → new Python object. ASCII texts are copied straight into a
-// new str, without the UTF-8 decoder.
+// Native value → new Python object. An ASCII text is also its own Latin-1
+// form, which the interpreter copies as it is, without the UTF-8 decoder's
+// checks.
 PyObject* to_py(std::string_view s) {
   const auto n = static_cast<Py_ssize_t>(s.size());
-  if (!textservices::is_ascii(s)) return PyUnicode_DecodeUTF8(s.data(), n, nullptr);
-  PyObject* out = PyUnicode_New(n, 127);
-  if (out != nullptr && n > 0) std::memcpy(PyUnicode_1BYTE_DATA(out), s.data(), s.size());
-  return out;
+  if (textservices::is_ascii(s)) return PyUnicode_DecodeLatin1(s.data(), n, nullptr);
+  return PyUnicode_DecodeUTF8(s.data(), n, nullptr);
 }
 PyObject* to_py(double v) { return PyFloat_FromDouble(v); }
 PyObject* to_py(uint64_t v) { return PyLong_FromUnsignedLongLong(v); }
@@ -116,8 +117,7 @@ PyObject* to_py(TextListView list) {
   Py_ssize_t i = 0;
   for (std::string_view text : list) {
     PyObject* s = to_py(text);
-    if (s == nullptr) return nullptr;
-    PyList_SET_ITEM(out.get(), i++, s);
+    if (s == nullptr || PyList_SetItem(out.get(), i++, s) < 0) return nullptr;
   }
   return out.release();
 }
@@ -145,14 +145,15 @@ PyObject* get_items(PyObject* self, void*) {
   const CompactResult& body = record_of<ResultBody>(self).result;
   PyRef out(PyList_New(static_cast<Py_ssize_t>(body.size())));
   if (!out) return nullptr;
-  PyTypeObject* type = reinterpret_cast<PyTypeObject*>(g_types.parsed_item);
   Py_ssize_t i = 0;
   for (CompactResult::Cursor c = body.begin(); !c.done(); c.next(), ++i) {
-    PyObject* item = type->tp_alloc(type, 0);
+    // An item's own number (a table row's «10», «20») where it has one,
+    // else its position.
+    const uint64_t index = CompactItem(c.record()).index(static_cast<uint64_t>(i) + 1);
+    PyObject* item = wrap<ItemRef>(g_types.parsed_item, self, c.record(), index);
     if (item == nullptr) return nullptr;
     Py_INCREF(self);
-    record_of<ItemRef>(item) = ItemRef{self, c.record(), static_cast<uint64_t>(i) + 1};
-    PyList_SET_ITEM(out.get(), i, item);
+    if (PyList_SetItem(out.get(), i, item) < 0) return nullptr;
   }
   return out.release();
 }
@@ -325,14 +326,73 @@ constexpr const char kParseResultDoc[] =
     "Top-level result returned by parse().\n"
     "is_rfq = true when the input was routed through the RFQ pipeline.";
 
-// The classes are declared under no module: their tp_name is the bare class
-// name. They are created as "builtins.<name>", which records __module__ as
-// "builtins" (what a bare name implies) without the interpreter's warning
-// about a type without a module, and then take the bare tp_name.
+// While alive, the interpreter ignores DeprecationWarning: it has entered
+// warnings.catch_warnings() and filtered them out; it exits on destruction,
+// keeping any error that is set. ok() is false, with an error set, when the
+// filter could not be set.
+class DeprecationWarningsIgnored {
+ public:
+  DeprecationWarningsIgnored() {
+    PyRef warnings(PyImport_ImportModule("warnings"));
+    if (!warnings) return;
+    PyRef guard(PyObject_CallMethod(warnings.get(), "catch_warnings", nullptr));
+    if (!guard) return;
+    PyRef entered(PyObject_CallMethod(guard.get(), "__enter__", nullptr));
+    if (!entered) return;
+    guard_ = std::move(guard);
+    PyRef ignored(PyObject_CallMethod(warnings.get(), "simplefilter", "sO", "ignore",
+                                      PyExc_DeprecationWarning));
+    ok_ = static_cast<bool>(ignored);
+  }
+  ~DeprecationWarningsIgnored() {
+    if (!guard_) return;
+    // The stable ABI of 3.10 keeps an error aside only with these calls
+    // (which 3.12 deprecates in favour of PyErr_GetRaisedException).
+    PyObject *type = nullptr, *value = nullptr, *traceback = nullptr;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    PyErr_Fetch(&type, &value, &traceback);
+    PyRef exited(PyObject_CallMethod(guard_.get(), "__exit__", "OOO", Py_None, Py_None, Py_None));
+    if (type != nullptr || !exited) PyErr_Clear();
+    if (type != nullptr) PyErr_Restore(type, value, traceback);
+#pragma GCC diagnostic pop
+  }
+  DeprecationWarningsIgnored(const DeprecationWarningsIgnored&) = delete;
+  DeprecationWarningsIgnored& operator=(const DeprecationWarningsIgnored&) = delete;
+  bool ok() const { return ok_; }
+
+ private:
+  PyRef guard_;
+  bool ok_ = false;
+};
+
+// The classes are declared under no module: their type name is the bare
+// class name (as every message of the interpreter shows it) and __module__
+// is "builtins", which is what a bare name implies. A type made from a bare
+// name gets no __module__, and a DeprecationWarning saying so; the warning
+// is ignored while the type is made, and __module__ is then written into
+// the class's dictionary, which PyObject_GenericGetDict gives for a type.
+PyObject* new_type_of_no_module(PyType_Spec* spec) {
+  PyRef type;
+  {
+    DeprecationWarningsIgnored quiet;
+    if (!quiet.ok()) return nullptr;
+    type = PyRef(PyType_FromSpec(spec));
+  }
+  if (!type) return nullptr;
+  PyRef dict(PyObject_GenericGetDict(type.get(), nullptr));
+  if (!dict) return nullptr;
+  PyRef builtins(PyUnicode_FromString("builtins"));
+  if (!builtins || PyDict_SetItemString(dict.get(), "__module__", builtins.get()) < 0) {
+    return nullptr;
+  }
+  PyType_Modified(reinterpret_cast<PyTypeObject*>(type.get()));
+  return type.release();
+}
+
 template <class Record>
-PyObject* make_type(const char* qualified_name, const char* doc, PyGetSetDef* fields,
-                    PyMethodDef* methods, destructor release = dealloc<Record>,
-                    getattrofunc getattro = nullptr) {
+PyObject* make_type(const char* name, const char* doc, PyGetSetDef* fields, PyMethodDef* methods,
+                    destructor release = dealloc<Record>, getattrofunc getattro = nullptr) {
   std::vector<PyType_Slot> slots = {
       {Py_tp_doc, const_cast<char*>(doc)},
       {Py_tp_getset, fields},
@@ -343,17 +403,13 @@ PyObject* make_type(const char* qualified_name, const char* doc, PyGetSetDef* fi
   if (getattro != nullptr) slots.push_back({Py_tp_getattro, reinterpret_cast<void*>(getattro)});
   slots.push_back({0, nullptr});
   PyType_Spec spec = {
-      qualified_name,
+      name,
       static_cast<int>(sizeof(Wrapped<Record>)),
       0,
       Py_TPFLAGS_DEFAULT | Py_TPFLAGS_IMMUTABLETYPE,
       slots.data(),
   };
-  PyObject* type = PyType_FromSpec(&spec);
-  if (type != nullptr) {
-    reinterpret_cast<PyTypeObject*>(type)->tp_name = std::strchr(qualified_name, '.') + 1;
-  }
-  return type;
+  return new_type_of_no_module(&spec);
 }
 
 }  // namespace
@@ -367,13 +423,13 @@ const ResultTypes* create_result_types() {
     }
   }
   index_item_names();
-  PyRef item(make_type<ItemRef>("builtins.ParsedItem", kParsedItemDoc, parsed_item_fields, nullptr,
+  PyRef item(make_type<ItemRef>("ParsedItem", kParsedItemDoc, parsed_item_fields, nullptr,
                                 dealloc_item, get_item_attribute));
   if (!item) return nullptr;
-  PyRef terms(make_type<TradeTermsRecord>("builtins.TradeTerms", kTradeTermsDoc, trade_terms_fields,
-                                          nullptr));
+  PyRef terms(
+      make_type<TradeTermsRecord>("TradeTerms", kTradeTermsDoc, trade_terms_fields, nullptr));
   if (!terms) return nullptr;
-  PyRef result(make_type<ResultBody>("builtins.ParseResult", kParseResultDoc, parse_result_fields,
+  PyRef result(make_type<ResultBody>("ParseResult", kParseResultDoc, parse_result_fields,
                                      parse_result_methods));
   if (!result) return nullptr;
   g_types.parsed_item = item.release();

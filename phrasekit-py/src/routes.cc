@@ -8,6 +8,7 @@
 
 #include "phrasekit/src/phrasekit.h"
 #include "tenderkit/src/segmenter.h"
+#include "tenderkit/src/table_reader.h"
 #include "tenderkit/src/tenderkit.h"
 #include "tenderkit/src/trade_terms.h"
 #include "textservices/unicode.h"
@@ -75,12 +76,16 @@ class RfqItems final : public tenderkit::RfqItemSink {
     item.currency = it.currency;
     item.origin = it.origin;
     item.dims = it.dims;
+    // A table row keeps its own number; every other item is numbered by
+    // its position, which the result stores for nothing.
+    if (it.index != ++position_) item.index = static_cast<double>(it.index);
     out_.add(item);
   }
   bool joins_chunks() const override { return true; }
 
  private:
   CompactResultBuilder& out_;
+  uint64_t position_ = 0;
 };
 
 // The text that `options`' reading reads: in the extended reading, the
@@ -171,7 +176,9 @@ void routed_parse_into(std::string_view text, CompactResult& out, std::span<uint
   std::string folded_storage, canonical_storage, unescaped_storage;
   const std::string_view unescaped = routed_text(reading_text(text, options, &folded_storage),
                                                  &canonical_storage, &unescaped_storage);
-  if (tenderkit::detects_rfq(unescaped, options)) {
+  // The extended reading reads a table as an RFQ document, one item a row.
+  if (tenderkit::detects_rfq(unescaped, options) ||
+      (options.extended() && tenderkit::holds_table(unescaped))) {
     run_rfq(unescaped, out, first_block, options);
   } else {
     run_query(unescaped, out, first_block, options);

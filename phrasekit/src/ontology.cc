@@ -473,7 +473,6 @@ constexpr UnitEntry kUnitMap[] = {
     {"inches", Unit::Inches, Reading::Extended},
     {"inch", Unit::Inches, Reading::Extended},
     {"in", Unit::Inches, Reading::Extended},
-    {"\"", Unit::Inches, Reading::Extended},
     {"″", Unit::Inches, Reading::Extended},
     {"lbs", Unit::Pounds, Reading::Extended},
     {"lb", Unit::Pounds, Reading::Extended},
@@ -500,10 +499,10 @@ constexpr Word kStrictEndUnits[] = {
 };
 
 // Unit keys that count only written right after the number: «12in» and
-// «2"» are inches, «100 in red» is no quantity.
+// «2″» are inches, «100 in red» is no quantity. (An ASCII «"» is no unit:
+// it closes quoted fields, «"1000"».)
 constexpr Word kGluedUnits[] = {
     {"in", Reading::Extended},
-    {"\"", Reading::Extended},
     {"″", Reading::Extended},
 };
 

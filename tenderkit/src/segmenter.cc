@@ -442,4 +442,6 @@ std::vector<std::string> segment(std::string_view document) {
   return items;
 }
 
+bool is_trade_term_line(std::string_view line) { return is_footer_line(textservices::trim(line)); }
+
 }  // namespace tenderkit

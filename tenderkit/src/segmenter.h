@@ -47,6 +47,11 @@ bool detects_rfq(std::string_view text, phrasekit::ParseOptions options);
 
 std::vector<std::string> segment(std::string_view document);
 
+// Whether `line` opens the closing trade-term lines of line mode: it starts
+// with «lead time», «payment terms», «incoterms», «delivery time»,
+// «shipping terms», «port of loading» or the like.
+bool is_trade_term_line(std::string_view line);
+
 // The kinds of marker, and the match of one at line start `line` (the
 // white space before it, the marker, the white space after it): by a hand
 // matcher that leaves only a digit beyond ASCII to the pattern, and by the

@@ -8,8 +8,11 @@
 
 #include "phrasekit/src/phrasekit.h"
 #include "tenderkit/src/document_lines.h"
+#include "tenderkit/src/internal/description.h"
+#include "tenderkit/src/internal/table_cells.h"
 #include "tenderkit/src/item_normalizer.h"
 #include "tenderkit/src/segmenter.h"
+#include "tenderkit/src/table_reader.h"
 #include "textservices/unicode.h"
 
 namespace tenderkit {
@@ -83,12 +86,13 @@ bool is_other_dollar(const std::optional<std::string>& currency) {
 
 // A request written as a sentence («Need 500 chairs, target 12 USD») names
 // no unit that the normalizer takes: its quantity is the one its words read
-// to, that of its first group.
+// to, that of its first group: its number with its unit. A group without a
+// quantity leaves the item as the normalizer read it.
 void take_group_quantity(RfqItem* item) {
-  if (item->groups.empty()) return;
+  if (item->groups.empty() || !item->groups.front().qty) return;
   const phrasekit::Group& g = item->groups.front();
   item->qty = g.qty;
-  if (g.uom) item->uom = std::string(*g.uom);
+  item->uom = g.uom ? std::optional<std::string>(std::string(*g.uom)) : std::nullopt;
 }
 
 }  // namespace
@@ -125,9 +129,11 @@ class ItemBuilder {
   // over; the document's currency is the fallback of an item without one.
   // The item of a request without product lines (`whole_request`) takes
   // the quantity of its first group when the normalizer found none: that
-  // group is then read even when no group is wanted.
-  void hand_over(bool whole_request = false) {
+  // group is then read even when no group is wanted. The item's index is
+  // its position unless `own_index` gives its own number (a table row's).
+  void hand_over(bool whole_request = false, std::optional<uint64_t> own_index = std::nullopt) {
     item_.index = ++counter_;
+    if (own_index) item_.index = *own_index;
     item_.groups.clear();
     const bool quantity_from_group = whole_request && !n_.qty;
     const std::size_t wanted =
@@ -267,11 +273,62 @@ void fill_from_document(std::string_view item_text, const OwnValues& own, const 
   if (price->currency) n->currency = price->currency;
 }
 
+// The description that normalize left after the quantity it put in front.
+std::string_view description_of(const NormalizedItem& n) {
+  if (!n.qty) return n.text;
+  const std::size_t prefix = internal::compose(n.qty, n.uom, std::string()).size();
+  return std::string_view(n.text).substr(std::min(prefix, n.text.size()));
+}
+
+// The item of one table row, over the normalized record of its product and
+// specification text: every other field comes from its column where the
+// table has one, so a quantity or price written in the product cell loses
+// to the column's. The query pipeline then reads the column's quantity and
+// unit in front of the description (a unit word that it does not know
+// would read as a word of the product: only the quantity goes in front
+// then).
+void take_columns(TableRow& row, NormalizedItem* n) {
+  const std::string description(description_of(*n));
+  if (row.has_qty) n->qty = row.qty;
+  if (row.has_qty || row.has_unit) n->uom = std::move(row.uom);
+  if (row.has_price) n->price = row.price;
+  if (row.currency) n->currency = std::move(row.currency);
+  if (row.origin) n->origin = std::move(row.origin);
+  const phrasekit::Ontology& units = phrasekit::ONTOLOGY.get(phrasekit::Reading::Extended);
+  const bool known = n->uom && internal::unit_of_cell(*n->uom, units);
+  n->text = internal::compose(n->qty, known ? n->uom : std::nullopt, description);
+}
+
+// The items of a document's table, one per data row, if the document holds
+// one. The values of the document's labelled lines (trade terms, the
+// origin, named prices) are read once the table shows itself, before its
+// first item is built.
+bool read_table_items(std::string_view document, RfqItemSink& sink, std::size_t max_groups,
+                      phrasekit::ParseOptions options, RfqTradeTerms* trade_terms) {
+  std::optional<DocumentValues> doc;
+  std::optional<ItemBuilder> builder;
+  const auto start = [&] {
+    doc = read_document_lines(document, {}, trade_terms);
+    builder.emplace(sink, max_groups, options, *trade_terms);
+  };
+  const bool found = read_table(document, [&](TableRow& row) {
+    if (!builder) start();
+    const std::string text = row.text();
+    NormalizedItem& n = builder->normalize_item(text);
+    fill_from_document(text, OwnValues{}, *doc, &n);
+    take_columns(row, &n);
+    builder->hand_over(false, row.index);
+  });
+  if (found && !builder) start();
+  return found;
+}
+
 // The extended reading of a document: the items are cut first (as views),
 // so that the values of the closing lines reach the items before them.
 RfqTradeTerms parse_extended_rfq(std::string_view unescaped, RfqItemSink& sink,
                                  std::size_t max_groups, phrasekit::ParseOptions options) {
   RfqTradeTerms trade_terms = extract_trade_terms(unescaped);
+  if (read_table_items(unescaped, sink, max_groups, options, &trade_terms)) return trade_terms;
   std::vector<std::string_view> items;
   bool whole_request = false;
   segment(

@@ -877,7 +877,7 @@ def parse_rfq(text, with_groups=True):
             # A request names no unit the normalizer takes: the quantity is
             # that of its first group.
             groups = query_model.parse_query(n["text"])
-            if groups:
+            if groups and groups[0]["qty"] is not None:
                 item["qty"], item["uom"] = groups[0]["qty"], groups[0]["uom"]
         if with_groups:
             groups = query_model.parse_query(n["text"])

@@ -1,0 +1,57 @@
+// Tables in buyer text, for the extended reading: a header row that names a
+// product and a quantity column (English or Vietnamese, any order and
+// case), or at least two rows of the same shape where a number column is
+// followed by a unit column (or holds «500 pcs» itself). Each data row
+// becomes one `TableRow`; total and subtotal rows, empty rows, rule lines
+// and repeated headers (a table split over pages) are not rows; a row with
+// no number, no quantity, no unit and no price continues the product of the row
+// above (a merged cell). A table ends at a line of another shape or a
+// trade-term line; after a header repeats it goes on.
+//
+//   read_table("No\tItem\tQty\tUnit\n1\tCotton T-shirt\t500\tpcs\nTotal\t\t500", take)
+//   hands `take` one row: index 1, text "Cotton T-shirt", qty 500, uom "pcs".
+//
+// Layouts: see internal/table_cells.h. Units are the extended ontology's.
+// Time and memory are linear in the text. Pure; safe for concurrent use.
+#ifndef BIDSIFT_TENDERKIT_TABLE_READER_H_
+#define BIDSIFT_TENDERKIT_TABLE_READER_H_
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tenderkit {
+
+// One data row. A field whose column the table has is set from its cell
+// alone (empty when the cell is); `has_*` tells whether the table has it.
+struct TableRow {
+  std::optional<uint64_t> index;  // the row's own number
+  std::string product;            // the product cells, joined by ", "
+  std::string spec;               // the specification cells, joined by ", "
+  bool has_qty = false;
+  std::optional<double> qty;
+  bool has_unit = false;
+  std::optional<std::string> uom;
+  bool has_price = false;
+  std::optional<double> price;
+  std::optional<std::string> currency;  // the row's, the column's or the price header's
+  std::optional<std::string> origin;
+  bool operator==(const TableRow&) const = default;
+
+  // The product and the specification as one item text.
+  std::string text() const;
+};
+
+// Whether `document` (unescaped) holds a table that reads clearly.
+bool holds_table(std::string_view document);
+
+// Hands every data row of the document's first table to `take`, in order;
+// false, and nothing handed, when the document holds no table.
+using RowTake = std::function<void(TableRow&)>;
+bool read_table(std::string_view document, const RowTake& take);
+
+}  // namespace tenderkit
+
+#endif  // BIDSIFT_TENDERKIT_TABLE_READER_H_

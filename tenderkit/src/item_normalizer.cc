@@ -42,7 +42,7 @@ void keep_if_small(std::string& buffer) {
 // price step reads the text as written; from the quantity on, the steps
 // search its lower-cased copy, which internal::ItemText keeps in step.
 void normalize(std::string_view item_text, NormalizeBuffers* buffers, NormalizedItem* item,
-               phrasekit::ParseOptions options) {
+               phrasekit::ParseOptions options, bool quantity_given) {
   item->qty.reset();
   item->uom.reset();
   item->price.reset();
@@ -57,7 +57,7 @@ void normalize(std::string_view item_text, NormalizeBuffers* buffers, Normalized
     internal::take_price(&labelled.text, item, labelled.price_from);
   }
   internal::ItemText t(std::move(labelled.text), std::move(buffers->l));
-  internal::take_quantity(&t, item, options);
+  if (!quantity_given) internal::take_quantity(&t, item, options);
   internal::take_origin(&t, item);
   internal::drop_empty_parens(&t);
   internal::take_fraction_dims(&t, item);

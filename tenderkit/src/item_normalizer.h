@@ -61,9 +61,11 @@ struct NormalizeBuffers {
 // normalize(item_text) written over `*item`, whose text buffer is reused,
 // with the working texts in `*buffers`, in the reading `options` selects:
 // the extended one also reads prices as shops and buyers write them
-// (internal/price.h).
+// (internal/price.h). With `quantity_given` (a table row whose quantity
+// column holds the quantity) no quantity is taken from the text, so that
+// its measures stay the item's dimensions.
 void normalize(std::string_view item_text, NormalizeBuffers* buffers, NormalizedItem* item,
-               phrasekit::ParseOptions options = {});
+               phrasekit::ParseOptions options = {}, bool quantity_given = false);
 
 // `text` with its first character upper-cased by the full mapping (which
 // may give several characters); the rest unchanged.

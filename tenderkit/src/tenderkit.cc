@@ -119,9 +119,9 @@ class ItemBuilder {
       : sink_(sink), max_groups_(max_groups), options_(options), terms_(terms) {}
 
   // The normalized record of the item text `text`, to be completed by the
-  // caller before `hand_over`.
-  NormalizedItem& normalize_item(std::string_view text) {
-    normalize(text, &buffers_, &n_, options_);
+  // caller before `hand_over` (`quantity_given`: see normalize).
+  NormalizedItem& normalize_item(std::string_view text, bool quantity_given = false) {
+    normalize(text, &buffers_, &n_, options_, quantity_given);
     return n_;
   }
 
@@ -314,7 +314,7 @@ bool read_table_items(std::string_view document, RfqItemSink& sink, std::size_t 
   const bool found = read_table(document, [&](TableRow& row) {
     if (!builder) start();
     const std::string text = row.text();
-    NormalizedItem& n = builder->normalize_item(text);
+    NormalizedItem& n = builder->normalize_item(text, row.has_qty);
     fill_from_document(text, OwnValues{}, *doc, &n);
     take_columns(row, &n);
     builder->hand_over(false, row.index);

@@ -418,7 +418,8 @@ ModuleOnce g_module;
 }  // namespace
 }  // namespace bidsift
 
-PyMODINIT_FUNC PyInit__native(void) {
+// The import system names the function after the module `_native`.
+PyMODINIT_FUNC PyInit__native(void) {  // NOLINT(bugprone-reserved-identifier)
   return bidsift::g_module.init(
       bidsift::create_module,
       "bidsift_batch does not support being imported in more than one interpreter");

@@ -187,8 +187,9 @@ PyObject* create_extended_module() {
 }  // namespace bidsift
 
 // Exported beside PyInit_bidsift; found when bidsift_extended.py loads this
-// file as the module `_bidsift_extended`.
-PyMODINIT_FUNC PyInit__bidsift_extended(void) {
+// file as the module `_bidsift_extended`. The import system names the
+// function after the module, leading underscore and all.
+PyMODINIT_FUNC PyInit__bidsift_extended(void) {  // NOLINT(bugprone-reserved-identifier)
   return bidsift::g_extended_module.init(
       bidsift::create_extended_module,
       "bidsift_extended does not support being imported in more than one interpreter");

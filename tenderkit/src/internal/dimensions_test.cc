@@ -186,7 +186,10 @@ TEST(Dimensions, LongTextsGiveWhatThePlainLoopGives) {
   std::string run;
   while (run.size() < 4080) run += ", 7 l\u00EDt ";
   for (std::size_t pad = 0; pad <= 30; ++pad) {
-    const std::string head = "x" + std::string(pad, 'y');
+    // Appended rather than "x" + std::string(...), which GCC 12 at -O3
+    // wrongly warns about (-Wrestrict).
+    std::string head = "x";
+    head.append(pad, 'y');
     expect_same_dims(head + run + " 7 l");
     expect_same_dims(head + " 5mm" + run + " 3 m, 2kg " + run + " 7 l");
   }

@@ -229,14 +229,91 @@ bool ends_with_word_char(std::string_view p, std::size_t j) {
   return false;
 }
 
+// What the word escapes outside a class become: the word class and the two
+// boundary tests written with it.
+struct WordForms {
+  std::string word = bracket(kWordMembers, false);
+  std::string boundary = "(?:(?<=" + word + ")(?!" + word + ")|(?<!" + word + ")(?=" + word + "))";
+  std::string non_boundary =
+      "(?:(?<=" + word + ")(?=" + word + ")|(?<!" + word + ")(?!" + word + "))";
+};
+
+// Appends the members that the class escape `e` inside a class stands for.
+// Returns false for any other escape, which stays as written.
+bool append_escape_in_class(std::string& out, char e, std::string_view p) {
+  switch (e) {
+    case 's':
+      out += kSpaceMembers;
+      return true;
+    case 'w':
+      out += kWordMembers;
+      return true;
+    case 'd':
+      out += kDigitMembers;
+      return true;
+    case 'S':
+    case 'W':
+    case 'D':
+      throw std::logic_error("negated class escape inside a class is not supported: " +
+                             std::string(p));
+    default:
+      return false;
+  }
+}
+
+// Appends the test for the "\\b" at p[i]. Where one side of the boundary is
+// known to be a word character, only the other side needs a test. A lone
+// look-behind also lets the engine skip ahead to the literal that follows it.
+void append_word_boundary(std::string& out, std::string_view p, std::size_t i,
+                          const WordForms& forms) {
+  if (starts_with_word_char(p, i + 1)) {
+    out += "(?<!" + forms.word + ")";
+  } else if (ends_with_word_char(p, i - 1)) {
+    out += "(?!" + forms.word + ")";
+  } else {
+    out += forms.boundary;
+  }
+}
+
+// Appends what the escape `e` at p[i] outside a class stands for: a class
+// or a boundary test. Returns false for any other escape, which stays as
+// written.
+bool append_escape_outside_class(std::string& out, char e, std::string_view p, std::size_t i,
+                                 const WordForms& forms) {
+  switch (e) {
+    case 's':
+      out += bracket(kSpaceMembers, false);
+      return true;
+    case 'S':
+      out += bracket(kSpaceMembers, true);
+      return true;
+    case 'w':
+      out += forms.word;
+      return true;
+    case 'W':
+      out += bracket(kWordMembers, true);
+      return true;
+    case 'd':
+      out += bracket(kDigitMembers, false);
+      return true;
+    case 'D':
+      out += bracket(kDigitMembers, true);
+      return true;
+    case 'b':
+      append_word_boundary(out, p, i, forms);
+      return true;
+    case 'B':
+      out += forms.non_boundary;
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 std::string rewrite_classes(std::string_view p) {
-  const std::string word = bracket(kWordMembers, false);
-  const std::string boundary =
-      "(?:(?<=" + word + ")(?!" + word + ")|(?<!" + word + ")(?=" + word + "))";
-  const std::string non_boundary =
-      "(?:(?<=" + word + ")(?=" + word + ")|(?<!" + word + ")(?!" + word + "))";
+  const WordForms forms;
   std::string out;
   out.reserve(p.size() * 2);
   bool in_class = false;
@@ -244,66 +321,12 @@ std::string rewrite_classes(std::string_view p) {
     char c = p[i];
     if (c == '\\' && i + 1 < p.size()) {
       char e = p[++i];
-      if (in_class) {
-        switch (e) {
-          case 's':
-            out += kSpaceMembers;
-            continue;
-          case 'w':
-            out += kWordMembers;
-            continue;
-          case 'd':
-            out += kDigitMembers;
-            continue;
-          case 'S':
-          case 'W':
-          case 'D':
-            throw std::logic_error("negated class escape inside a class is not supported: " +
-                                   std::string(p));
-          default:
-            break;
-        }
-      } else {
-        switch (e) {
-          case 's':
-            out += bracket(kSpaceMembers, false);
-            continue;
-          case 'S':
-            out += bracket(kSpaceMembers, true);
-            continue;
-          case 'w':
-            out += word;
-            continue;
-          case 'W':
-            out += bracket(kWordMembers, true);
-            continue;
-          case 'd':
-            out += bracket(kDigitMembers, false);
-            continue;
-          case 'D':
-            out += bracket(kDigitMembers, true);
-            continue;
-          case 'b':
-            // Where one side of the boundary is known to be a word character,
-            // only the other side needs a test. A lone look-behind also lets
-            // the engine skip ahead to the literal that follows it.
-            if (starts_with_word_char(p, i + 1)) {
-              out += "(?<!" + word + ")";
-            } else if (ends_with_word_char(p, i - 1)) {
-              out += "(?!" + word + ")";
-            } else {
-              out += boundary;
-            }
-            continue;
-          case 'B':
-            out += non_boundary;
-            continue;
-          default:
-            break;
-        }
+      const bool rewritten = in_class ? append_escape_in_class(out, e, p)
+                                      : append_escape_outside_class(out, e, p, i, forms);
+      if (!rewritten) {
+        out += '\\';
+        out += e;
       }
-      out += '\\';
-      out += e;
       continue;
     }
     if (!in_class && c == '[') {

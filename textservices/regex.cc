@@ -310,6 +310,36 @@ bool append_escape_outside_class(std::string& out, char e, std::string_view p, s
   }
 }
 
+// Where the body of `p` begins: past the inline options that lead it, as in
+// "(?i)", which apply to every alternative; 0 when none lead.
+std::size_t leading_options_end(std::string_view p) {
+  if (p.substr(0, 2) != "(?") return 0;
+  std::size_t i = 2;
+  while (i < p.size() && (std::isalpha(static_cast<unsigned char>(p[i])) || p[i] == '-')) ++i;
+  return i > 2 && i < p.size() && p[i] == ')' ? i + 1 : 0;
+}
+
+// The position of the last byte of the opening of the class at p[i] ("["):
+// a "^" and a "]" right after it belong to the opening.
+std::size_t class_opening_end(std::string_view p, std::size_t i) {
+  if (i + 1 < p.size() && p[i + 1] == '^') ++i;
+  if (i + 1 < p.size() && p[i + 1] == ']') ++i;
+  return i;
+}
+
+// Whether the group at p[i] ("(") is an option setting on its own, as in
+// "(?i)" or "(?-i)", rather than a group with options, as in "(?i:...)".
+bool is_option_setting(std::string_view p, std::size_t i) {
+  if (p.substr(i, 2) != "(?" || i + 2 >= p.size()) return false;
+  const char first = p[i + 2];
+  if (!std::isalpha(static_cast<unsigned char>(first)) && first != '-' && first != '^') {
+    return false;
+  }
+  std::size_t j = i + 2;
+  while (j < p.size() && p[j] != ')' && p[j] != ':') ++j;
+  return j < p.size() && p[j] == ')';
+}
+
 }  // namespace
 
 std::string rewrite_classes(std::string_view p) {
@@ -344,13 +374,7 @@ std::string rewrite_classes(std::string_view p) {
 }
 
 std::vector<std::string> split_alternatives(std::string_view p) {
-  // Leading inline options apply to every alternative.
-  std::size_t body = 0;
-  if (p.substr(0, 2) == "(?") {
-    std::size_t i = 2;
-    while (i < p.size() && (std::isalpha(static_cast<unsigned char>(p[i])) || p[i] == '-')) ++i;
-    if (i > 2 && i < p.size() && p[i] == ')') body = i + 1;
-  }
+  const std::size_t body = leading_options_end(p);
   const std::string_view options = p.substr(0, body);
   std::vector<std::string> out;
   std::size_t depth = 0;
@@ -368,17 +392,10 @@ std::vector<std::string> split_alternatives(std::string_view p) {
     }
     if (c == '[') {
       in_class = true;
-      if (i + 1 < p.size() && p[i + 1] == '^') ++i;
-      if (i + 1 < p.size() && p[i + 1] == ']') ++i;
+      i = class_opening_end(p, i);
     } else if (c == '(') {
       // An option setting at the top level changes the alternatives after it.
-      if (depth == 0 && p.substr(i, 2) == "(?" && i + 2 < p.size() &&
-          (std::isalpha(static_cast<unsigned char>(p[i + 2])) || p[i + 2] == '-' ||
-           p[i + 2] == '^')) {
-        std::size_t j = i + 2;
-        while (j < p.size() && p[j] != ')' && p[j] != ':') ++j;
-        if (j < p.size() && p[j] == ')') return {};
-      }
+      if (depth == 0 && is_option_setting(p, i)) return {};
       ++depth;
     } else if (c == ')') {
       if (depth == 0) return {};

@@ -229,14 +229,121 @@ bool ends_with_word_char(std::string_view p, std::size_t j) {
   return false;
 }
 
+// What the word escapes outside a class become: the word class and the two
+// boundary tests written with it.
+struct WordForms {
+  std::string word = bracket(kWordMembers, false);
+  std::string boundary = "(?:(?<=" + word + ")(?!" + word + ")|(?<!" + word + ")(?=" + word + "))";
+  std::string non_boundary =
+      "(?:(?<=" + word + ")(?=" + word + ")|(?<!" + word + ")(?!" + word + "))";
+};
+
+// Appends the members that the class escape `e` inside a class stands for.
+// Returns false for any other escape, which stays as written.
+bool append_escape_in_class(std::string& out, char e, std::string_view p) {
+  switch (e) {
+    case 's':
+      out += kSpaceMembers;
+      return true;
+    case 'w':
+      out += kWordMembers;
+      return true;
+    case 'd':
+      out += kDigitMembers;
+      return true;
+    case 'S':
+    case 'W':
+    case 'D':
+      throw std::logic_error("negated class escape inside a class is not supported: " +
+                             std::string(p));
+    default:
+      return false;
+  }
+}
+
+// Appends the test for the "\\b" at p[i]. Where one side of the boundary is
+// known to be a word character, only the other side needs a test. A lone
+// look-behind also lets the engine skip ahead to the literal that follows it.
+void append_word_boundary(std::string& out, std::string_view p, std::size_t i,
+                          const WordForms& forms) {
+  if (starts_with_word_char(p, i + 1)) {
+    out += "(?<!" + forms.word + ")";
+  } else if (ends_with_word_char(p, i - 1)) {
+    out += "(?!" + forms.word + ")";
+  } else {
+    out += forms.boundary;
+  }
+}
+
+// Appends what the escape `e` at p[i] outside a class stands for: a class
+// or a boundary test. Returns false for any other escape, which stays as
+// written.
+bool append_escape_outside_class(std::string& out, char e, std::string_view p, std::size_t i,
+                                 const WordForms& forms) {
+  switch (e) {
+    case 's':
+      out += bracket(kSpaceMembers, false);
+      return true;
+    case 'S':
+      out += bracket(kSpaceMembers, true);
+      return true;
+    case 'w':
+      out += forms.word;
+      return true;
+    case 'W':
+      out += bracket(kWordMembers, true);
+      return true;
+    case 'd':
+      out += bracket(kDigitMembers, false);
+      return true;
+    case 'D':
+      out += bracket(kDigitMembers, true);
+      return true;
+    case 'b':
+      append_word_boundary(out, p, i, forms);
+      return true;
+    case 'B':
+      out += forms.non_boundary;
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Where the body of `p` begins: past the inline options that lead it, as in
+// "(?i)", which apply to every alternative; 0 when none lead.
+std::size_t leading_options_end(std::string_view p) {
+  if (p.substr(0, 2) != "(?") return 0;
+  std::size_t i = 2;
+  while (i < p.size() && (std::isalpha(static_cast<unsigned char>(p[i])) || p[i] == '-')) ++i;
+  return i > 2 && i < p.size() && p[i] == ')' ? i + 1 : 0;
+}
+
+// The position of the last byte of the opening of the class at p[i] ("["):
+// a "^" and a "]" right after it belong to the opening.
+std::size_t class_opening_end(std::string_view p, std::size_t i) {
+  if (i + 1 < p.size() && p[i + 1] == '^') ++i;
+  if (i + 1 < p.size() && p[i + 1] == ']') ++i;
+  return i;
+}
+
+// Whether the group at p[i] ("(") is an option setting on its own, as in
+// "(?i)" or "(?-i)", rather than a group with options, as in "(?i:...)".
+bool is_option_setting(std::string_view p, std::size_t i) {
+  if (p.substr(i, 2) != "(?" || i + 2 >= p.size()) return false;
+  const char first = p[i + 2];
+  if (!std::isalpha(static_cast<unsigned char>(first)) && first != '-' && first != '^') {
+    return false;
+  }
+  std::size_t j = i + 2;
+  while (j < p.size() && p[j] != ')' && p[j] != ':') ++j;
+  return j < p.size() && p[j] == ')';
+}
+
 }  // namespace
 
 std::string rewrite_classes(std::string_view p) {
-  const std::string word = bracket(kWordMembers, false);
-  const std::string boundary =
-      "(?:(?<=" + word + ")(?!" + word + ")|(?<!" + word + ")(?=" + word + "))";
-  const std::string non_boundary =
-      "(?:(?<=" + word + ")(?=" + word + ")|(?<!" + word + ")(?!" + word + "))";
+  const WordForms forms;
   std::string out;
   out.reserve(p.size() * 2);
   bool in_class = false;
@@ -244,66 +351,12 @@ std::string rewrite_classes(std::string_view p) {
     char c = p[i];
     if (c == '\\' && i + 1 < p.size()) {
       char e = p[++i];
-      if (in_class) {
-        switch (e) {
-          case 's':
-            out += kSpaceMembers;
-            continue;
-          case 'w':
-            out += kWordMembers;
-            continue;
-          case 'd':
-            out += kDigitMembers;
-            continue;
-          case 'S':
-          case 'W':
-          case 'D':
-            throw std::logic_error("negated class escape inside a class is not supported: " +
-                                   std::string(p));
-          default:
-            break;
-        }
-      } else {
-        switch (e) {
-          case 's':
-            out += bracket(kSpaceMembers, false);
-            continue;
-          case 'S':
-            out += bracket(kSpaceMembers, true);
-            continue;
-          case 'w':
-            out += word;
-            continue;
-          case 'W':
-            out += bracket(kWordMembers, true);
-            continue;
-          case 'd':
-            out += bracket(kDigitMembers, false);
-            continue;
-          case 'D':
-            out += bracket(kDigitMembers, true);
-            continue;
-          case 'b':
-            // Where one side of the boundary is known to be a word character,
-            // only the other side needs a test. A lone look-behind also lets
-            // the engine skip ahead to the literal that follows it.
-            if (starts_with_word_char(p, i + 1)) {
-              out += "(?<!" + word + ")";
-            } else if (ends_with_word_char(p, i - 1)) {
-              out += "(?!" + word + ")";
-            } else {
-              out += boundary;
-            }
-            continue;
-          case 'B':
-            out += non_boundary;
-            continue;
-          default:
-            break;
-        }
+      const bool rewritten = in_class ? append_escape_in_class(out, e, p)
+                                      : append_escape_outside_class(out, e, p, i, forms);
+      if (!rewritten) {
+        out += '\\';
+        out += e;
       }
-      out += '\\';
-      out += e;
       continue;
     }
     if (!in_class && c == '[') {
@@ -321,13 +374,7 @@ std::string rewrite_classes(std::string_view p) {
 }
 
 std::vector<std::string> split_alternatives(std::string_view p) {
-  // Leading inline options apply to every alternative.
-  std::size_t body = 0;
-  if (p.substr(0, 2) == "(?") {
-    std::size_t i = 2;
-    while (i < p.size() && (std::isalpha(static_cast<unsigned char>(p[i])) || p[i] == '-')) ++i;
-    if (i > 2 && i < p.size() && p[i] == ')') body = i + 1;
-  }
+  const std::size_t body = leading_options_end(p);
   const std::string_view options = p.substr(0, body);
   std::vector<std::string> out;
   std::size_t depth = 0;
@@ -345,17 +392,10 @@ std::vector<std::string> split_alternatives(std::string_view p) {
     }
     if (c == '[') {
       in_class = true;
-      if (i + 1 < p.size() && p[i + 1] == '^') ++i;
-      if (i + 1 < p.size() && p[i + 1] == ']') ++i;
+      i = class_opening_end(p, i);
     } else if (c == '(') {
       // An option setting at the top level changes the alternatives after it.
-      if (depth == 0 && p.substr(i, 2) == "(?" && i + 2 < p.size() &&
-          (std::isalpha(static_cast<unsigned char>(p[i + 2])) || p[i + 2] == '-' ||
-           p[i + 2] == '^')) {
-        std::size_t j = i + 2;
-        while (j < p.size() && p[j] != ')' && p[j] != ':') ++j;
-        if (j < p.size() && p[j] == ')') return {};
-      }
+      if (depth == 0 && is_option_setting(p, i)) return {};
       ++depth;
     } else if (c == ')') {
       if (depth == 0) return {};

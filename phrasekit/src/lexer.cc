@@ -264,6 +264,67 @@ constexpr std::uint64_t lower_ascii_bytes(std::uint64_t x) {
   return x | (upper_case_bits(x & ~kHigh) & ~((x & kHigh) >> 2));
 }
 
+// `text` without the ASCII white space at either end.
+inline std::string_view trim_ascii_white_space(std::string_view text) {
+  const char* src = text.data();
+  std::size_t n = text.size();
+  while (n > 0 && kAsciiWhiteSpace[static_cast<unsigned char>(src[n - 1])]) --n;
+  while (n > 0 && kAsciiWhiteSpace[static_cast<unsigned char>(*src)]) ++src, --n;
+  return {src, n};
+}
+
+// Whether `text` (not empty) starts or ends with white space beyond ASCII.
+inline bool has_non_ascii_white_space_at_ends(std::string_view text) {
+  const auto byte = [&text](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+  const std::size_t n = text.size();
+  if (byte(0) >= 0x80 && non_ascii_white_space_length(text) != 0) return true;
+  if (byte(n - 1) < 0x80) return false;
+  std::size_t last = n - 1;
+  while (last > 0 && (byte(last) & 0xC0) == 0x80) --last;
+  return non_ascii_white_space_length(text.substr(last)) != 0;
+}
+
+// The bytes of `src` from `i` (< n) that `x` takes, in its low bytes: eight,
+// or the last few, read as one word where the text is eight bytes long.
+// Returns how many of them lead as ASCII.
+inline std::size_t load_ascii_lead(const char* src, std::size_t i, std::size_t n,
+                                   std::uint64_t& x) {
+  if (i + 8 <= n) {
+    std::memcpy(&x, src + i, 8);
+    return static_cast<std::size_t>(std::countr_zero(x & kHigh)) / 8;
+  }
+  if (n >= 8) {
+    std::memcpy(&x, src + n - 8, 8);
+    x >>= 8 * (8 - (n - i));
+    return (x & kHigh) == 0 ? n - i : static_cast<std::size_t>(std::countr_zero(x & kHigh)) / 8;
+  }
+  x = static_cast<unsigned char>(src[i]);
+  return x < 0x80 ? 1 : 0;
+}
+
+// The form of the character beyond ASCII at `i` (< n), `i` moved past it:
+// a two-byte character below U+0300 or one of Latin Extended Additional.
+// Returns nothing for any other character, `i` then unchanged.
+inline const PlainForms::Form* plain_form_at(const PlainForms& forms, const char* src,
+                                             std::size_t& i, std::size_t n) {
+  const auto byte = [src](std::size_t k) { return static_cast<unsigned char>(src[k]); };
+  const auto continuation = [&](std::size_t k) { return (byte(k) & 0xC0) == 0x80; };
+  const unsigned char c = byte(i);
+  if (c >= 0xC2 && c <= 0xCB && i + 1 < n && continuation(i + 1)) {
+    const PlainForms::Form* form =
+        &forms.below_combining((char32_t{c & 0x1Fu} << 6) | (byte(i + 1) & 0x3Fu));
+    i += 2;
+    return form;
+  }
+  if (c == 0xE1 && i + 2 < n && byte(i + 1) >= 0xB8 && byte(i + 1) <= 0xBB && continuation(i + 2)) {
+    const PlainForms::Form* form = &forms.latin_extended_additional(
+        0x1000 | ((byte(i + 1) & 0x3Fu) << 6) | (byte(i + 2) & 0x3Fu));
+    i += 3;
+    return form;
+  }
+  return nullptr;
+}
+
 // The text that the lexer reads, in one pass: `query` trimmed and
 // lower-cased into the start of `buffer`, with what `PlainText` says of it. This is the plain
 // reading (canonical form, trim, full lower-case mapping, then a look for Vietnamese letters) for
@@ -274,19 +335,11 @@ constexpr std::uint64_t lower_ascii_bytes(std::uint64_t x) {
 // text, `buffer` then unspecified.
 std::optional<PlainText> lower_plain(std::string_view query, TextBuffer& buffer) {
   PlainText out;
-  const char* src = query.data();
-  std::size_t n = query.size();
-  while (n > 0 && kAsciiWhiteSpace[static_cast<unsigned char>(src[n - 1])]) --n;
-  while (n > 0 && kAsciiWhiteSpace[static_cast<unsigned char>(*src)]) ++src, --n;
+  const std::string_view text = trim_ascii_white_space(query);
+  const char* src = text.data();
+  const std::size_t n = text.size();
   if (n == 0) return out;
-  const auto byte = [src](std::size_t k) { return static_cast<unsigned char>(src[k]); };
-  if (byte(0) >= 0x80 && non_ascii_white_space_length({src, n}) != 0) return std::nullopt;
-  if (byte(n - 1) >= 0x80) {
-    std::size_t last = n - 1;
-    while (last > 0 && (byte(last) & 0xC0) == 0x80) --last;
-    if (non_ascii_white_space_length({src + last, n - last}) != 0) return std::nullopt;
-  }
-  const auto continuation = [&](std::size_t k) { return (byte(k) & 0xC0) == 0x80; };
+  if (has_non_ascii_white_space_at_ends(text)) return std::nullopt;
   const PlainForms* forms = nullptr;
   std::uint8_t holds = 0;
   // Every store writes eight bytes, so the buffer keeps eight to spare past
@@ -309,18 +362,7 @@ std::optional<PlainText> lower_plain(std::string_view query, TextBuffer& buffer)
     // Eight bytes with one beyond ASCII, or the last few (in the low bytes
     // of a word): the ASCII ones that lead go as one word.
     std::uint64_t x;
-    std::size_t ascii;
-    if (i + 8 <= n) {
-      std::memcpy(&x, src + i, 8);
-      ascii = static_cast<std::size_t>(std::countr_zero(x & kHigh)) / 8;
-    } else if (n >= 8) {
-      std::memcpy(&x, src + n - 8, 8);
-      x >>= 8 * (8 - (n - i));
-      ascii = (x & kHigh) == 0 ? n - i : static_cast<std::size_t>(std::countr_zero(x & kHigh)) / 8;
-    } else {
-      x = byte(i);
-      ascii = x < 0x80 ? 1 : 0;
-    }
+    const std::size_t ascii = load_ascii_lead(src, i, n, x);
     if (ascii != 0) {
       x = lower_ascii_bytes(x);
       std::memcpy(dst + j, &x, 8);
@@ -331,20 +373,8 @@ std::optional<PlainText> lower_plain(std::string_view query, TextBuffer& buffer)
     // The characters beyond ASCII that follow, one after another.
     if (forms == nullptr) forms = &PlainForms::get();
     do {
-      const unsigned char c = byte(i);
-      const PlainForms::Form* form;
-      if (c >= 0xC2 && c <= 0xCB && i + 1 < n && continuation(i + 1)) {
-        form = &forms->below_combining((char32_t{c & 0x1Fu} << 6) | (byte(i + 1) & 0x3Fu));
-        i += 2;
-      } else if (c == 0xE1 && i + 2 < n && byte(i + 1) >= 0xB8 && byte(i + 1) <= 0xBB &&
-                 continuation(i + 2)) {
-        form = &forms->latin_extended_additional(0x1000 | ((byte(i + 1) & 0x3Fu) << 6) |
-                                                 (byte(i + 2) & 0x3Fu));
-        i += 3;
-      } else {
-        return std::nullopt;
-      }
-      if (form->size == 0) return std::nullopt;
+      const PlainForms::Form* form = plain_form_at(*forms, src, i, n);
+      if (form == nullptr || form->size == 0) return std::nullopt;
       holds |= form->holds;
       if (form->growth != 0) {
         // The rest grows by at most max_growth() bytes a character, and
@@ -354,7 +384,7 @@ std::optional<PlainText> lower_plain(std::string_view query, TextBuffer& buffer)
       }
       std::memcpy(dst + j, form->bytes, sizeof form->bytes);
       j += form->size;
-    } while (i < n && byte(i) >= 0x80);
+    } while (i < n && static_cast<unsigned char>(src[i]) >= 0x80);
   }
   out.vietnamese = (holds & PlainForms::kVietnamese) != 0;
   out.numeric_beyond = (holds & PlainForms::kNumeric) != 0;

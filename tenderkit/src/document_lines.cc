@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
 
 #include "phrasekit/src/ontology.h"
 #include "tenderkit/src/internal/origin.h"
@@ -66,6 +68,18 @@ constexpr std::array<bool, 256> LABEL_FIRST = [] {
   return t;
 }();
 
+// The labels by the first byte of their key: bit i of LABELS_BY_FIRST[b]
+// is set when LINE_LABELS[i] begins with byte b, so that a line is only
+// compared with the labels that can start it.
+constexpr std::array<std::uint32_t, 256> LABELS_BY_FIRST = [] {
+  static_assert(std::size(LINE_LABELS) <= 32);
+  std::array<std::uint32_t, 256> t{};
+  for (std::size_t i = 0; i < std::size(LINE_LABELS); ++i) {
+    t[static_cast<unsigned char>(LINE_LABELS[i].key[0])] |= std::uint32_t{1} << i;
+  }
+  return t;
+}();
+
 // The longest label is this many bytes; a line is lower-cased only so far.
 constexpr std::size_t kLabelBytes = [] {
   std::size_t n = 0;
@@ -114,7 +128,9 @@ std::string_view lower_head(std::string_view head, std::array<char, kLabelBytes 
     }
     return {buffer->data(), head.size()};
   }
-  *storage = textservices::to_lower(head);
+  // The Latin and Vietnamese letters by hand, anything else by the full
+  // mapping: both give the full lower case.
+  if (!internal::latin_lower(head, storage)) *storage = textservices::to_lower(head);
   return *storage;
 }
 
@@ -134,7 +150,10 @@ LabelledLine read_label(std::string_view line) {
   if (lower.size() != start.size()) return {};
   const Label* best = nullptr;
   std::optional<std::string_view> value;
-  for (const Label& l : LINE_LABELS) {
+  // In table order, as the first of the longest labels wins.
+  for (std::uint32_t m = LABELS_BY_FIRST[static_cast<unsigned char>(lower[0])]; m != 0;
+       m &= m - 1) {
+    const Label& l = LINE_LABELS[std::countr_zero(m)];
     if (lower.starts_with(l.key) && (!best || l.key.size() > best->key.size())) {
       if (auto v = value_after(line, l.key.size(), l.needs_colon)) {
         best = &l;

@@ -29,6 +29,17 @@ TEST(DocumentLines, LabelsAndTheirValues) {
       {"Destination: Rotterdam", LineLabel::kDestination, "Rotterdam"},
       {"Điều kiện thanh toán: L/C at sight", LineLabel::kPayment, "L/C at sight"},
       {"Payment terms: T/T", LineLabel::kPayment, "T/T"},
+      // The longest label that the line begins with wins.
+      {"PAYMENT TERM: 30 days", LineLabel::kPayment, "30 days"},
+      {"Payment: COD", LineLabel::kPayment, "COD"},
+      {"Delivery to: Hanoi", LineLabel::kDestination, "Hanoi"},
+      {"Delivery time: 20 days", LineLabel::kLeadTime, "20 days"},
+      // Capitals beyond ASCII lower-case to the labels' letters.
+      {"ĐIỀU KIỆN THANH TOÁN: TT", LineLabel::kPayment, "TT"},
+      {"PHƯƠNG THỨC THANH TOÁN: COD", LineLabel::kPayment, "COD"},
+      {"NƠI GIAO HÀNG: Huế", LineLabel::kDestination, "Huế"},
+      {"Áo thun: 500 cái", LineLabel::kNone, ""},
+      {"\u03A3\u03A3: 5", LineLabel::kNone, ""},
       // Labels that are words of running text want their colon.
       {"Origin of the goods matters", LineLabel::kNone, ""},
       {"Destination Rotterdam", LineLabel::kNone, ""},

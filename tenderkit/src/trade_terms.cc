@@ -216,43 +216,42 @@ Verdict incoterm_city_at(std::string_view text, std::size_t pos, Hit* m) {
   return Verdict::kMatch;
 }
 
-// A destination: "\b", a keyword, white space, a capital, then two to
-// thirty ASCII letters and white space, as many as leave a "," or "." or
-// the end of the text after them.
-Verdict destination_at(std::string_view text, std::size_t pos, Hit* m) {
-  using internal::caseless_word_end;
-  const std::size_t n = text.size();
-  if (pos >= n) return Verdict::kNoMatch;
+// Where «deliver(?:y)? to» ends after «deliver» ends at `e`, with the "y"
+// tried first; or npos.
+std::size_t deliver_to_end(std::string_view text, std::size_t e) {
   std::size_t key = npos;
+  if (const std::size_t y = internal::caseless_word_end(text, e, "y"); y != npos) {
+    key = internal::caseless_word_end(text, y, " to");
+  }
+  if (key == npos) key = internal::caseless_word_end(text, e, " to");
+  return key;
+}
+
+// Where a destination keyword («to», «for», «deliver(y) to», «destination»)
+// at `pos` ends, in any letter case; or npos.
+std::size_t destination_key_end(std::string_view text, std::size_t pos) {
+  using internal::caseless_word_end;
   switch (static_cast<unsigned char>(text[pos]) | 0x20) {
     case 't':
-      key = caseless_word_end(text, pos, "to");
-      break;
+      return caseless_word_end(text, pos, "to");
     case 'f':
-      key = caseless_word_end(text, pos, "for");
-      break;
+      return caseless_word_end(text, pos, "for");
     case 'd':
       if (const std::size_t e = caseless_word_end(text, pos, "deliver"); e != npos) {
-        // «deliver(?:y)? to»: with the "y" first.
-        if (const std::size_t y = caseless_word_end(text, e, "y"); y != npos) {
-          key = caseless_word_end(text, y, " to");
-        }
-        if (key == npos) key = caseless_word_end(text, e, " to");
-      } else {
-        key = caseless_word_end(text, pos, "destination");
+        return deliver_to_end(text, e);
       }
-      break;
+      return caseless_word_end(text, pos, "destination");
     default:
-      break;
+      return npos;
   }
-  if (key == npos) return Verdict::kNoMatch;
-  const Tri before = boundary_before(text, pos);
-  if (before == Tri::kNo) return Verdict::kNoMatch;
-  const std::size_t capital = internal::skip_spaces(text, key);
-  if (capital == key || capital >= n || text[capital] < 'A' || text[capital] > 'Z') {
-    return Verdict::kNoMatch;
-  }
-  if (before == Tri::kMaybe) return Verdict::kUnsure;
+}
+
+// The place of a destination whose keyword begins at `pos` and whose
+// capital stands at `capital`: two to thirty ASCII letters and white space
+// after the capital, as many as leave a "," or "." or the end of the text
+// after them.
+Verdict destination_place_at(std::string_view text, std::size_t pos, std::size_t capital, Hit* m) {
+  const std::size_t n = text.size();
   // The ends after 0 to 30 characters of the run.
   std::array<std::size_t, 31> ends{};
   std::size_t count = 0;
@@ -271,6 +270,24 @@ Verdict destination_at(std::string_view text, std::size_t pos, Hit* m) {
     }
   }
   return Verdict::kNoMatch;
+}
+
+// A destination: "\b", a keyword, white space, a capital, then two to
+// thirty ASCII letters and white space, as many as leave a "," or "." or
+// the end of the text after them.
+Verdict destination_at(std::string_view text, std::size_t pos, Hit* m) {
+  const std::size_t n = text.size();
+  if (pos >= n) return Verdict::kNoMatch;
+  const std::size_t key = destination_key_end(text, pos);
+  if (key == npos) return Verdict::kNoMatch;
+  const Tri before = boundary_before(text, pos);
+  if (before == Tri::kNo) return Verdict::kNoMatch;
+  const std::size_t capital = internal::skip_spaces(text, key);
+  if (capital == key || capital >= n || text[capital] < 'A' || text[capital] > 'Z') {
+    return Verdict::kNoMatch;
+  }
+  if (before == Tri::kMaybe) return Verdict::kUnsure;
+  return destination_place_at(text, pos, capital, m);
 }
 
 // The length of the \s character at `pos`, or 0.

@@ -77,7 +77,8 @@ inline std::size_t ascii_digits_end(std::string_view text, std::size_t pos) {
 // first, until one does not say kNoMatch; returns that verdict, or
 // kNoMatch. kUnsure when the run of digits may go on beyond ASCII.
 template <class Rest>
-Verdict each_decimals_end(std::string_view text, std::size_t sep, Rest& rest) {
+[[gnu::always_inline]] inline Verdict each_decimals_end(std::string_view text, std::size_t sep,
+                                                        Rest& rest) {
   const std::size_t e = ascii_digits_end(text, sep + 1);
   if (e == npos) return Verdict::kUnsure;
   for (std::size_t end = e; end > sep + 1; --end) {
@@ -88,7 +89,7 @@ Verdict each_decimals_end(std::string_view text, std::size_t sep, Rest& rest) {
 }
 
 // Whether three digits stand after `pos`.
-inline Tri three_digits_after(std::string_view text, std::size_t pos) {
+[[gnu::always_inline]] inline Tri three_digits_after(std::string_view text, std::size_t pos) {
   for (std::size_t k = 1; k <= 3; ++k) {
     const Tri t = digit_at(text, pos + k);
     if (t != Tri::kYes) return t;
@@ -99,7 +100,8 @@ inline Tri three_digits_after(std::string_view text, std::size_t pos) {
 // The end of the possessive run of groups «<sep>ddd» from `d`, with their
 // number in `*count`; npos when a character that may be a digit stands
 // where the run depends on it.
-inline std::size_t groups_end(std::string_view text, std::size_t d, char sep, std::size_t* count) {
+[[gnu::always_inline]] inline std::size_t groups_end(std::string_view text, std::size_t d, char sep,
+                                                     std::size_t* count) {
   const std::size_t n = text.size();
   std::size_t end = d;
   *count = 0;
@@ -115,7 +117,7 @@ inline std::size_t groups_end(std::string_view text, std::size_t d, char sep, st
 
 // Whether a digit, or "." or "," and then a digit, stands at `pos`: what
 // (?![.,]?\d) rules out.
-inline Tri digit_maybe_separated_at(std::string_view text, std::size_t pos) {
+[[gnu::always_inline]] inline Tri digit_maybe_separated_at(std::string_view text, std::size_t pos) {
   const Tri here = digit_at(text, pos);
   if (here != Tri::kNo) return here;
   if (pos < text.size() && (text[pos] == '.' || text[pos] == ',')) return digit_at(text, pos + 1);
@@ -127,7 +129,8 @@ inline Tri digit_maybe_separated_at(std::string_view text, std::size_t pos) {
 // decimals after the other separator, two or more groups alone, then
 // decimals after `sep`.
 template <class Rest>
-Verdict each_separated_end(std::string_view text, std::size_t d, char sep, Rest& rest) {
+[[gnu::always_inline]] inline Verdict each_separated_end(std::string_view text, std::size_t d,
+                                                         char sep, Rest& rest) {
   const std::size_t n = text.size();
   std::size_t count = 0;
   const std::size_t groups = groups_end(text, d, sep, &count);

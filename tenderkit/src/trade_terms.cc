@@ -216,43 +216,42 @@ Verdict incoterm_city_at(std::string_view text, std::size_t pos, Hit* m) {
   return Verdict::kMatch;
 }
 
-// A destination: "\b", a keyword, white space, a capital, then two to
-// thirty ASCII letters and white space, as many as leave a "," or "." or
-// the end of the text after them.
-Verdict destination_at(std::string_view text, std::size_t pos, Hit* m) {
-  using internal::caseless_word_end;
-  const std::size_t n = text.size();
-  if (pos >= n) return Verdict::kNoMatch;
+// Where «deliver(?:y)? to» ends after «deliver» ends at `e`, with the "y"
+// tried first; or npos.
+std::size_t deliver_to_end(std::string_view text, std::size_t e) {
   std::size_t key = npos;
+  if (const std::size_t y = internal::caseless_word_end(text, e, "y"); y != npos) {
+    key = internal::caseless_word_end(text, y, " to");
+  }
+  if (key == npos) key = internal::caseless_word_end(text, e, " to");
+  return key;
+}
+
+// Where a destination keyword («to», «for», «deliver(y) to», «destination»)
+// at `pos` ends, in any letter case; or npos.
+std::size_t destination_key_end(std::string_view text, std::size_t pos) {
+  using internal::caseless_word_end;
   switch (static_cast<unsigned char>(text[pos]) | 0x20) {
     case 't':
-      key = caseless_word_end(text, pos, "to");
-      break;
+      return caseless_word_end(text, pos, "to");
     case 'f':
-      key = caseless_word_end(text, pos, "for");
-      break;
+      return caseless_word_end(text, pos, "for");
     case 'd':
       if (const std::size_t e = caseless_word_end(text, pos, "deliver"); e != npos) {
-        // «deliver(?:y)? to»: with the "y" first.
-        if (const std::size_t y = caseless_word_end(text, e, "y"); y != npos) {
-          key = caseless_word_end(text, y, " to");
-        }
-        if (key == npos) key = caseless_word_end(text, e, " to");
-      } else {
-        key = caseless_word_end(text, pos, "destination");
+        return deliver_to_end(text, e);
       }
-      break;
+      return caseless_word_end(text, pos, "destination");
     default:
-      break;
+      return npos;
   }
-  if (key == npos) return Verdict::kNoMatch;
-  const Tri before = boundary_before(text, pos);
-  if (before == Tri::kNo) return Verdict::kNoMatch;
-  const std::size_t capital = internal::skip_spaces(text, key);
-  if (capital == key || capital >= n || text[capital] < 'A' || text[capital] > 'Z') {
-    return Verdict::kNoMatch;
-  }
-  if (before == Tri::kMaybe) return Verdict::kUnsure;
+}
+
+// The place of a destination whose keyword begins at `pos` and whose
+// capital stands at `capital`: two to thirty ASCII letters and white space
+// after the capital, as many as leave a "," or "." or the end of the text
+// after them.
+Verdict destination_place_at(std::string_view text, std::size_t pos, std::size_t capital, Hit* m) {
+  const std::size_t n = text.size();
   // The ends after 0 to 30 characters of the run.
   std::array<std::size_t, 31> ends{};
   std::size_t count = 0;
@@ -271,6 +270,24 @@ Verdict destination_at(std::string_view text, std::size_t pos, Hit* m) {
     }
   }
   return Verdict::kNoMatch;
+}
+
+// A destination: "\b", a keyword, white space, a capital, then two to
+// thirty ASCII letters and white space, as many as leave a "," or "." or
+// the end of the text after them.
+Verdict destination_at(std::string_view text, std::size_t pos, Hit* m) {
+  const std::size_t n = text.size();
+  if (pos >= n) return Verdict::kNoMatch;
+  const std::size_t key = destination_key_end(text, pos);
+  if (key == npos) return Verdict::kNoMatch;
+  const Tri before = boundary_before(text, pos);
+  if (before == Tri::kNo) return Verdict::kNoMatch;
+  const std::size_t capital = internal::skip_spaces(text, key);
+  if (capital == key || capital >= n || text[capital] < 'A' || text[capital] > 'Z') {
+    return Verdict::kNoMatch;
+  }
+  if (before == Tri::kMaybe) return Verdict::kUnsure;
+  return destination_place_at(text, pos, capital, m);
 }
 
 // The length of the \s character at `pos`, or 0.
@@ -516,6 +533,126 @@ std::size_t first_dong_sign(std::string_view text, std::size_t limit) {
   return npos;
 }
 
+// What the one pass over the text has found so far.
+struct TermScan {
+  // Until a currency code is found, a sign of the dong anywhere counts.
+  TermScan(std::string_view text_, RfqTradeTerms& terms_)
+      : text(text_), terms(terms_), currency_from(text_.size()) {}
+
+  std::string_view text;
+  RfqTradeTerms& terms;
+  std::optional<Hit> city_match, incoterm_match, destination_match;
+  bool lead_done = false;
+  std::size_t no_digit_until = 0;  // the end of a lead-time value without a digit
+  bool payment_done = false;
+  textservices::Span payment_value;  // where the payment terms stand, once found
+  std::size_t currency_from;         // where the currency code stands
+
+  bool all_found() const {
+    return terms.currency && city_match && destination_match && lead_done && payment_done;
+  }
+};
+
+// A currency code at `i`. In payment terms «CAD» is cash against documents,
+// a way to pay. The payment terms, if they hold this code, begin before it
+// and are found by now.
+inline void look_for_currency(TermScan& s, std::size_t i) {
+  const std::string_view text = s.text;
+  if (s.terms.currency || !code_at(text, i, kCurrency) || !boundary_may_before(text, i) ||
+      !boundary_may_after(text, i + 3)) {
+    return;
+  }
+  auto m = term_match(Term::kCurrency, text, i);
+  if (m && !(s.payment_done && m->str(text) == "CAD" && within(s.payment_value, m->whole()))) {
+    s.terms.currency = std::string(m->str(text));
+    s.currency_from = m->whole().begin;
+  }
+}
+
+// An incoterm at `i`, with a named place or bare.
+inline void look_for_incoterm(TermScan& s, std::size_t i) {
+  const std::string_view text = s.text;
+  if (s.city_match || !code_at(text, i, kIncoterm) || !boundary_may_before(text, i)) return;
+  if (space_may_at(text, i + 3)) s.city_match = term_match(Term::kIncotermCity, text, i);
+  if (!s.incoterm_match && boundary_may_after(text, i + 3)) {
+    s.incoterm_match = term_match(Term::kIncoterm, text, i);
+  }
+}
+
+// The payment terms after «payment» or «thanh» at `i`, whose first two
+// letters in lower case are `c` and `d`.
+inline void look_for_payment(TermScan& s, std::size_t i, unsigned c, unsigned d) {
+  const std::string_view text = s.text;
+  const bool keyword =
+      (c == 'p' && d == 'a' && internal::caseless_word_end(text, i, "payment") != internal::npos) ||
+      (c == 't' && d == 'h' && internal::caseless_word_end(text, i, "thanh") != internal::npos);
+  if (!keyword) return;
+  if (auto m = term_match(Term::kPayment, text, i)) {
+    s.terms.payment = trimmed(m->str(text, 1));
+    s.payment_value = m->group(1);
+    s.payment_done = true;
+  }
+}
+
+// Whether a destination keyword («to», «for», «deliver», «destination») may
+// begin at `i`, whose first letter in lower case is `c` (t, f or d).
+inline bool destination_keyword_may_at(std::string_view text, std::size_t i, unsigned c) {
+  if (c == 't') return space_may_at(text, i + 2);
+  if (c == 'f') {
+    return (i + 2 < text.size() && (static_cast<unsigned char>(text[i + 2]) | 0x20) == 'r') &&
+           space_may_at(text, i + 3);
+  }
+  return internal::caseless_word_end(text, i, "deliver") != internal::npos ||
+         internal::caseless_word_end(text, i, "destination") != internal::npos;
+}
+
+// A destination after a keyword at `i`, whose first two letters in lower
+// case are `c` and `d`.
+inline void look_for_destination(TermScan& s, std::size_t i, unsigned c, unsigned d) {
+  const bool pair = (c == 't' && d == 'o') || (c == 'f' && d == 'o') || (c == 'd' && d == 'e');
+  if (!pair || !boundary_may_before(s.text, i)) return;
+  if (destination_keyword_may_at(s.text, i, c)) {
+    s.destination_match = term_match(Term::kDestination, s.text, i);
+  }
+}
+
+// The keyed terms (lead time, payment, destination) at `i`. The second
+// letters of the keywords have no other form under (?i).
+inline void look_for_keywords(TermScan& s, std::size_t i) {
+  const std::string_view text = s.text;
+  const auto c = static_cast<unsigned char>(text[i]) | 0x20U;
+  const auto d = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) | 0x20U : 0U;
+  if (c == 'l' && d == 'e' && !s.lead_done &&
+      internal::caseless_word_end(text, i, "lead") != internal::npos) {
+    s.lead_done = take_lead_time(text, i, &s.no_digit_until, &s.terms);
+  }
+  if (!s.payment_done) look_for_payment(s, i, c, d);
+  if (!s.destination_match) look_for_destination(s, i, c, d);
+}
+
+// The incoterm of the text, and where it stands in `begin` and `end`: a code
+// with a named place wins over a bare code that stands earlier. The place,
+// if any, is the destination unless a keyed destination was found.
+inline void settle_incoterm(TermScan& s, std::size_t* begin, std::size_t* end) {
+  const std::string_view text = s.text;
+  std::optional<std::string> city;
+  if (s.city_match) {
+    s.terms.incoterm = std::string(s.city_match->str(text, 1));
+    city = trimmed(s.city_match->str(text, 2));
+    *begin = s.city_match->whole().begin;
+    *end = s.city_match->whole().end;
+  } else if (s.incoterm_match) {
+    s.terms.incoterm = std::string(s.incoterm_match->str(text));
+    *begin = s.incoterm_match->whole().begin;
+    *end = s.incoterm_match->whole().end;
+  }
+  if (s.destination_match) {
+    s.terms.destination = trimmed(s.destination_match->str(text, 1));
+  } else {
+    s.terms.destination = std::move(city);
+  }
+}
+
 }  // namespace
 
 // One pass over the text finds the offsets where each pattern's matches can
@@ -527,100 +664,27 @@ RfqTradeTerms extract_trade_terms(std::string_view document) {
 }
 
 RfqTradeTerms extract_trade_terms(std::string_view document, std::size_t* begin, std::size_t* end) {
-  const std::string_view text = document;
   RfqTradeTerms terms;
-  std::optional<Hit> city_match, incoterm_match, destination_match;
-  bool lead_done = false;
-  std::size_t no_digit_until = 0;  // the end of a lead-time value without a digit
-  bool payment_done = false;
-  textservices::Span payment_value;             // where the payment terms stand, once found
-  std::size_t currency_from = document.size();  // where the currency code stands
-  const std::size_t n = text.size();
-  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-  internal::ByteScan<internal::TermPairs> scan(text, 0);
+  TermScan s(document, terms);
+  const auto* bytes = reinterpret_cast<const unsigned char*>(document.data());
+  internal::ByteScan<internal::TermPairs> scan(document, 0);
   for (std::size_t i = scan.next(); i != internal::npos; i = scan.next()) {
     const std::uint8_t kinds = FIRST_BYTES[bytes[i]];
     if (kinds == 0) continue;
-    if ((kinds & kCurrency) && !terms.currency && code_at(text, i, kCurrency) &&
-        boundary_may_before(text, i) && boundary_may_after(text, i + 3)) {
-      // In payment terms «CAD» is cash against documents, a way to pay. The
-      // payment terms, if they hold this code, begin before it and are
-      // found by now.
-      auto m = term_match(Term::kCurrency, text, i);
-      if (m && !(payment_done && m->str(text) == "CAD" && within(payment_value, m->whole()))) {
-        terms.currency = std::string(m->str(text));
-        currency_from = m->whole().begin;
-      }
-    }
-    if ((kinds & kIncoterm) && !city_match && code_at(text, i, kIncoterm) &&
-        boundary_may_before(text, i)) {
-      if (space_may_at(text, i + 3)) city_match = term_match(Term::kIncotermCity, text, i);
-      if (!incoterm_match && boundary_may_after(text, i + 3)) {
-        incoterm_match = term_match(Term::kIncoterm, text, i);
-      }
-    }
-    if (kinds & kKeyword) {
-      // The second letters of the keywords have no other form under (?i).
-      const auto c = static_cast<unsigned char>(text[i]) | 0x20;
-      const auto d = i + 1 < n ? static_cast<unsigned char>(text[i + 1]) | 0x20 : 0;
-      if (c == 'l' && d == 'e' && !lead_done &&
-          internal::caseless_word_end(text, i, "lead") != internal::npos) {
-        lead_done = take_lead_time(text, i, &no_digit_until, &terms);
-      }
-      if (!payment_done && ((c == 'p' && d == 'a' &&
-                             internal::caseless_word_end(text, i, "payment") != internal::npos) ||
-                            (c == 't' && d == 'h' &&
-                             internal::caseless_word_end(text, i, "thanh") != internal::npos))) {
-        if (auto m = term_match(Term::kPayment, text, i)) {
-          terms.payment = trimmed(m->str(text, 1));
-          payment_value = m->group(1);
-          payment_done = true;
-        }
-      }
-      if (!destination_match &&
-          ((c == 't' && d == 'o') || (c == 'f' && d == 'o') || (c == 'd' && d == 'e')) &&
-          boundary_may_before(text, i)) {
-        bool may = false;
-        if (c == 't') {
-          may = space_may_at(text, i + 2);
-        } else if (c == 'f') {
-          may = (i + 2 < n && (static_cast<unsigned char>(text[i + 2]) | 0x20) == 'r') &&
-                space_may_at(text, i + 3);
-        } else {
-          may = internal::caseless_word_end(text, i, "deliver") != internal::npos ||
-                internal::caseless_word_end(text, i, "destination") != internal::npos;
-        }
-        if (may) destination_match = term_match(Term::kDestination, text, i);
-      }
-    }
-    if (terms.currency && city_match && destination_match && lead_done && payment_done) break;
+    if (kinds & kCurrency) look_for_currency(s, i);
+    if (kinds & kIncoterm) look_for_incoterm(s, i);
+    if (kinds & kKeyword) look_for_keywords(s, i);
+    if (s.all_found()) break;
     // The pairs of what is found are no longer looked for.
     internal::TermPairs& pairs = scan.byte_class();
-    pairs.codes = !(terms.currency && city_match);
-    pairs.destination = !destination_match;
+    pairs.codes = !(s.terms.currency && s.city_match);
+    pairs.destination = !s.destination_match;
   }
 
   // A sign of the dong before the first code (or without one) names the
   // currency as its code would.
-  if (first_dong_sign(text, currency_from) != npos) terms.currency = "VND";
-
-  // A code with a named place wins over a bare code that stands earlier.
-  std::optional<std::string> city;
-  if (city_match) {
-    terms.incoterm = std::string(city_match->str(text, 1));
-    city = trimmed(city_match->str(text, 2));
-    *begin = city_match->whole().begin;
-    *end = city_match->whole().end;
-  } else if (incoterm_match) {
-    terms.incoterm = std::string(incoterm_match->str(text));
-    *begin = incoterm_match->whole().begin;
-    *end = incoterm_match->whole().end;
-  }
-  if (destination_match) {
-    terms.destination = trimmed(destination_match->str(text, 1));
-  } else {
-    terms.destination = std::move(city);
-  }
+  if (first_dong_sign(document, s.currency_from) != npos) s.terms.currency = "VND";
+  settle_incoterm(s, begin, end);
   return terms;
 }
 

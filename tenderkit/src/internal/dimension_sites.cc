@@ -95,6 +95,117 @@ std::size_t back_over_number(std::string_view text, std::size_t pos) {
   return q;
 }
 
+// What the text after a join begins with past white space (nothing at its
+// end): a match that reaches the join across blanks goes on there with a
+// link or a unit after a number, or with a number after a link. (Every
+// blank counts, beyond ASCII too: each cut of «, 7 x 7 mm» may leave a
+// no-break space behind, and a run of them must not look like the start of
+// a number.)
+struct AfterJoin {
+  bool may_go_on = false;      // a letter, or a character beyond ASCII
+  bool may_be_number = false;  // a digit, or a character that may be one
+};
+
+AfterJoin after_join(std::string_view after) {
+  const std::size_t k = textservices::skip_white_space(after, 0);
+  const auto next = k < after.size() ? static_cast<unsigned char>(after[k]) : 0u;
+  AfterJoin out;
+  out.may_go_on = next >= 0x80 || std::isalpha(next);
+  out.may_be_number =
+      (next >= '0' && next <= '9') ||
+      (next >= 0x80 && textservices::is_pattern_digit(textservices::decode_at(after, k, nullptr)));
+  return out;
+}
+
+// The walks back from the ends before a join: `before` is the text before
+// it, `next` what the text after it begins with.
+struct JoinWalk {
+  std::string_view before;
+  AfterJoin next;
+
+  // Whether a digit ends at `q`.
+  bool digit_before(std::size_t q) const {
+    std::size_t start = 0;
+    return q > 0 && piece_before(before, q, &start) == Piece::Digit;
+  }
+
+  // Whether a hyphen that a digit comes before ends at `q`.
+  bool hyphen_after_digit(std::size_t q) const {
+    return q > 1 && before[q - 1] == '-' && digit_before(q - 1);
+  }
+
+  // Where a comma that ends at `q` begins, or `q` when none does.
+  std::size_t with_comma(std::size_t q) const {
+    std::size_t start = 0;
+    return q > 0 && piece_before(before, q, &start) == Piece::Comma ? start : q;
+  }
+
+  // Whether a number ends at `q` (> 0): a digit, or a separator after one.
+  bool number_ends_at(std::size_t q) const {
+    std::size_t start = 0;
+    const Piece p = piece_before(before, q, &start);
+    return p == Piece::Digit ||
+           ((p == Piece::Separator || p == Piece::Comma) && digit_before(start));
+  }
+
+  // The start of the numbers joined by links that end at `q`, with the
+  // white space before them; `*digits` is set when there is a number.
+  std::size_t back_over_numbers(std::size_t q, bool* digits) const {
+    std::size_t start = 0;
+    while (q > 0 && number_ends_at(q)) {
+      const std::size_t number = back_over_number(before, q);
+      *digits = true;
+      // The near end of a range «380-480v» leads the match: nothing before
+      // it but ",?\s*".
+      if (hyphen_after_digit(number)) {
+        return back_over_white(before, back_over_number(before, number - 1), nullptr);
+      }
+      q = back_over_white(before, number, nullptr);
+      if (q == 0 || piece_before(before, q, &start) != Piece::Times) break;
+      const std::size_t lead = back_over_white(before, start, nullptr);
+      if (!digit_before(lead)) break;
+      q = lead;
+    }
+    return q;
+  }
+
+  // The start of ",?\s*" + numbers joined by links, ending at `end`, and
+  // whether it holds a number.
+  std::size_t walk(std::size_t end, WhiteRun* white, bool* digits) const {
+    std::size_t start = 0;
+    std::size_t q = back_over_white(before, end, white);
+    // Blanks right before the join: what stands before them reaches past
+    // the join only if `after` goes on as the pattern needs. A run of
+    // numbers that each cut leaves behind («7», blanks, the join, «, 7 x
+    // 7 m») is then not walked again.
+    const bool blanks_at_join = end == before.size() && q < end;
+    // A link waiting for its number: «7 x», then the join.
+    if (q > 0 && piece_before(before, q, &start) == Piece::Times) {
+      if (blanks_at_join && !next.may_be_number) return q;
+      const std::size_t lead = back_over_white(before, start, nullptr);
+      if (digit_before(lead)) q = lead;
+    } else if (blanks_at_join && !next.may_go_on) {
+      // Only ",?\s*" can stand before the join: with its comma, if any.
+      return with_comma(q);
+    }
+    // A range waiting for its far end: «380-», then the join.
+    if (q == before.size() && hyphen_after_digit(q)) --q;
+    return with_comma(back_over_numbers(q, digits));
+  }
+};
+
+// The next end before `end` (> 0) to walk back from: the start of the
+// character that ends at `end`, which stands for a unit's letter or the
+// word character a site looks at after it; npos when it is white space or
+// another character.
+std::size_t earlier_end(std::string_view before, std::size_t end) {
+  std::size_t start = 0;
+  const Piece p = piece_before(before, end, &start);
+  const auto c = static_cast<unsigned char>(before[start]);
+  if (p == Piece::Space || (c < 0x80 && !(std::isalnum(c) || c == '_'))) return npos;
+  return start;
+}
+
 }  // namespace
 
 // How far back from `pos` a match of the dimension pattern, or a copy
@@ -111,94 +222,22 @@ std::size_t back_over_number(std::string_view text, std::size_t pos) {
 // alone before `pos` matters only when `after` goes on with white space and
 // a digit, since ",?" can stand only before all of it.
 std::size_t join_reach(std::string_view before, std::string_view after, WhiteRun* memo) {
-  // Whether a digit ends at `q`.
-  const auto digit_before = [&](std::size_t q) {
-    std::size_t start = 0;
-    return q > 0 && piece_before(before, q, &start) == Piece::Digit;
-  };
-  // Whether a hyphen that a digit comes before ends at `q`.
-  const auto hyphen_after_digit = [&](std::size_t q) {
-    return q > 1 && before[q - 1] == '-' && digit_before(q - 1);
-  };
-  // What `after` begins with past white space (0 at its end): a match that
-  // reaches the join across blanks goes on there with a link or a unit
-  // after a number, or with a number after a link. (Every blank counts,
-  // beyond ASCII too: each cut of «, 7 x 7 mm» may leave a no-break space
-  // behind, and a run of them must not look like the start of a number.)
-  const std::size_t k = textservices::skip_white_space(after, 0);
-  const auto next = k < after.size() ? static_cast<unsigned char>(after[k]) : 0u;
-  const bool next_may_go_on = next >= 0x80 || std::isalpha(next);
-  const bool next_may_be_number =
-      (next >= '0' && next <= '9') ||
-      (next >= 0x80 && textservices::is_pattern_digit(textservices::decode_at(after, k, nullptr)));
-  // The start of ",?\s*" + numbers joined by links, ending at `end`, and
-  // whether it holds a number.
-  const auto walk = [&](std::size_t end, WhiteRun* white, bool* digits) {
-    std::size_t start = 0;
-    std::size_t q = back_over_white(before, end, white);
-    // Blanks right before the join: what stands before them reaches past
-    // the join only if `after` goes on as the pattern needs. A run of
-    // numbers that each cut leaves behind («7», blanks, the join, «, 7 x
-    // 7 m») is then not walked again.
-    const bool blanks_at_join = end == before.size() && q < end;
-    // A link waiting for its number: «7 x», then the join.
-    if (q > 0 && piece_before(before, q, &start) == Piece::Times) {
-      if (blanks_at_join && !next_may_be_number) return q;
-      const std::size_t lead = back_over_white(before, start, nullptr);
-      if (digit_before(lead)) q = lead;
-    } else if (blanks_at_join && !next_may_go_on) {
-      // Only ",?\s*" can stand before the join: with its comma, if any.
-      return q > 0 && piece_before(before, q, &start) == Piece::Comma ? start : q;
-    }
-    // A range waiting for its far end: «380-», then the join.
-    if (q == before.size() && hyphen_after_digit(q)) --q;
-    while (q > 0) {
-      const Piece p = piece_before(before, q, &start);
-      const bool number_ends = p == Piece::Digit || ((p == Piece::Separator || p == Piece::Comma) &&
-                                                     digit_before(start));
-      if (!number_ends) break;
-      const std::size_t number = back_over_number(before, q);
-      *digits = true;
-      // The near end of a range «380-480v» leads the match: nothing before
-      // it but ",?\s*".
-      if (hyphen_after_digit(number)) {
-        q = back_over_white(before, back_over_number(before, number - 1), nullptr);
-        break;
-      }
-      q = back_over_white(before, number, nullptr);
-      if (q == 0 || piece_before(before, q, &start) != Piece::Times) break;
-      const std::size_t lead = back_over_white(before, start, nullptr);
-      if (!digit_before(lead)) break;
-      q = lead;
-    }
-    if (q > 0 && piece_before(before, q, &start) == Piece::Comma) q = start;
-    return q;
-  };
-
+  const JoinWalk join{before, after_join(after)};
   const std::size_t pos = before.size();
   std::size_t reach = pos;
   std::size_t end = pos;
   for (int i = 0; i < 8; ++i) {
     bool digits = false;
-    const std::size_t q = walk(end, i == 0 ? memo : nullptr, &digits);
-    if (digits) {
-      reach = std::min(reach, q);
-    } else if (i == 0) {
-      // Only ",?\s*" before the join: a match needs white space and then a
-      // digit after it.
-      if (next_may_be_number) reach = std::min(reach, q);
-    }
+    const std::size_t q = join.walk(end, i == 0 ? memo : nullptr, &digits);
+    // With only ",?\s*" before the join, a match needs white space and then
+    // a digit after it.
+    if (digits || (i == 0 && join.next.may_be_number)) reach = std::min(reach, q);
     // The characters between a later end and `pos` stand for a unit's
     // first letters and the word character a site looks at after it: past
     // any other character no more ends are tried.
     if (end == 0) break;
-    std::size_t start = 0;
-    const Piece p = piece_before(before, end, &start);
-    const auto c = static_cast<unsigned char>(before[start]);
-    if (p == Piece::Space || (c < 0x80 && !(std::isalnum(c) || c == '_'))) {
-      break;
-    }
-    end = start;
+    end = earlier_end(before, end);
+    if (end == npos) break;
   }
   return reach;
 }

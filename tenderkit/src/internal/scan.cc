@@ -100,45 +100,58 @@ std::size_t find_digit_or_non_ascii(std::string_view text, std::size_t from) {
 
 namespace {
 
+// Lower-cases in place the two-byte character at `s` when it is one of the
+// Vietnamese letters of U+0100..U+01BF; returns 2 for those letters, in
+// either case, or 0.
+std::size_t lower_vietnamese_extended(char* s) {
+  const auto lead = static_cast<unsigned char>(s[0]);
+  const auto next = static_cast<unsigned char>(s[1]);
+  switch (((lead & 0x1Fu) << 6) | (next & 0x3Fu)) {
+    case 0x102:  // Ă
+    case 0x110:  // Đ
+    case 0x128:  // Ĩ
+    case 0x168:  // Ũ
+    case 0x1A0:  // Ơ
+    case 0x1AF:  // Ư
+      s[1] = static_cast<char>(next + 1);
+      return 2;
+    case 0x103:
+    case 0x111:
+    case 0x129:
+    case 0x169:
+    case 0x1A1:
+    case 0x1B0:
+      return 2;
+    default:
+      return 0;
+  }
+}
+
+// Lower-cases in place the two-byte character at `s`, whose lead byte is
+// C2..C6, when it is one that latin_lower knows; returns 2, or 0.
+std::size_t lower_latin_two_bytes(char* s) {
+  const auto lead = static_cast<unsigned char>(s[0]);
+  const auto next = static_cast<unsigned char>(s[1]);
+  if (lead == 0xC2) return 2;  // U+0080..U+00BF have no case
+  if (lead == 0xC3) {
+    // U+00C0..U+00DE, but for ×: their lower case is 0x20 further on.
+    if (next <= 0x9E && next != 0x97) s[1] = static_cast<char>(next + 0x20);
+    return 2;
+  }
+  return lower_vietnamese_extended(s);
+}
+
 // Lower-cases in place the character beyond ASCII at `s` (`avail` bytes
 // left) when it is one that latin_lower knows; returns its length, or 0.
 std::size_t lower_latin_char(char* s, std::size_t avail) {
   const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-  const auto bump = [&](std::size_t k) { s[k] = static_cast<char>(b(k) + 1); };
   const unsigned char lead = b(0);
-  if (avail >= 2 && lead >= 0xC2 && lead <= 0xC6) {
-    const unsigned char next = b(1);
-    if (lead == 0xC2) return 2;  // U+0080..U+00BF have no case
-    if (lead == 0xC3) {
-      // U+00C0..U+00DE, but for ×: their lower case is 0x20 further on.
-      if (next <= 0x9E && next != 0x97) s[1] = static_cast<char>(next + 0x20);
-      return 2;
-    }
-    switch (((lead & 0x1Fu) << 6) | (next & 0x3Fu)) {
-      case 0x102:  // Ă
-      case 0x110:  // Đ
-      case 0x128:  // Ĩ
-      case 0x168:  // Ũ
-      case 0x1A0:  // Ơ
-      case 0x1AF:  // Ư
-        bump(1);
-        return 2;
-      case 0x103:
-      case 0x111:
-      case 0x129:
-      case 0x169:
-      case 0x1A1:
-      case 0x1B0:
-        return 2;
-      default:
-        return 0;
-    }
-  }
+  if (avail >= 2 && lead >= 0xC2 && lead <= 0xC6) return lower_latin_two_bytes(s);
   // U+0300..U+036F, the combining marks, have no case.
   if (avail >= 2 && (lead == 0xCC || (lead == 0xCD && b(1) <= 0xAF))) return 2;
   if (avail >= 3 && lead == 0xE1 && (b(1) == 0xBB || (b(1) == 0xBA && b(2) >= 0xA0))) {
     // U+1EA0..U+1EFF, the Vietnamese letters: capitals at even code points.
-    if ((b(2) & 1) == 0) bump(2);
+    if ((b(2) & 1) == 0) s[2] = static_cast<char>(b(2) + 1);
     return 3;
   }
   // U+2000..U+207F, general punctuation, have no case.

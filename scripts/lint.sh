@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Checks formatting and lint of every source, and the type stub against the
-# built module: clang-format, clang-tidy, ruff, mypy stubtest, mypy --strict.
+# built module: clang-format, clang-tidy, function complexity (lizard), ruff,
+# mypy stubtest, mypy --strict.
 # Exits non-zero on any finding. `scripts/lint.sh --fix` applies clang-format
 # and ruff's fixes instead of only checking.
 set -euo pipefail
@@ -11,7 +12,7 @@ fix=${1:-}
 ensure_debian_packages clang-format clang-tidy
 VENV=${BIDSIFT_VENV:-.venv}
 [ -x "$VENV/bin/python" ] || bash scripts/setup.sh
-"$VENV/bin/python" -m pip install -q ruff mypy
+"$VENV/bin/python" -m pip install -q ruff mypy lizard
 export PATH="$PWD/$VENV/bin:$PATH"
 
 mapfile -t cxx < <(git ls-files '*.h' '*.cc')
@@ -30,6 +31,13 @@ cmake -S . -B build/lint -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DBIDSIFT_T
 mapfile -t sources < <(git ls-files 'textservices/*.cc' 'phrasekit/src/*.cc' 'tenderkit/src/*.cc' \
   'phrasekit-py/src/*.cc' 'phrasekit-batch/src/*.cc' | grep -v '_test\.cc$')
 printf '%s\n' "${sources[@]}" | xargs -P "$(nproc)" -n 4 clang-tidy -p build/lint --quiet
+
+echo "complexity"
+# Every production function stays under cyclomatic complexity 25.
+mapfile -t production < <(git ls-files 'textservices/*.cc' 'textservices/*.h' 'phrasekit/src/*' \
+  'tenderkit/src/*' 'phrasekit-py/src/*' 'phrasekit-batch/src/*' | grep -E '\.(cc|h)$' |
+  grep -v '_test\.cc$')
+lizard --CCN 24 --warnings_only "${production[@]}"
 
 echo "ruff"
 ruff check .

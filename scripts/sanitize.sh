@@ -42,11 +42,16 @@ MODULE_DIR=$(dirname "$(find "$ROOT/build/asan-py" -name 'bidsift.*.so' | head -
 # bidsift_batch is a package: the directory that holds it goes on the path.
 BATCH_DIR=$(dirname "$(dirname "$(find "$ROOT/build/asan-py" -path '*/bidsift_batch/_native.*.so' | head -1)")")
 LIBASAN=$("${CXX:-c++}" -print-file-name=libasan.so)
+# The C++ runtime is preloaded after the sanitizer's, so that its
+# interceptor of __cxa_throw finds the real one at start-up (the interpreter
+# itself does not load libstdc++): without it the first exception the
+# module throws aborts the process.
+LIBSTDCXX=$("${CXX:-c++}" -print-file-name=libstdc++.so)
 # The interpreter itself is not instrumented and keeps memory until exit,
 # so leak reports would be about it, not the module.
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:detect_stack_use_after_return=1
 run_asan_python() {
-  env LD_PRELOAD="$LIBASAN" PYTHONPATH="$MODULE_DIR:$BATCH_DIR" PYTHONMALLOC=malloc "$PYTHON" "$@"
+  env LD_PRELOAD="$LIBASAN $LIBSTDCXX" PYTHONPATH="$MODULE_DIR:$BATCH_DIR" PYTHONMALLOC=malloc "$PYTHON" "$@"
 }
 for dir_and_module in "$MODULE_DIR bidsift" "$BATCH_DIR bidsift_batch"; do
   set -- $dir_and_module

@@ -355,7 +355,7 @@ std::optional<std::size_t> quantity_column(const Shape& a, const Shape& b, Colum
 // The roles of the columns of two rows of one shape: the quantity (and
 // unit) column, a leading number column as the row number, the longest
 // text column as the product and the other text columns as its
-// specification, a column of prices with their currency as the price.
+// details, a column of prices with their currency as the price.
 std::optional<Columns> bare_columns(const Shape& a, const Shape& b) {
   Columns out;
   const std::size_t n = a.kinds.size();

@@ -29,7 +29,7 @@ namespace tenderkit {
 struct TableRow {
   std::optional<uint64_t> index;  // the row's own number
   std::string product;            // the product cells, joined by ", "
-  std::string spec;               // the specification cells, joined by ", "
+  std::string spec;               // the detail cells (size, colour, material…), joined by ", "
   bool has_qty = false;
   std::optional<double> qty;
   bool has_unit = false;
@@ -40,7 +40,7 @@ struct TableRow {
   std::optional<std::string> origin;
   bool operator==(const TableRow&) const = default;
 
-  // The product and the specification as one item text.
+  // The product and its details as one item text.
   std::string text() const;
 };
 

@@ -281,7 +281,7 @@ std::string_view description_of(const NormalizedItem& n) {
 }
 
 // The item of one table row, over the normalized record of its product and
-// specification text: every other field comes from its column where the
+// detail text: every other field comes from its column where the
 // table has one, so a quantity or price written in the product cell loses
 // to the column's. The query pipeline then reads the column's quantity and
 // unit in front of the description (a unit word that it does not know

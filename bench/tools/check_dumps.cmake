@@ -1,12 +1,14 @@
 # Runs the output-dump tools and compares the SHA-256 of each dump with the
 # line naming that dump in the digest file. A line of the digest file reads
 #   <name> <random count> <sha256>
-# where <name> is the tool and <random count> the number of generated texts
-# it is given (0 for golden_dump, which takes none). When an output change is
+# where <name> is the tool (dump_routed_specified and dump_routed_extended
+# run dump_routed in that reading) and <random count> the number of
+# generated texts it is given (0 for golden_dump, which takes none). When an output change is
 # meant, run this script with -DUPDATE=ON to rewrite the digest file, and
 # commit the new file with the change that explains it.
 #
-#   cmake -DDUMP_OUTPUTS=... -DGOLDEN_DUMP=... -DCORPUS=bench/corpus \
+#   cmake -DDUMP_OUTPUTS=... -DGOLDEN_DUMP=... -DDUMP_ROUTED=... \
+#     -DCORPUS=bench/corpus -DTABLES=tests/data/tables \
 #     -DDIGESTS=bench/tools/dump_digests.txt -DWORK=/tmp [-DUPDATE=ON] \
 #     -P bench/tools/check_dumps.cmake
 file(STRINGS "${DIGESTS}" lines REGEX "^[a-z_]+ [0-9]+ [0-9a-f]+$")
@@ -25,6 +27,8 @@ foreach(line IN LISTS lines)
     set(command "${DUMP_OUTPUTS}" "${CORPUS}" "${count}")
   elseif(name STREQUAL "golden_dump")
     set(command "${GOLDEN_DUMP}" "${CORPUS}")
+  elseif(name MATCHES "^dump_routed_(specified|extended)$")
+    set(command "${DUMP_ROUTED}" "${CORPUS}" "${TABLES}" "${count}" "${CMAKE_MATCH_1}")
   else()
     message(FATAL_ERROR "unknown dump ${name} in ${DIGESTS}")
   endif()

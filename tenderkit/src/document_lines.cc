@@ -1,5 +1,7 @@
 #include "tenderkit/src/document_lines.h"
 
+#include "tenderkit/src/document_lines_testing.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -116,45 +118,35 @@ std::optional<std::string_view> value_after(std::string_view line, std::size_t e
   return internal::trim_spaces(value);
 }
 
-// `head` lower-cased into `*buffer` when it is ASCII (the common case, no
-// allocation), else by the full mapping into `*storage`.
-std::string_view lower_head(std::string_view head, std::array<char, kLabelBytes + 8>* buffer,
-                            std::string* storage) {
-  if (head.size() <= buffer->size() &&
-      std::ranges::all_of(head, [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-    for (std::size_t i = 0; i < head.size(); ++i) {
-      const char c = head[i];
-      (*buffer)[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c | 0x20) : c;
-    }
-    return {buffer->data(), head.size()};
-  }
-  // The Latin and Vietnamese letters by hand, anything else by the full
-  // mapping: both give the full lower case.
-  if (!internal::latin_lower(head, storage)) *storage = textservices::to_lower(head);
-  return *storage;
+// Whether every byte of `text` is ASCII.
+bool is_ascii(std::string_view text) {
+  unsigned char any = 0;
+  for (const char c : text) any |= static_cast<unsigned char>(c);
+  return any < 0x80;
 }
 
-}  // namespace
+// Whether ASCII `text`, lower-cased, begins with `key`: compared in place,
+// without a lower-cased copy.
+bool starts_with_folded(std::string_view text, std::string_view key) {
+  if (text.size() < key.size()) return false;
+  for (std::size_t i = 0; i < key.size(); ++i) {
+    const char c = text[i];
+    if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c | 0x20) : c) != key[i]) return false;
+  }
+  return true;
+}
 
-LabelledLine read_label(std::string_view line) {
-  const std::size_t first = internal::skip_spaces(line, 0);
-  if (first >= line.size() || !LABEL_FIRST[static_cast<unsigned char>(line[first])]) return {};
-  line = line.substr(first);
-  // Lower-casing keeps the length of the ASCII letters and the precomposed
-  // Vietnamese ones, which are all the labels hold; where it does not, the
-  // line is no labelled line.
-  const std::string_view start = head(line, kLabelBytes + 4);
-  std::array<char, kLabelBytes + 8> buffer;
-  std::string storage;
-  const std::string_view lower = lower_head(start, &buffer, &storage);
-  if (lower.size() != start.size()) return {};
+// The first of the longest labels that the lower-cased head of `line`
+// begins with, whose first byte is `first` (lower-cased), and that its
+// separator fits; `begins(key)` tells whether the head begins with `key`.
+template <class Begins>
+LabelledLine longest_label(std::string_view line, unsigned char first, Begins begins) {
   const Label* best = nullptr;
   std::optional<std::string_view> value;
   // In table order, as the first of the longest labels wins.
-  for (std::uint32_t m = LABELS_BY_FIRST[static_cast<unsigned char>(lower[0])]; m != 0;
-       m &= m - 1) {
+  for (std::uint32_t m = LABELS_BY_FIRST[first]; m != 0; m &= m - 1) {
     const Label& l = LINE_LABELS[std::countr_zero(m)];
-    if (lower.starts_with(l.key) && (!best || l.key.size() > best->key.size())) {
+    if ((!best || l.key.size() > best->key.size()) && begins(l.key)) {
       if (auto v = value_after(line, l.key.size(), l.needs_colon)) {
         best = &l;
         value = v;
@@ -163,6 +155,43 @@ LabelledLine read_label(std::string_view line) {
   }
   if (!best) return {};
   return {best->label, *value};
+}
+
+// The labelled line by a lower-cased copy of its head: the Latin and
+// Vietnamese letters by hand, anything else by the full mapping (both give
+// the full lower case). Lower-casing keeps the length of the ASCII letters
+// and the precomposed Vietnamese ones, which are all the labels hold; where
+// it does not, the line is no labelled line.
+LabelledLine label_by_lower_copy(std::string_view line, std::string_view start) {
+  std::string lower;
+  if (!internal::latin_lower(start, &lower)) lower = textservices::to_lower(start);
+  if (lower.size() != start.size()) return {};
+  return longest_label(line, static_cast<unsigned char>(lower[0]),
+                       [&](std::string_view key) { return lower.starts_with(key); });
+}
+
+}  // namespace
+
+// A head of ASCII bytes lower-cases byte by byte, so the labels are
+// compared with it in place; any other head goes by a lower-cased copy.
+LabelledLine read_label(std::string_view line) {
+  const std::size_t first = internal::skip_spaces(line, 0);
+  if (first >= line.size() || !LABEL_FIRST[static_cast<unsigned char>(line[first])]) return {};
+  line = line.substr(first);
+  const std::string_view start = head(line, kLabelBytes + 4);
+  if (!is_ascii(start)) return label_by_lower_copy(line, start);
+  const char c = start[0];
+  const auto lead = static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c | 0x20 : c);
+  return longest_label(line, lead,
+                       [&](std::string_view key) { return starts_with_folded(start, key); });
+}
+
+LabelledLine read_label_plain(std::string_view line) {
+  const std::size_t first = internal::skip_spaces(line, 0);
+  if (first >= line.size() || !LABEL_FIRST[static_cast<unsigned char>(line[first])]) return {};
+  line = line.substr(first);
+  const std::string_view start = head(line, kLabelBytes + 4);
+  return label_by_lower_copy(line, start);
 }
 
 std::string origin_name(std::string_view place) {

@@ -6,6 +6,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "phrasekit/src/ontology.h"
 #include "tenderkit/src/internal/origin.h"
@@ -118,22 +119,54 @@ std::optional<std::string_view> value_after(std::string_view line, std::size_t e
   return internal::trim_spaces(value);
 }
 
-// Whether every byte of `text` is ASCII.
+// Whether every byte of `text` is ASCII: eight bytes at a time.
 bool is_ascii(std::string_view text) {
-  unsigned char any = 0;
-  for (const char c : text) any |= static_cast<unsigned char>(c);
-  return any < 0x80;
+  std::uint64_t any = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + i, 8);
+    any |= word;
+  }
+  for (; i < text.size(); ++i) any |= static_cast<unsigned char>(text[i]);
+  return (any & 0x8080808080808080ull) == 0;
 }
 
-// Whether ASCII `text`, lower-cased, begins with `key`: compared in place,
-// without a lower-cased copy.
-bool starts_with_folded(std::string_view text, std::string_view key) {
-  if (text.size() < key.size()) return false;
-  for (std::size_t i = 0; i < key.size(); ++i) {
-    const char c = text[i];
-    if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c | 0x20) : c) != key[i]) return false;
+char fold_ascii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c | 0x20) : c; }
+
+// Whether the bytes of `text`, ASCII letters lower-cased, begin with the
+// first `n` bytes of `key`.
+bool starts_with_folded(std::string_view text, std::string_view key, std::size_t n) {
+  if (text.size() < n) return false;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (fold_ascii(text[i]) != key[i]) return false;
   }
   return true;
+}
+
+// The length of the run of ASCII bytes that each label begins with.
+constexpr auto ASCII_LEADS = [] {
+  std::array<std::size_t, std::size(LINE_LABELS)> t{};
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    const std::string_view key = LINE_LABELS[i].key;
+    while (t[i] < key.size() && static_cast<unsigned char>(key[t[i]]) < 0x80) ++t[i];
+  }
+  return t;
+}();
+
+// Whether a head whose first byte is ASCII may begin, lower-cased, with
+// one of the labels that begin with byte `first`: its bytes begin with the
+// label's ASCII run, letters in either case. No character beyond ASCII
+// lower-cases to ASCII letters of these runs (U+212A KELVIN SIGN gives a
+// "k", which no run holds; U+0130 gives an "i" and a combining dot, which
+// no label has after an "i" of its run), so a head that fails this test
+// begins with no label by any lower-casing.
+bool may_begin_with_label(std::string_view start, unsigned char first) {
+  for (std::uint32_t m = LABELS_BY_FIRST[first]; m != 0; m &= m - 1) {
+    const std::size_t i = static_cast<std::size_t>(std::countr_zero(m));
+    if (starts_with_folded(start, LINE_LABELS[i].key, ASCII_LEADS[i])) return true;
+  }
+  return false;
 }
 
 // The first of the longest labels that the lower-cased head of `line`
@@ -172,18 +205,22 @@ LabelledLine label_by_lower_copy(std::string_view line, std::string_view start) 
 
 }  // namespace
 
-// A head of ASCII bytes lower-cases byte by byte, so the labels are
-// compared with it in place; any other head goes by a lower-cased copy.
+// A head that begins with an ASCII byte is first tested against the
+// labels' ASCII runs, which most lines fail; a head of ASCII bytes
+// lower-cases byte by byte, so the labels are then compared with it in
+// place; any other head goes by a lower-cased copy.
 LabelledLine read_label(std::string_view line) {
   const std::size_t first = internal::skip_spaces(line, 0);
   if (first >= line.size() || !LABEL_FIRST[static_cast<unsigned char>(line[first])]) return {};
   line = line.substr(first);
   const std::string_view start = head(line, kLabelBytes + 4);
+  if (static_cast<unsigned char>(start[0]) >= 0x80) return label_by_lower_copy(line, start);
+  const auto lead = static_cast<unsigned char>(fold_ascii(start[0]));
+  if (!may_begin_with_label(start, lead)) return {};
   if (!is_ascii(start)) return label_by_lower_copy(line, start);
-  const char c = start[0];
-  const auto lead = static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c | 0x20 : c);
-  return longest_label(line, lead,
-                       [&](std::string_view key) { return starts_with_folded(start, key); });
+  return longest_label(line, lead, [&](std::string_view key) {
+    return starts_with_folded(start, key, key.size());
+  });
 }
 
 LabelledLine read_label_plain(std::string_view line) {

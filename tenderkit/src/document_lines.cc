@@ -218,9 +218,8 @@ LabelledLine read_label(std::string_view line) {
   const auto lead = static_cast<unsigned char>(fold_ascii(start[0]));
   if (!may_begin_with_label(start, lead)) return {};
   if (!is_ascii(start)) return label_by_lower_copy(line, start);
-  return longest_label(line, lead, [&](std::string_view key) {
-    return starts_with_folded(start, key, key.size());
-  });
+  return longest_label(
+      line, lead, [&](std::string_view key) { return starts_with_folded(start, key, key.size()); });
 }
 
 LabelledLine read_label_plain(std::string_view line) {

@@ -1,9 +1,12 @@
 #include "tenderkit/src/document_lines.h"
 
+#include "tenderkit/src/document_lines_testing.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "phrasekit/src/ontology.h"
 #include "tenderkit/src/internal/origin.h"
@@ -116,45 +119,67 @@ std::optional<std::string_view> value_after(std::string_view line, std::size_t e
   return internal::trim_spaces(value);
 }
 
-// `head` lower-cased into `*buffer` when it is ASCII (the common case, no
-// allocation), else by the full mapping into `*storage`.
-std::string_view lower_head(std::string_view head, std::array<char, kLabelBytes + 8>* buffer,
-                            std::string* storage) {
-  if (head.size() <= buffer->size() &&
-      std::ranges::all_of(head, [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-    for (std::size_t i = 0; i < head.size(); ++i) {
-      const char c = head[i];
-      (*buffer)[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c | 0x20) : c;
-    }
-    return {buffer->data(), head.size()};
+// Whether every byte of `text` is ASCII: eight bytes at a time.
+bool is_ascii(std::string_view text) {
+  std::uint64_t any = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + i, 8);
+    any |= word;
   }
-  // The Latin and Vietnamese letters by hand, anything else by the full
-  // mapping: both give the full lower case.
-  if (!internal::latin_lower(head, storage)) *storage = textservices::to_lower(head);
-  return *storage;
+  for (; i < text.size(); ++i) any |= static_cast<unsigned char>(text[i]);
+  return (any & 0x8080808080808080ull) == 0;
 }
 
-}  // namespace
+char fold_ascii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c | 0x20) : c; }
 
-LabelledLine read_label(std::string_view line) {
-  const std::size_t first = internal::skip_spaces(line, 0);
-  if (first >= line.size() || !LABEL_FIRST[static_cast<unsigned char>(line[first])]) return {};
-  line = line.substr(first);
-  // Lower-casing keeps the length of the ASCII letters and the precomposed
-  // Vietnamese ones, which are all the labels hold; where it does not, the
-  // line is no labelled line.
-  const std::string_view start = head(line, kLabelBytes + 4);
-  std::array<char, kLabelBytes + 8> buffer;
-  std::string storage;
-  const std::string_view lower = lower_head(start, &buffer, &storage);
-  if (lower.size() != start.size()) return {};
+// Whether the bytes of `text`, ASCII letters lower-cased, begin with the
+// first `n` bytes of `key`.
+bool starts_with_folded(std::string_view text, std::string_view key, std::size_t n) {
+  if (text.size() < n) return false;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (fold_ascii(text[i]) != key[i]) return false;
+  }
+  return true;
+}
+
+// The length of the run of ASCII bytes that each label begins with.
+constexpr auto ASCII_LEADS = [] {
+  std::array<std::size_t, std::size(LINE_LABELS)> t{};
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    const std::string_view key = LINE_LABELS[i].key;
+    while (t[i] < key.size() && static_cast<unsigned char>(key[t[i]]) < 0x80) ++t[i];
+  }
+  return t;
+}();
+
+// Whether a head whose first byte is ASCII may begin, lower-cased, with
+// one of the labels that begin with byte `first`: its bytes begin with the
+// label's ASCII run, letters in either case. No character beyond ASCII
+// lower-cases to ASCII letters of these runs (U+212A KELVIN SIGN gives a
+// "k", which no run holds; U+0130 gives an "i" and a combining dot, which
+// no label has after an "i" of its run), so a head that fails this test
+// begins with no label by any lower-casing.
+bool may_begin_with_label(std::string_view start, unsigned char first) {
+  for (std::uint32_t m = LABELS_BY_FIRST[first]; m != 0; m &= m - 1) {
+    const std::size_t i = static_cast<std::size_t>(std::countr_zero(m));
+    if (starts_with_folded(start, LINE_LABELS[i].key, ASCII_LEADS[i])) return true;
+  }
+  return false;
+}
+
+// The first of the longest labels that the lower-cased head of `line`
+// begins with, whose first byte is `first` (lower-cased), and that its
+// separator fits; `begins(key)` tells whether the head begins with `key`.
+template <class Begins>
+LabelledLine longest_label(std::string_view line, unsigned char first, Begins begins) {
   const Label* best = nullptr;
   std::optional<std::string_view> value;
   // In table order, as the first of the longest labels wins.
-  for (std::uint32_t m = LABELS_BY_FIRST[static_cast<unsigned char>(lower[0])]; m != 0;
-       m &= m - 1) {
+  for (std::uint32_t m = LABELS_BY_FIRST[first]; m != 0; m &= m - 1) {
     const Label& l = LINE_LABELS[std::countr_zero(m)];
-    if (lower.starts_with(l.key) && (!best || l.key.size() > best->key.size())) {
+    if ((!best || l.key.size() > best->key.size()) && begins(l.key)) {
       if (auto v = value_after(line, l.key.size(), l.needs_colon)) {
         best = &l;
         value = v;
@@ -163,6 +188,46 @@ LabelledLine read_label(std::string_view line) {
   }
   if (!best) return {};
   return {best->label, *value};
+}
+
+// The labelled line by a lower-cased copy of its head: the Latin and
+// Vietnamese letters by hand, anything else by the full mapping (both give
+// the full lower case). Lower-casing keeps the length of the ASCII letters
+// and the precomposed Vietnamese ones, which are all the labels hold; where
+// it does not, the line is no labelled line.
+LabelledLine label_by_lower_copy(std::string_view line, std::string_view start) {
+  std::string lower;
+  if (!internal::latin_lower(start, &lower)) lower = textservices::to_lower(start);
+  if (lower.size() != start.size()) return {};
+  return longest_label(line, static_cast<unsigned char>(lower[0]),
+                       [&](std::string_view key) { return lower.starts_with(key); });
+}
+
+}  // namespace
+
+// A head that begins with an ASCII byte is first tested against the
+// labels' ASCII runs, which most lines fail; a head of ASCII bytes
+// lower-cases byte by byte, so the labels are then compared with it in
+// place; any other head goes by a lower-cased copy.
+LabelledLine read_label(std::string_view line) {
+  const std::size_t first = internal::skip_spaces(line, 0);
+  if (first >= line.size() || !LABEL_FIRST[static_cast<unsigned char>(line[first])]) return {};
+  line = line.substr(first);
+  const std::string_view start = head(line, kLabelBytes + 4);
+  if (static_cast<unsigned char>(start[0]) >= 0x80) return label_by_lower_copy(line, start);
+  const auto lead = static_cast<unsigned char>(fold_ascii(start[0]));
+  if (!may_begin_with_label(start, lead)) return {};
+  if (!is_ascii(start)) return label_by_lower_copy(line, start);
+  return longest_label(
+      line, lead, [&](std::string_view key) { return starts_with_folded(start, key, key.size()); });
+}
+
+LabelledLine read_label_plain(std::string_view line) {
+  const std::size_t first = internal::skip_spaces(line, 0);
+  if (first >= line.size() || !LABEL_FIRST[static_cast<unsigned char>(line[first])]) return {};
+  line = line.substr(first);
+  const std::string_view start = head(line, kLabelBytes + 4);
+  return label_by_lower_copy(line, start);
 }
 
 std::string origin_name(std::string_view place) {

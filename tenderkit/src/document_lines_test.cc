@@ -6,6 +6,9 @@
 #include <string>
 #include <string_view>
 
+#include "tenderkit/src/document_lines_testing.h"
+#include "tenderkit/src/internal/normalize_testing.h"
+
 namespace tenderkit {
 namespace {
 
@@ -55,6 +58,52 @@ TEST(DocumentLines, LabelsAndTheirValues) {
     EXPECT_EQ(got.label, c.label) << c.line;
     EXPECT_EQ(got.value, c.value) << c.line;
   }
+}
+
+// An ASCII line is compared with the labels in place, any other by a
+// lower-cased copy; both give what the copy gives. The pieces mix label
+// words in both cases with letters whose lower case is longer or shorter
+// (U+0130, U+212A KELVIN SIGN) or beyond ASCII.
+TEST(DocumentLines, LabelsReadInPlaceAsByALowerCasedCopy) {
+  constexpr std::string_view pieces[] = {
+      "origin",
+      "ORIGIN",
+      "Country of ",
+      "made in",
+      "ship",
+      "to",
+      "payment",
+      " term",
+      "TERMS",
+      "Destination",
+      "delivery",
+      " time",
+      "port",
+      "target price",
+      ":",
+      " ",
+      "  ",
+      "	",
+      ".",
+      ";",
+      "x",
+      "in",
+      "s",
+      "Xuất xứ",
+      "Điều kiện",
+      "İ",
+      "K",
+      "giá",
+      "GiÁ mục tiêu",
+      "giao hàng tại",
+      "5",
+  };
+  testing_support::for_random_texts(pieces, 6, [](std::string_view line) {
+    const LabelledLine fast = read_label(line);
+    const LabelledLine plain = read_label_plain(line);
+    ASSERT_EQ(fast.label, plain.label) << line;
+    ASSERT_EQ(fast.value, plain.value) << line;
+  });
 }
 
 TEST(DocumentLines, OriginNamesAreCanonical) {

@@ -575,7 +575,8 @@ void take_price_extended(std::string* w, NormalizedItem* item) {
   if (given(1) || given(3)) {
     const std::string_view raw = m->str(*w, given(1) ? 1 : 3);
     item->currency = upper_code(raw);
-    const std::string lower = textservices::to_lower(raw);
+    std::string lower;
+    if (!latin_lower(raw, &lower)) lower = textservices::to_lower(raw);
     for (const SignCode& s : SIGN_CODES) {
       if (lower == s.sign) item->currency = std::string(s.code);
     }

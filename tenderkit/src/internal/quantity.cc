@@ -262,7 +262,16 @@ constexpr std::string_view MEASURE_UNITS[] = {
 };
 // clang-format on
 
+// The first bytes of MEASURE_UNITS: most unit words are told apart from
+// them by their first byte, before any comparison.
+constexpr std::array<bool, 256> MEASURE_FIRST = [] {
+  std::array<bool, 256> t{};
+  for (std::string_view unit : MEASURE_UNITS) t[static_cast<unsigned char>(unit[0])] = true;
+  return t;
+}();
+
 bool is_measure(std::string_view unit) {
+  if (unit.empty() || !MEASURE_FIRST[static_cast<unsigned char>(unit[0])]) return false;
   return std::ranges::find(MEASURE_UNITS, unit) != std::end(MEASURE_UNITS);
 }
 

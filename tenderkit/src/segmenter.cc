@@ -36,14 +36,14 @@ constinit LazyRegex RE_NUMBERED_AT{
 constinit LazyRegex RE_BULLET_AT{BIDSIFT_AT_OFFSET(R"((?m)^\s*[)" BIDSIFT_BULLETS R"(]\s+)")};
 // The extended reading's labelled item markers: a label, a number, then
 // ".", ":", ")" or a dash, and white space.
-constinit LazyRegex RE_LABELLED_AT{BIDSIFT_AT_OFFSET(
-    R"((?mi)^\s*(?:)" BIDSIFT_ITEM_LABELS R"()\s*(?:no\.?\s*|#\s*)?\d+\s*[.:)\-–]\s+)")};
+constinit LazyRegex RE_LABELLED_AT{BIDSIFT_AT_OFFSET(R"((?mi)^\s*(?:)" BIDSIFT_ITEM_LABELS
+                                                     R"()\s*(?:no\.?\s*|#\s*)?\d+\s*[.:)\-–]\s+)")};
 // The words that begin a footer line and the unit words of a product
 // line, as the patterns' alternatives; the scans that decide where those
 // patterns are tried read their first words from the same text.
-#define FOOTER_ALTERNATIVES                                                  \
-  R"(lead[\s-]?time|payment\s+terms?|incoterms?|delivery\s+(?:time|terms?))" \
-  R"(|shipping\s+(?:time|terms?)|port\s+of\s+(?:loading|discharge))"
+#define FOOTER_ALTERNATIVES                                                              \
+  BIDSIFT_LEAD_TIME_KEYWORD R"(|payment\s+terms?|incoterms?|delivery\s+(?:time|terms?))" \
+                            R"(|shipping\s+(?:time|terms?)|port\s+of\s+(?:loading|discharge))"
 #define PRODUCT_UNIT_ALTERNATIVES                                                       \
   R"(pcs|pieces?|sets?|kg|tons?|rolls?|sheets?|drums?|pallets?|cartons?|reels?|boxes?)" \
   R"(|meters?|litres?|liters?|fcl)"
@@ -83,7 +83,8 @@ constexpr auto BULLETS = [] {
   std::size_t k = 0;
   for (std::size_t i = 0; i < all.size(); ++k) {
     std::size_t length = 1;
-    while (i + length < all.size() && (static_cast<unsigned char>(all[i + length]) & 0xC0) == 0x80) {
+    while (i + length < all.size() &&
+           (static_cast<unsigned char>(all[i + length]) & 0xC0) == 0x80) {
       ++length;
     }
     out[k] = all.substr(i, length);
@@ -345,8 +346,7 @@ bool detect_word_at(std::string_view text, std::size_t i) {
   std::uint32_t w;
   std::memcpy(&w, text.data() + i, 4);
   w |= 0x20202020;
-  return std::ranges::any_of(DETECT_WORDS,
-                             [w](std::string_view k) { return w == word4(k); });
+  return std::ranges::any_of(DETECT_WORDS, [w](std::string_view k) { return w == word4(k); });
 }
 
 // Whether RE_DETECT surely matches at the marker at `i` (DetectMarkerPairs):

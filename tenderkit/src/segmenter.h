@@ -33,8 +33,8 @@ namespace tenderkit {
 #define BIDSIFT_DETECT_TARGET R"(target\s+\d)"
 #define BIDSIFT_DETECT_HEADINGS R"(payment\s+terms?|)" BIDSIFT_LEAD_TIME_KEYWORD
 inline constinit textservices::LazyRegex RE_DETECT{
-    R"((?mi)^\s*\d+[)" BIDSIFT_NUMBER_ENDS R"(]\s|^\s*[)" BIDSIFT_BULLETS R"(]\s|\b)" BIDSIFT_DETECT_TARGET
-    R"(|\b(?:)" BIDSIFT_DETECT_HEADINGS R"()\b)"};
+    R"((?mi)^\s*\d+[)" BIDSIFT_NUMBER_ENDS R"(]\s|^\s*[)" BIDSIFT_BULLETS
+    R"(]\s|\b)" BIDSIFT_DETECT_TARGET R"(|\b(?:)" BIDSIFT_DETECT_HEADINGS R"()\b)"};
 
 // RE_DETECT's answer for `text`, without running the pattern where a scan
 // shows that no alternative can match: a marker needs one of ". ) - * • ·",

@@ -49,8 +49,8 @@ constinit LazyRegex RE_LEAD_TIME_AT{
     BIDSIFT_AT_OFFSET(BIDSIFT_LEAD_KEY R"(((?:[^.\n]|(?<=\d)\.(?=\d))++))")};
 constinit LazyRegex RE_LEAD_KEY_AT{BIDSIFT_AT_OFFSET(BIDSIFT_LEAD_KEY)};
 constinit LazyRegex RE_DIGIT{R"(\d)"};
-constinit LazyRegex RE_PAYMENT_AT{BIDSIFT_AT_OFFSET(
-    R"((?i)(?:)" BIDSIFT_PAYMENT_KEYWORDS R"()[:\s]+((?:[^.\n]|(?<=\d)\.(?=\d))++))")};
+constinit LazyRegex RE_PAYMENT_AT{BIDSIFT_AT_OFFSET(R"((?i)(?:)" BIDSIFT_PAYMENT_KEYWORDS
+                                                    R"()[:\s]+((?:[^.\n]|(?<=\d)\.(?=\d))++))")};
 
 // The three-letter codes of the patterns above, as they must be written.
 constexpr auto CURRENCY_CODES = BIDSIFT_PREFIXES(BIDSIFT_CURRENCY_CODES);
@@ -538,7 +538,8 @@ inline void look_for_currency(TermScan& s, std::size_t i) {
 inline void look_for_incoterm(TermScan& s, std::size_t i) {
   const std::string_view text = s.text;
   if (s.city_match || !code_at(text, i, kIncoterm) || !boundary_may_before(text, i)) return;
-  if (internal::white_space_may_start_at(text, i + 3)) s.city_match = term_match(Term::kIncotermCity, text, i);
+  if (internal::white_space_may_start_at(text, i + 3))
+    s.city_match = term_match(Term::kIncotermCity, text, i);
   if (!s.incoterm_match && boundary_may_after(text, i + 3)) {
     s.incoterm_match = term_match(Term::kIncoterm, text, i);
   }

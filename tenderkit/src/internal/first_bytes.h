@@ -42,8 +42,9 @@ constexpr ByteSet caseless_first_bytes(const Words& words, ByteSet out = {}) {
 }
 
 // The literal prefixes of the alternatives of `alternation`, in order.
-#define BIDSIFT_PREFIXES(alternation) \
-  ::tenderkit::internal::prefixes_after_digits<::tenderkit::internal::count_alternatives(alternation)>(alternation)
+#define BIDSIFT_PREFIXES(alternation)                                                     \
+  ::tenderkit::internal::prefixes_after_digits<::tenderkit::internal::count_alternatives( \
+      alternation)>(alternation)
 
 inline constexpr auto PRICE_MARKER_WORDS = BIDSIFT_PREFIXES(BIDSIFT_PRICE_MARKERS);
 inline constexpr std::string_view LABEL_WORDS[] = {BIDSIFT_SPEC_LABEL, BIDSIFT_QUANTITY_LABEL};
@@ -62,7 +63,9 @@ struct BytePair {
 };
 
 constexpr bool is_lower_letter(char c) { return c >= 'a' && c <= 'z'; }
-constexpr char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c | 0x20) : c; }
+constexpr char ascii_lower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c | 0x20) : c;
+}
 
 // A set of byte pairs, built at compile time (a structural type, so that a
 // class can take it as a template argument).
@@ -82,7 +85,8 @@ struct PairSet {
   }
   constexpr PairSet add(const PairSet& more) const {
     PairSet out = *this;
-    for (std::size_t i = 0; i < more.size; ++i) out = out.add(more.pairs[i].first, more.pairs[i].second);
+    for (std::size_t i = 0; i < more.size; ++i)
+      out = out.add(more.pairs[i].first, more.pairs[i].second);
     return out;
   }
 };
@@ -145,8 +149,7 @@ struct CasedPair {
   }
   // Lanes (all bits set) where pair `p` begins.
   __m128i lanes(BytePair p) const {
-    const __m128i first =
-        _mm_cmpeq_epi8(is_lower_letter(p.first) ? lv : v, _mm_set1_epi8(p.first));
+    const __m128i first = _mm_cmpeq_epi8(is_lower_letter(p.first) ? lv : v, _mm_set1_epi8(p.first));
     if (p.second == '\0') return first;
     return _mm_and_si128(
         first, _mm_cmpeq_epi8(is_lower_letter(p.second) ? ln : next, _mm_set1_epi8(p.second)));
@@ -177,7 +180,8 @@ struct StartPairs {
   static __m128i lanes(const CasedPair& p) {
     return [&]<std::size_t... I>(std::index_sequence<I...>) {
       return (_mm_setzero_si128() | ... | p.lanes(Pairs.pairs[I]));
-    }(std::make_index_sequence<Pairs.size>());
+    }
+    (std::make_index_sequence<Pairs.size>());
   }
 #endif
 };
@@ -185,7 +189,8 @@ struct StartPairs {
 // Where a price marker may begin («ta», «gi», "@"), and where a label or a
 // price marker may (also «sp», «ſp», «qt»).
 using PriceMarkerPairs = StartPairs<word_start_pairs(PRICE_MARKER_WORDS)>;
-using TriggerPairs = StartPairs<word_start_pairs(LABEL_WORDS, word_start_pairs(PRICE_MARKER_WORDS))>;
+using TriggerPairs =
+    StartPairs<word_start_pairs(LABEL_WORDS, word_start_pairs(PRICE_MARKER_WORDS))>;
 using LabelPairs = StartPairs<word_start_pairs(LABEL_WORDS)>;
 
 // Where a trade term may begin: two ASCII capitals (every currency and

@@ -162,8 +162,8 @@ TEST(FirstBytes, AdmitEveryCaseOfEveryWord) {
   expect_admits_every_pair(ShapePairs(), SHAPE_WORDS);
   // A second "k" or "s" beyond ASCII, and the characters by their first
   // two bytes.
-  EXPECT_TRUE(ShapePairs().has('O', 0xE2));  // «oK» with U+212A
-  EXPECT_TRUE(ShapePairs().has('a', 0xC5));  // «aſ»
+  EXPECT_TRUE(ShapePairs().has('O', 0xE2));   // «oK» with U+212A
+  EXPECT_TRUE(ShapePairs().has('a', 0xC5));   // «aſ»
   EXPECT_TRUE(ShapePairs().has(0xE2, 0x80));  // «•»
   EXPECT_TRUE(ShapePairs().has(')', 0));
   EXPECT_FALSE(ShapePairs().has(0xE2, 0x82));  // «€»

@@ -23,8 +23,8 @@ using textservices::Match;
 constinit LazyRegex RE_MARKDOWN_BOLD{R"(\*{1,3}([^*]+)\*{1,3})"};
 constinit LazyRegex RE_PRODUCT_MARKER{R"((?i)^\s*product\s*:\s*)"};
 constinit LazyRegex RE_SPEC_MARKER{R"((?i),?\s*)" BIDSIFT_SPEC_LABEL R"(\s*:\s*)"};
-constinit LazyRegex RE_QTY_NA{
-    R"((?i),?\s*)" BIDSIFT_QUANTITY_LABEL R"(\s*:\s*(?:n/a|nil|tbd|na)(?:\s+\w+)?)"};
+constinit LazyRegex RE_QTY_NA{R"((?i),?\s*)" BIDSIFT_QUANTITY_LABEL
+                              R"(\s*:\s*(?:n/a|nil|tbd|na)(?:\s+\w+)?)"};
 // «(», then white space and commas only, then «)»; or a parenthesised colon.
 // The run is one possessive class: white space followed by white space and
 // commas is the same language, and a "(" before a long run without its ")"

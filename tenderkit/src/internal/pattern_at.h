@@ -20,7 +20,8 @@ namespace tenderkit::internal {
 // The match of `anchored` (a pattern built with BIDSIFT_AT_OFFSET) that
 // begins at `pos`, if there is one.
 inline std::optional<textservices::Match> match_starting_at(const textservices::LazyRegex& anchored,
-                                                            std::string_view text, std::size_t pos) {
+                                                            std::string_view text,
+                                                            std::size_t pos) {
   std::optional<textservices::Match> m = anchored->find(text, pos);
   if (m && m->whole().begin != pos) m.reset();
   return m;

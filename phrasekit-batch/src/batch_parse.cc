@@ -58,7 +58,7 @@ uint64_t row_weight(const RowResult& row) {
   uint64_t w = 1 + row.error.size();
   if (row.kind != RowResult::Kind::kParsed) return w;
   const CompactResult& r = row.record;
-  const TradeTermsRecord& t = r.trade_terms();
+  const tenderkit::RfqTradeTerms& t = r.trade_terms();
   for (const auto* s : {&t.currency, &t.incoterm, &t.destination, &t.lead_time, &t.payment}) {
     if (*s) w += (*s)->size();
   }

@@ -169,10 +169,11 @@ constexpr ItemAppend kItemAppends[] = {
 static_assert(std::size(kItemAppends) == kItemFieldCount);
 
 // The trade terms, in the order of kFields.
-using TradeField = std::optional<std::string> TradeTermsRecord::*;
+using TradeField = std::optional<std::string> tenderkit::RfqTradeTerms::*;
 constexpr TradeField kTradeFields[] = {
-    &TradeTermsRecord::currency,  &TradeTermsRecord::incoterm, &TradeTermsRecord::destination,
-    &TradeTermsRecord::lead_time, &TradeTermsRecord::payment,
+    &tenderkit::RfqTradeTerms::currency,    &tenderkit::RfqTradeTerms::incoterm,
+    &tenderkit::RfqTradeTerms::destination, &tenderkit::RfqTradeTerms::lead_time,
+    &tenderkit::RfqTradeTerms::payment,
 };
 
 struct Batch {

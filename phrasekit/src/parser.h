@@ -209,12 +209,12 @@ constexpr bool may_end_range(Tag::Kind before_last, Tag::Kind last) {
 // Where a new group opens. The text starts with an empty group, so that a
 // quantity first in the text opens a group like any other.
 //
-//   «100 - 200 pcs»      200 ends the range that 100 opened
-//   «100, 200 300»       each opens a group: 200 has a quantity after it
-//   «polo shirt 200»     200 joins the product named right before it
-//   «polo shirt, 200 pcs» joins: a product without a number yet takes a
-//                        quantity with a unit, even across a connector
-//   «polo shirt, 200»    opens a group, as does any other quantity
+//   «100 - 200 pcs»        200 ends the range that 100 opened
+//   «100 - 200 300»        200 and 300 each open a group: 300 follows 200
+//   «polo shirt 200»       200 joins the product named right before it
+//   «polo shirt, 200 pcs»  joins: a product with no number yet takes a
+//                          quantity with a unit, even across a connector
+//   «polo shirt, 200»      opens a group, as does any other quantity
 constexpr QuantityRole quantity_role(const QuantityPlace& q) {
   if (q.after_qty_and_connector && !q.qty_follows) return QuantityRole::EndsRange;
   if (q.follows_name) return QuantityRole::JoinsGroup;

@@ -471,15 +471,16 @@ constexpr std::chrono::milliseconds kCheckInterval{10};
 constexpr std::size_t kScratchBytes = 4096;
 
 // Whether a thread of parse_table goes on: the calling thread asks
-// `keep_going` every kCheckInterval and raises the shared flag when it says
-// no; the other threads only read the flag.
+// `keep_going` every kCheckInterval, counted across all the blocks it
+// parses, and raises the shared flag when it says no; the other threads
+// only read the flag.
 class StopCheck {
  public:
-  StopCheck(const KeepGoing& keep_going, std::atomic<bool>& stopped, bool on_caller)
-      : keep_going_(keep_going), stopped_(stopped), asks_(on_caller && keep_going) {}
+  StopCheck(const KeepGoing& keep_going, std::atomic<bool>& stopped)
+      : keep_going_(keep_going), stopped_(stopped) {}
 
-  bool go_on() {
-    if (!asks_) return !stopped_.load(std::memory_order_relaxed);
+  bool go_on(bool on_caller) {
+    if (!on_caller || !keep_going_) return !stopped_.load(std::memory_order_relaxed);
     const auto now = std::chrono::steady_clock::now();
     if (now < due_) return !stopped_.load(std::memory_order_relaxed);
     if (!keep_going_()) stopped_ = true;
@@ -490,7 +491,6 @@ class StopCheck {
  private:
   const KeepGoing& keep_going_;
   std::atomic<bool>& stopped_;
-  bool asks_;
   std::chrono::steady_clock::time_point due_ = std::chrono::steady_clock::now() + kCheckInterval;
 };
 
@@ -505,16 +505,17 @@ std::shared_ptr<const ResultTable> parse_table(std::span<const RowInput> inputs,
       std::max<std::size_t>(1, (inputs.size() + block_rows - 1) / block_rows);
   std::vector<std::vector<Batch>> pieces(blocks);
   std::atomic<bool> stopped{false};
+  StopCheck check(keep_going, stopped);
   const std::thread::id caller = std::this_thread::get_id();
   run_tasks(blocks, threads, [&](std::size_t b) {
-    StopCheck check(keep_going, stopped, std::this_thread::get_id() == caller);
+    const bool on_caller = std::this_thread::get_id() == caller;
     const std::size_t begin = b * block_rows;
     const std::size_t end = std::min(inputs.size(), begin + block_rows);
     std::vector<uint8_t> scratch(kScratchBytes);
     RowResult row;  // reads `scratch`: made after it, so dropped before it
     BlockBuilder builder(max_batch_weight);
     for (std::size_t i = begin; i < end; ++i) {
-      if ((i - begin) % kCheckRows == 0 && !check.go_on()) return;
+      if ((i - begin) % kCheckRows == 0 && !check.go_on(on_caller)) return;
       parse_row(inputs[i], row, options, scratch);
       builder.add(row);
     }

@@ -212,7 +212,7 @@ namespace {
 void append_row(Batch& batch, const RowResult& row) {
   const bool parsed = row.kind == RowResult::Kind::kParsed;
   append_bool(batch.columns[0], parsed ? std::optional<bool>(row.record.is_rfq()) : std::nullopt);
-  const TradeTermsRecord& terms = row.record.trade_terms();
+  const tenderkit::RfqTradeTerms& terms = row.record.trade_terms();
   for (int64_t f = 1; f < kItemsField; ++f) {
     if (parsed) {
       append_string(batch.columns[f], terms.*kTradeFields[f - 1]);

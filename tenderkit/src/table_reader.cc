@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 #include "phrasekit/src/ontology.h"
 #include "tenderkit/src/internal/table_cells.h"
 #include "tenderkit/src/internal/table_header.h"
+#include "tenderkit/src/internal/table_hints.h"
 #include "tenderkit/src/segmenter.h"
 #include "textservices/unicode.h"
 
@@ -403,42 +403,6 @@ bool shape_line(std::string_view line, Shape* shape) {
   return false;
 }
 
-// Whether two spaces or two points stand side by side somewhere in `text`.
-// Eight bytes at a time: byte k of the word at i and of the word at i + 1
-// are both the wanted byte exactly when byte k of (a ^ pattern) | (b ^
-// pattern) is zero, which the zero-byte test tells without false hits.
-bool has_doubled_space_or_point(std::string_view text) {
-  constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
-  const auto has_zero = [&](uint64_t v) { return ((v - kOnes) & ~v & kHighs) != 0; };
-  const auto load = [&](std::size_t at) {
-    uint64_t w;
-    std::memcpy(&w, text.data() + at, 8);
-    return w;
-  };
-  std::size_t i = 0;
-  for (; i + 9 <= text.size(); i += 8) {
-    const uint64_t a = load(i), b = load(i + 1);
-    if (has_zero((a ^ (kOnes * ' ')) | (b ^ (kOnes * ' '))) ||
-        has_zero((a ^ (kOnes * '.')) | (b ^ (kOnes * '.')))) {
-      return true;
-    }
-  }
-  for (; i + 1 < text.size(); ++i) {
-    if ((text[i] == ' ' || text[i] == '.') && text[i + 1] == text[i]) return true;
-  }
-  return false;
-}
-
-// Whether any line of the document may belong to a table without a
-// header: one of their separators stands somewhere in it (a tab, a bar, an
-// ellipsis, two spaces, two points).
-bool may_hold_bare_table(std::string_view document) {
-  for (std::string_view separator : {"\t", "|", "\xE2\x80\xA6"}) {
-    if (document.find(separator) != std::string_view::npos) return true;
-  }
-  return has_doubled_space_or_point(document);
-}
-
 // Reads the tables of a document in one pass over its lines: a line that
 // no table takes may open one (a header with a row after it, or the second
 // of two rows of one shape), and a new table ends the one before it. Each
@@ -454,10 +418,11 @@ class TableScan {
   // first one and hands nothing.
   bool run() {
     // A table needs two lines, and its header a quantity word or its rows
-    // one of their separators: most text is told apart by these scans.
+    // one of their separators: one scan tells most text apart.
     if (document_.find('\n') == std::string_view::npos) return false;
-    headers_ = internal::may_name_quantity(document_);
-    bare_ = may_hold_bare_table(document_);
+    const internal::TableHints hints = internal::table_hints(document_);
+    headers_ = hints.quantity;
+    bare_ = hints.bare;
     if (!headers_ && !bare_) return false;
     Lines lines(document_);
     std::string_view line;

@@ -1,7 +1,8 @@
 """Tables in the extended reading: every fixture under tests/data/tables
-(one table per file, or several tables with list items around them: tabs, markdown pipes with and without the rule line,
-semicolon and comma CSV with quoted cells, fixed-width columns split over
-pages, dot leaders, rows without a header, merged and empty cells, totals)
+(one table per file, or several tables with list items around them: tabs,
+markdown pipes with and without the rule line, semicolon and comma CSV
+with quoted cells, fixed-width columns split over pages, dot leaders, rows
+without a header, merged and empty cells, totals)
 reads through bidsift_extended.parse as its JSON file beside it says, while
 bidsift.parse keeps its own reading. The not_a_table* fixtures look close to
 a table without clear evidence: their expected extended result is the one

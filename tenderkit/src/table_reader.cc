@@ -255,7 +255,8 @@ class RowReader {
   // either.
   Outcome line(std::string_view line, std::size_t start) {
     const std::string_view t = textservices::trim(line);
-    if (t.empty() || internal::is_rule_line(t)) return paused_ ? Outcome::kOutside : Outcome::kTaken;
+    if (t.empty() || internal::is_rule_line(t))
+      return paused_ ? Outcome::kOutside : Outcome::kTaken;
     split_row(line, table_, &cells_);
     if (internal::may_name_quantity(line)) {
       if (const auto header = internal::read_header(cells_)) {

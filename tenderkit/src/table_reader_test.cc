@@ -111,7 +111,7 @@ TEST(TableReader, ReadsAWideRowAndManyRows) {
 
 TEST(TableReader, ReadsEveryTableAndTellsTheLinesEachTakes) {
   const std::string document =
-      "Please quote:\n"       // offset 0
+      "Please quote:\n"      // offset 0
       "No\tItem\tQty\n"      // 14
       "1\tShirt\t5\n"        // 26
       "Notes follow\n"       // 36

@@ -313,7 +313,7 @@ struct PlacedRow {
 // text around the tables, in document order.
 struct DocumentItems {
   std::vector<PlacedRow> rows;
-  std::string around;  // the document with the tables' lines blanked
+  std::string around;                   // the document with the tables' lines blanked
   std::vector<std::string_view> items;  // views into `around`
   bool whole_request = false;
 };
@@ -326,7 +326,10 @@ bool read_document_items(std::string_view document, phrasekit::ParseOptions opti
                          DocumentItems* out) {
   std::vector<std::pair<std::size_t, std::size_t>> spans;
   const bool found = read_tables(
-      document, [&](TableRow& row, std::size_t at) { out->rows.push_back({at, std::move(row)}); },
+      document,
+      [&](TableRow& row, std::size_t at) {
+        out->rows.push_back({at, std::move(row)});
+      },
       [&](std::size_t begin, std::size_t end) { spans.emplace_back(begin, end); });
   if (!found) return false;
   out->around.assign(document);
@@ -350,8 +353,8 @@ std::vector<std::string_view> in_document(std::string_view document, const Docum
   std::vector<std::string_view> out;
   out.reserve(d.items.size());
   for (std::string_view item : d.items) {
-    out.push_back(document.substr(static_cast<std::size_t>(item.data() - d.around.data()),
-                                  item.size()));
+    out.push_back(
+        document.substr(static_cast<std::size_t>(item.data() - d.around.data()), item.size()));
   }
   return out;
 }

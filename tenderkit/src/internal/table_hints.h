@@ -38,7 +38,8 @@ struct TableHintPairs {
     const __m128i q_next = lanes_or(lanes_equal(p.ln, 't'), lanes_equal(p.ln, 'u'),
                                     lanes_equal(next, '\''), lanes_equal(next, '\xE2'));
     return lane_bits(lanes_or(
-        lanes_equal(v, '\t'), lanes_equal(v, '|'), both(lanes_equal(v, ' '), lanes_equal(next, ' ')),
+        lanes_equal(v, '\t'), lanes_equal(v, '|'),
+        both(lanes_equal(v, ' '), lanes_equal(next, ' ')),
         both(lanes_equal(v, '.'), lanes_equal(next, '.')),
         both(lanes_equal(v, '\xE2'), lanes_equal(next, '\x80')),
         both(lanes_equal(p.lv, 'q'), q_next), both(lanes_equal(v, 'S'), lanes_equal(p.ln, 'l')),

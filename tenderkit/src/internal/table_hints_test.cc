@@ -47,10 +47,30 @@ TEST(TableHints, ReadTheWordsAndSeparatorsOfTables) {
 // Texts built from the pieces the hints look for, at every offset against
 // the sixteen-byte blocks and the end of the text.
 TEST(TableHints, AgreeWithThePlainSearchesOnGeneratedTexts) {
-  constexpr std::array<std::string_view, 24> kPieces{
-      "Qty", "q'ty", "Q\xE2\x80\x99TY", "quantity", "quote", "SL", "Sl", "SLx", "xSL",
-      "S",   "q",    "l\xC6\xB0\xE1\xBB\xA3ng", "L\xC6\xAF\xE1\xBB\xA2NG", "\xC6\xB0", "\t", "|",
-      "\xE2\x80\xA6", "\xE2\x80", " ",  ".",    "a",  "xyzw", "\n", "7"};
+  constexpr std::array<std::string_view, 24> kPieces{"Qty",
+                                                     "q'ty",
+                                                     "Q\xE2\x80\x99TY",
+                                                     "quantity",
+                                                     "quote",
+                                                     "SL",
+                                                     "Sl",
+                                                     "SLx",
+                                                     "xSL",
+                                                     "S",
+                                                     "q",
+                                                     "l\xC6\xB0\xE1\xBB\xA3ng",
+                                                     "L\xC6\xAF\xE1\xBB\xA2NG",
+                                                     "\xC6\xB0",
+                                                     "\t",
+                                                     "|",
+                                                     "\xE2\x80\xA6",
+                                                     "\xE2\x80",
+                                                     " ",
+                                                     ".",
+                                                     "a",
+                                                     "xyzw",
+                                                     "\n",
+                                                     "7"};
   std::mt19937 rng(20240611);
   for (int n = 0; n < 20000; ++n) {
     std::string text;
@@ -72,9 +92,9 @@ TEST(TableHints, PairBlockIsHasForEveryPairAtEveryLane) {
         bytes.fill('x');
         bytes[lane] = static_cast<unsigned char>(c);
         bytes[lane + 1] = static_cast<unsigned char>(next);
-        const unsigned got = cls.block(
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data())),
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + 1)));
+        const unsigned got =
+            cls.block(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data())),
+                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + 1)));
         unsigned want = 0;
         for (unsigned i = 0; i < 16; ++i) {
           if (cls.has(bytes[i], bytes[i + 1])) want |= 1u << i;

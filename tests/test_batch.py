@@ -492,6 +492,9 @@ def test_a_pending_signal_stops_parse_many_with_keyboard_interrupt(threads, send
         send()
 
     before = native_threads()
+    # A shell starts a background job with SIGINT ignored: Python's own
+    # handler, as an interactive run has it, for the length of the test.
+    old_handler = signal.signal(signal.SIGINT, signal.default_int_handler)
     timer = threading.Timer(0.3, fire)
     timer.start()
     try:
@@ -501,6 +504,7 @@ def test_a_pending_signal_stops_parse_many_with_keyboard_interrupt(threads, send
     finally:
         timer.cancel()
         timer.join()
+        signal.signal(signal.SIGINT, old_handler)
     # About 10 ms is the aim; the bound only leaves room for a loaded machine.
     assert stopped - sent[0] < 2.0
     assert native_threads() == before

@@ -164,7 +164,8 @@ TEST(PriceExtended, ScanGivesWhatThePatternGivesOnRandomTexts) {
       "\u0663", "\u017Fgd", "eur",    "\u00A0",   ".",
       "chf",    "giao",     "at ",    "targets",  "\u0110\u01A0N",
       "vnd",    "Sgd",      "\u00E1", "_",        "\u0130",
-      "cny",
+      "cny",    "=",        "PRICE",  "ti\u00EAu", "m\u1EE5c",
+      "gi\u00E1", "9",     "Target", "\u2009",
   };
   testing_support::for_random_texts(pieces, 12, expect_same_extended_price);
 }

@@ -1,4 +1,5 @@
 #include "tenderkit/src/internal/price.h"
+#include "tenderkit/src/internal/price_testing.h"
 
 #include <algorithm>
 #include <array>
@@ -157,7 +158,7 @@ struct StartSet {
   }
   template <std::size_t N>
   constexpr void add_all(const std::array<ListWord, N>& words) {
-    for (const ListWord& w : words) add(w.view());
+    for (const ListWord& word : words) add(word.view());
   }
 };
 
@@ -223,7 +224,7 @@ struct EndSet {
   }
   template <std::size_t N>
   constexpr void add_all(const std::array<ListWord, N>& list) {
-    for (const ListWord& w : list) add(w.view());
+    for (const ListWord& word : list) add(word.view());
   }
 };
 constexpr EndSet BEFORE_AMOUNT = [] {
@@ -282,12 +283,13 @@ bool currency_may_follow(std::string_view text, std::size_t pos, FollowMemo* mem
   if (pos < memo->end) return memo->answer;
   const std::size_t n = text.size();
   for (;;) {
-    while (pos < n && ((text[pos] >= '0' && text[pos] <= '9') || text[pos] == '.' ||
-                       text[pos] == ',')) {
+    while (pos < n &&
+           ((text[pos] >= '0' && text[pos] <= '9') || text[pos] == '.' || text[pos] == ',')) {
       ++pos;
     }
-    const std::size_t gap =
-        pos < n && text[pos] == ' ' ? 1 : text.substr(pos, 2) == "\xC2\xA0" ? 2 : 0;
+    const std::size_t gap = pos < n && text[pos] == ' '         ? 1
+                            : text.substr(pos, 2) == "\xC2\xA0" ? 2
+                                                                : 0;
     if (gap == 0 || pos + gap >= n || text[pos + gap] < '0' || text[pos + gap] > '9') break;
     pos += gap;
   }
@@ -345,7 +347,8 @@ bool priced_before(std::string_view text, std::size_t pos) {
 // currency as a word, a sign, "@", or an amount that a currency may follow.
 bool element_may_begin(std::string_view text, std::size_t pos, FollowMemo* memo) {
   const auto c = static_cast<unsigned char>(text[pos]);
-  if (c >= '0' && c <= '9') return amount_may_begin(text, pos) && currency_may_follow(text, pos, memo);
+  if (c >= '0' && c <= '9')
+    return amount_may_begin(text, pos) && currency_may_follow(text, pos, memo);
   if (c >= 0x80) {
     return c >= 0xC0 && (starts_at(text, pos, ELEMENT_STARTS, ELEMENT_HEAD_LIST) ||
                          digit_beyond_ascii_at(text, pos));
@@ -388,13 +391,13 @@ constexpr SignCode SIGN_CODES[] = {
 
 // Whether a price marker stands at `pos`: «target» or «giá» in any letter
 // case, or "@".
-bool price_marker_at(std::string_view w, std::size_t pos) {
-  const auto c = static_cast<unsigned char>(w[pos]);
+bool price_marker_at(std::string_view text, std::size_t pos) {
+  const auto c = static_cast<unsigned char>(text[pos]);
   if (c == '@') return true;
-  if ((c | 0x20) == 't') return caseless_word_end(w, pos, "target") != npos;
-  const std::size_t e = caseless_word_end(w, pos, "gi");
+  if ((c | 0x20) == 't') return caseless_word_end(text, pos, "target") != npos;
+  const std::size_t e = caseless_word_end(text, pos, "gi");
   if (e == npos) return false;
-  std::string_view a = w.substr(e, 2);
+  std::string_view a = text.substr(e, 2);
   return a == "\xC3\xA1" || a == "\xC3\x81";  // «á» or «Á»
 }
 
@@ -419,40 +422,40 @@ constexpr auto CODE_FIRST = [] {
 // Where a letter of «giá mục tiêu» stands at `pos` in either case: `lower`
 // is its lower-case form, `upper` its capital (a letter beyond ASCII has no
 // other caseless partner). The end, or npos.
-std::size_t vi_letter_end(std::string_view w, std::size_t pos, std::string_view lower,
+std::size_t vi_letter_end(std::string_view text, std::size_t pos, std::string_view lower,
                           std::string_view upper) {
-  const std::string_view rest = w.substr(std::min(pos, w.size()));
+  const std::string_view rest = text.substr(std::min(pos, text.size()));
   if (rest.starts_with(lower)) return pos + lower.size();
   if (rest.starts_with(upper)) return pos + upper.size();
   return npos;
 }
 
 // Where «giá\s+mục\s+tiêu\s*» ends when it stands at `pos` (any letter case).
-std::size_t vi_marker_end(std::string_view w, std::size_t pos) {
+std::size_t vi_marker_end(std::string_view text, std::size_t pos) {
   const auto spaces = [&](std::size_t at) {  // \s+
-    const std::size_t e = at == npos ? npos : skip_spaces(w, at);
+    const std::size_t e = at == npos ? npos : skip_spaces(text, at);
     return e == at ? npos : e;
   };
   const auto word = [&](std::size_t at, std::string_view head, std::string_view lower,
                         std::string_view upper, std::string_view tail) {
-    if (at == npos || (at = caseless_word_end(w, at, head)) == npos) return npos;
-    if ((at = vi_letter_end(w, at, lower, upper)) == npos) return npos;
-    return caseless_word_end(w, at, tail);
+    if (at == npos || (at = caseless_word_end(text, at, head)) == npos) return npos;
+    if ((at = vi_letter_end(text, at, lower, upper)) == npos) return npos;
+    return caseless_word_end(text, at, tail);
   };
   std::size_t at = word(pos, "gi", "\xC3\xA1", "\xC3\x81", "");     // «giá»
   at = word(spaces(at), "m", "\xE1\xBB\xA5", "\xE1\xBB\xA4", "c");  // «mục»
   at = word(spaces(at), "ti", "\xC3\xAA", "\xC3\x8A", "u");         // «tiêu»
-  return at == npos ? npos : skip_spaces(w, at);
+  return at == npos ? npos : skip_spaces(text, at);
 }
 
 // Whether a currency of the price pattern stands at `at`: a code of seven
 // or a sign of the dong. Its span goes into `*code`.
-Verdict currency_at(std::string_view w, std::size_t at, textservices::Span* code) {
-  const std::size_t n = w.size();
+Verdict currency_at(std::string_view text, std::size_t at, textservices::Span* code) {
+  const std::size_t n = text.size();
   if (at >= n) return Verdict::kNoMatch;
-  if (CODE_FIRST[static_cast<unsigned char>(w[at])]) {
+  if (CODE_FIRST[static_cast<unsigned char>(text[at])]) {
     for (const auto& lower : LOWER_CODES) {
-      const std::size_t e = caseless_word_end(w, at, std::string_view(lower.data(), 3));
+      const std::size_t e = caseless_word_end(text, at, std::string_view(lower.data(), 3));
       if (e != npos) {
         *code = {at, e};
         return Verdict::kMatch;
@@ -460,21 +463,21 @@ Verdict currency_at(std::string_view w, std::size_t at, textservices::Span* code
     }
   }
   const auto dong_letter_end = [&](std::size_t p) {  // «đ» or «Đ»
-    const std::string_view a = w.substr(std::min(p, n), 2);
+    const std::string_view a = text.substr(std::min(p, n), 2);
     return a == "\xC4\x91" || a == "\xC4\x90" ? p + 2 : npos;
   };
-  if (const std::size_t v = caseless_word_end(w, at, "vn"); v != npos) {
+  if (const std::size_t v = caseless_word_end(text, at, "vn"); v != npos) {
     if (const std::size_t e = dong_letter_end(v); e != npos) {
       *code = {at, e};
       return Verdict::kMatch;
     }
   }
-  if (w.substr(at, 3) == "\xE2\x82\xAB") {  // «₫»
+  if (text.substr(at, 3) == "\xE2\x82\xAB") {  // «₫»
     *code = {at, at + 3};
     return Verdict::kMatch;
   }
   if (const std::size_t e = dong_letter_end(at); e != npos) {
-    const Tri word = word_at(w, e);
+    const Tri word = word_at(text, e);
     if (word == Tri::kMaybe) return Verdict::kUnsure;
     if (word == Tri::kNo) {
       *code = {at, e};
@@ -487,14 +490,14 @@ Verdict currency_at(std::string_view w, std::size_t at, textservices::Span* code
 // Where the groups «␣ddd» (a space or no-break space, three \d) from `e`
 // end, possessively, and how many there are; kUnsure where a character
 // beyond ASCII may be a digit.
-Verdict digit_groups_end(std::string_view w, std::size_t* e, std::size_t* groups) {
+Verdict digit_groups_end(std::string_view text, std::size_t* e, std::size_t* groups) {
   for (;;) {
     std::size_t gap = 0;
-    if (*e < w.size() && w[*e] == ' ') gap = 1;
-    if (w.substr(*e, 2) == "\xC2\xA0") gap = 2;
+    if (*e < text.size() && text[*e] == ' ') gap = 1;
+    if (text.substr(*e, 2) == "\xC2\xA0") gap = 2;
     if (gap == 0) return Verdict::kMatch;
     for (std::size_t k = 0; k < 3; ++k) {
-      const Tri t = digit_at(w, *e + gap + k);
+      const Tri t = digit_at(text, *e + gap + k);
       if (t == Tri::kMaybe) return Verdict::kUnsure;
       if (t == Tri::kNo) return Verdict::kMatch;
     }
@@ -504,19 +507,19 @@ Verdict digit_groups_end(std::string_view w, std::size_t* e, std::size_t* groups
 }
 
 // «(?:[.,]\d{1,2})?+(?![.,]?\d)» from `*e`: the decimals taken into `*e`.
-Verdict decimals_end(std::string_view w, std::size_t* e) {
-  if (*e < w.size() && (w[*e] == '.' || w[*e] == ',')) {
-    const Tri first = digit_at(w, *e + 1);
+Verdict decimals_end(std::string_view text, std::size_t* e) {
+  if (*e < text.size() && (text[*e] == '.' || text[*e] == ',')) {
+    const Tri first = digit_at(text, *e + 1);
     if (first == Tri::kMaybe) return Verdict::kUnsure;
     if (first == Tri::kYes) {
-      const Tri second = digit_at(w, *e + 2);
+      const Tri second = digit_at(text, *e + 2);
       if (second == Tri::kMaybe) return Verdict::kUnsure;
       *e += second == Tri::kYes ? 3 : 2;
     }
   }
-  const std::size_t after = *e < w.size() && (w[*e] == '.' || w[*e] == ',') ? *e + 1 : *e;
+  const std::size_t after = *e < text.size() && (text[*e] == '.' || text[*e] == ',') ? *e + 1 : *e;
   for (std::size_t at : {*e, after}) {
-    const Tri t = digit_at(w, at);
+    const Tri t = digit_at(text, at);
     if (t == Tri::kMaybe) return Verdict::kUnsure;
     if (t == Tri::kYes) return Verdict::kNoMatch;
   }
@@ -524,12 +527,12 @@ Verdict decimals_end(std::string_view w, std::size_t* e) {
 }
 
 // Whether a currency or no word follows `e`, past white space.
-Verdict currency_or_no_word_after(std::string_view w, std::size_t e) {
-  const std::size_t next = skip_spaces(w, e);
+Verdict currency_or_no_word_after(std::string_view text, std::size_t e) {
+  const std::size_t next = skip_spaces(text, e);
   textservices::Span code;
-  const Verdict currency = currency_at(w, next, &code);
+  const Verdict currency = currency_at(text, next, &code);
   if (currency != Verdict::kNoMatch) return currency;
-  const Tri word = word_at(w, next);
+  const Tri word = word_at(text, next);
   if (word == Tri::kMaybe) return Verdict::kUnsure;
   return word == Tri::kYes ? Verdict::kNoMatch : Verdict::kMatch;
 }
@@ -538,38 +541,38 @@ Verdict currency_or_no_word_after(std::string_view w, std::size_t e) {
 // in `*end`. Its runs are possessive and its leading digits cannot give
 // back (a shorter run stands before a digit, not a space), so it has at
 // most one reading.
-Verdict spaced_amount_at(std::string_view w, std::size_t p, std::size_t* end) {
+Verdict spaced_amount_at(std::string_view text, std::size_t p, std::size_t* end) {
   std::size_t e = p;
   while (e < p + 4) {
-    const Tri t = digit_at(w, e);
+    const Tri t = digit_at(text, e);
     if (t == Tri::kMaybe) return Verdict::kUnsure;
     if (t == Tri::kNo) break;
     ++e;
   }
   if (e == p || e == p + 4) return Verdict::kNoMatch;
   std::size_t groups = 0;
-  Verdict v = digit_groups_end(w, &e, &groups);
+  Verdict v = digit_groups_end(text, &e, &groups);
   if (v != Verdict::kMatch) return v;
   if (groups == 0) return Verdict::kNoMatch;
-  if ((v = decimals_end(w, &e)) != Verdict::kMatch) return v;
-  if ((v = currency_or_no_word_after(w, e)) == Verdict::kMatch) *end = e;
+  if ((v = decimals_end(text, &e)) != Verdict::kMatch) return v;
+  if ((v = currency_or_no_word_after(text, e)) == Verdict::kMatch) *end = e;
   return v;
 }
 
 // Where «(?:/[^\s,).]+)?» from `at` ends: "/" and what follows up to white
 // space, ",", ")" or ".".
-std::size_t per_unit_end(std::string_view w, std::size_t at) {
-  const std::size_t n = w.size();
-  if (at >= n || w[at] != '/') return at;
+std::size_t per_unit_end(std::string_view text, std::size_t at) {
+  const std::size_t n = text.size();
+  if (at >= n || text[at] != '/') return at;
   std::size_t e = at + 1;
   while (e < n) {
-    const auto c = static_cast<unsigned char>(w[e]);
+    const auto c = static_cast<unsigned char>(text[e]);
     if (c < 0x80) {
       if (textservices::is_ascii_space(c) || c == ',' || c == ')' || c == '.') break;
       ++e;
     } else {
       std::size_t length = 0;
-      if (textservices::is_white_space(textservices::decode_at(w, e, &length))) break;
+      if (textservices::is_white_space(textservices::decode_at(text, e, &length))) break;
       e += length;
     }
   }
@@ -578,38 +581,38 @@ std::size_t per_unit_end(std::string_view w, std::size_t at) {
 
 // The price pattern anchored at `start`, by hand. Everything after the
 // amount is optional, so the amount's first reading is the match.
-Verdict price_at(std::string_view w, std::size_t start, Hit* m) {
-  const std::size_t n = w.size();
+Verdict price_at(std::string_view text, std::size_t start, Hit* m) {
+  const std::size_t n = text.size();
   std::size_t pos = start;
-  if (pos < n && (w[pos] == ',' || w[pos] == '(')) ++pos;
-  pos = skip_spaces(w, pos);
+  if (pos < n && (text[pos] == ',' || text[pos] == '(')) ++pos;
+  pos = skip_spaces(text, pos);
   if (pos >= n) return Verdict::kNoMatch;
-  if (w[pos] == '@') {
-    pos = skip_spaces(w, pos + 1);
-  } else if (const std::size_t t = caseless_word_end(w, pos, "target"); t != npos) {
-    pos = skip_spaces(w, t);
-    if (pos < n && (w[pos] == ':' || w[pos] == '=')) ++pos;
-    pos = skip_spaces(w, pos);
-  } else if ((pos = vi_marker_end(w, pos)) == npos) {
+  if (text[pos] == '@') {
+    pos = skip_spaces(text, pos + 1);
+  } else if (const std::size_t t = caseless_word_end(text, pos, "target"); t != npos) {
+    pos = skip_spaces(text, t);
+    if (pos < n && (text[pos] == ':' || text[pos] == '=')) ++pos;
+    pos = skip_spaces(text, pos);
+  } else if ((pos = vi_marker_end(text, pos)) == npos) {
     return Verdict::kNoMatch;
   }
   const std::size_t p = pos;
   const auto rest = [&](std::size_t number_end) {
-    std::size_t at = skip_spaces(w, number_end);
+    std::size_t at = skip_spaces(text, number_end);
     textservices::Span code;
-    const Verdict currency = currency_at(w, at, &code);
+    const Verdict currency = currency_at(text, at, &code);
     if (currency == Verdict::kUnsure) return Verdict::kUnsure;
-    if (currency == Verdict::kMatch) at = skip_spaces(w, code.end);
-    at = skip_spaces(w, per_unit_end(w, at));
-    if (at < n && (w[at] == '.' || w[at] == ')')) ++at;
+    if (currency == Verdict::kMatch) at = skip_spaces(text, code.end);
+    at = skip_spaces(text, per_unit_end(text, at));
+    if (at < n && (text[at] == '.' || text[at] == ')')) ++at;
     *m = Hit({start, at}, {p, number_end}, code);
     return Verdict::kMatch;
   };
   std::size_t spaced_end = 0;
-  const Verdict spaced = spaced_amount_at(w, p, &spaced_end);
+  const Verdict spaced = spaced_amount_at(text, p, &spaced_end);
   if (spaced == Verdict::kUnsure) return Verdict::kUnsure;
   if (spaced == Verdict::kMatch) return rest(spaced_end);
-  return each_number_end(w, p, rest);
+  return each_number_end(text, p, rest);
 }
 
 // A currency code as matched, upper-cased; ASCII directly, anything else
@@ -646,30 +649,30 @@ std::string without_group_spaces(std::string_view amount) {
 // Every match is an optional "," or "(", white space, then a marker. From
 // any of the offsets that reach one marker that way the pattern goes on
 // alike, so only the earliest of them is tried.
-std::optional<Hit> find_price(std::string_view w, std::size_t from) {
+std::optional<Hit> find_price(std::string_view text, std::size_t from) {
   static const textservices::Regex& price = RE_PRICE_AT.get();
-  ByteScan<PriceMarkerPairs> scan(w, from);
+  ByteScan<PriceMarkerPairs> scan(text, from);
   for (std::size_t m = scan.next(); m != npos; m = scan.next()) {
-    if (!price_marker_at(w, m)) continue;
-    std::size_t start = back_over_spaces(w, m, 0);
-    if (start > 0 && (w[start - 1] == ',' || w[start - 1] == '(')) --start;
+    if (!price_marker_at(text, m)) continue;
+    std::size_t start = back_over_spaces(text, m, 0);
+    if (start > 0 && (text[start - 1] == ',' || text[start - 1] == '(')) --start;
     Hit hand;
-    const Verdict verdict = price_at(w, start, &hand);
+    const Verdict verdict = price_at(text, start, &hand);
     if (verdict == Verdict::kMatch) return hand;
     if (verdict == Verdict::kNoMatch) continue;
-    std::optional<Match> found = price.find(w, start);
+    std::optional<Match> found = price.find(text, start);
     if (found && found->whole().begin == start) return Hit(*found);
   }
   return std::nullopt;
 }
 
-std::optional<Match> find_price_plain(std::string_view w) { return RE_PRICE->find(w); }
+std::optional<Match> find_price_by_pattern(std::string_view text) { return RE_PRICE->find(text); }
 
-Verdict price_phrase_at(std::string_view w, std::size_t start, Hit* m) {
-  return price_at(w, start, m);
+Verdict price_phrase_at(std::string_view text, std::size_t start, Hit* m) {
+  return price_at(text, start, m);
 }
-std::optional<Match> price_phrase_at_plain(std::string_view w, std::size_t start) {
-  return RE_PRICE_AT->find(w, start);
+std::optional<Match> price_phrase_at_by_pattern(std::string_view text, std::size_t start) {
+  return RE_PRICE_AT->find(text, start);
 }
 
 // Every phrase holds an amount, and an amount begins with a digit. The
@@ -702,46 +705,46 @@ std::optional<Match> find_price_extended(std::string_view text) {
   return std::nullopt;
 }
 
-std::optional<Match> find_price_extended_plain(std::string_view w) {
-  return RE_EXTENDED_PRICE->find(w);
+std::optional<Match> find_price_extended_by_pattern(std::string_view text) {
+  return RE_EXTENDED_PRICE->find(text);
 }
 
-void take_price_extended(std::string* w, NormalizedItem* item) {
-  const std::optional<Match> m = find_price_extended(*w);
+void take_price_extended(std::string* text, NormalizedItem* item) {
+  const std::optional<Match> m = find_price_extended(*text);
   if (!m) return;
   const auto given = [&](std::size_t g) {
     return m->has(g) && m->group(g).end > m->group(g).begin;
   };
   if (given(1) || given(3)) {
-    const std::string_view raw = m->str(*w, given(1) ? 1 : 3);
+    const std::string_view raw = m->str(*text, given(1) ? 1 : 3);
     item->currency = upper_code(raw);
-    std::string lower;
-    if (!latin_lower(raw, &lower)) lower = textservices::to_lower(raw);
+    std::string raw_lower;
+    if (!latin_lower(raw, &raw_lower)) raw_lower = textservices::to_lower(raw);
     for (const SignCode& s : SIGN_CODES) {
-      if (lower == s.sign) item->currency = std::string(s.code);
+      if (raw_lower == s.sign) item->currency = std::string(s.code);
     }
-    item->bare_dollar = lower == "$";
+    item->bare_dollar = raw_lower == "$";
   }
   DotGroups dots = item->currency == "VND" ? DotGroups::Thousands : DotGroups::Decimal;
-  item->price = textservices::read_number(without_group_spaces(m->str(*w, 2)), dots);
-  std::string_view phrase = m->str(*w);
-  w->erase(m->whole().begin, back_over_spaces(phrase, phrase.size(), 0));
+  item->price = textservices::read_number(without_group_spaces(m->str(*text, 2)), dots);
+  std::string_view phrase = m->str(*text);
+  text->erase(m->whole().begin, back_over_spaces(phrase, phrase.size(), 0));
 }
 
-void take_price(std::string* w, NormalizedItem* item, std::size_t from) {
-  auto m = find_price(*w, from);
+void take_price(std::string* text, NormalizedItem* item, std::size_t from) {
+  auto m = find_price(*text, from);
   if (!m) return;
-  if (m->has(2)) item->currency = upper_code(m->str(*w, 2));
+  if (m->has(2)) item->currency = upper_code(m->str(*text, 2));
   // Dots group thousands in dong amounts: «50.000 VND» is fifty thousand.
   DotGroups dots = item->currency == "VND" ? DotGroups::Thousands : DotGroups::Decimal;
-  item->price = textservices::read_number(without_group_spaces(m->str(*w, 1)), dots);
+  item->price = textservices::read_number(without_group_spaces(m->str(*text, 1)), dots);
   // The white space that ends the phrase stays, so that the words on either
   // side do not run together: «200 pcs, target 3 USD\nPayment terms» keeps
   // its line break and with it the quantity «200 pcs».
   // The phrase is cut where its text first occurs: at the match, since a
   // copy of it before the match would be an earlier match.
-  std::string_view phrase = m->str(*w);
-  w->erase(m->whole().begin, back_over_spaces(phrase, phrase.size(), 0));
+  std::string_view phrase = m->str(*text);
+  text->erase(m->whole().begin, back_over_spaces(phrase, phrase.size(), 0));
 }
 
 }  // namespace tenderkit::internal

@@ -8,6 +8,7 @@
 
 #include "tenderkit/src/internal/normalize_testing.h"
 #include "tenderkit/src/internal/price.h"
+#include "tenderkit/src/internal/price_testing.h"
 #include "textservices/unicode.h"
 
 namespace tenderkit::internal {
@@ -91,7 +92,7 @@ TEST(Normalize, CleansFormattingAndLabels) {
 void expect_same_labels(const std::string& text) {
   const Labelled fast = strip_labels(text);
   EXPECT_EQ(fast.text, strip_labels_by_patterns(text)) << "text: " << text;
-  const auto plain = find_price_plain(fast.text);
+  const auto plain = find_price_by_pattern(fast.text);
   if (plain) {
     ASSERT_TRUE(fast.may_hold_price) << "text: " << text;
   }

@@ -377,8 +377,9 @@ namespace {
 // number with a counting unit, else (unless `counts_only`) the last with
 // any unit. Returns whether it took one. Most lines in which the patterns
 // found a measure hold no count of the query's units: the cues tell them
-// before the lexer reads the line.
-bool take_query_quantity(ItemText* t, NormalizedItem* item, bool counts_only) {
+// before the lexer reads the line. Kept out of take_quantity, which the
+// specified reading runs too, so that its code stays as lean there.
+[[gnu::noinline]] bool take_query_quantity(ItemText* t, NormalizedItem* item, bool counts_only) {
   const std::string& lower = t->l();
   if (!query_quantity_may_be_found(lower, counts_only)) return false;
   const phrasekit::Lexer lexer(lower, phrasekit::ONTOLOGY.get(phrasekit::Reading::Extended));

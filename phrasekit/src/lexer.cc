@@ -13,7 +13,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "phrasekit/src/number_scan.h"
+#include "textservices/number_scan.h"
 #include "textservices/numbers.h"
 #include "textservices/unicode.h"
 
@@ -21,6 +21,8 @@ namespace phrasekit {
 namespace {
 
 using textservices::decode_at;
+using textservices::may_start_number;
+using textservices::number_length;
 
 // Besides U+1EA1..U+1EF9 at odd code points (the lower-case letters of the
 // Latin Extended Additional block that Vietnamese uses).
@@ -119,7 +121,7 @@ bool holds_vietnamese_letter(std::string_view text) {
 }
 
 // Whether `text` (valid UTF-8) holds a numeric character beyond ASCII, one
-// that may be a digit of a number (see number_length).
+// that may be a digit of a number (see textservices::number_length).
 bool holds_numeric_beyond_ascii(std::string_view text) {
   return holds_beyond_ascii(text, textservices::is_numeric);
 }
@@ -824,7 +826,7 @@ std::optional<Lexer::Quantity> Lexer::read_quantity(std::string_view rest,
   // before three final digits groups thousands whatever follows.
   if (vietnamese_ && ontology_.reading == Reading::Extended)
     dots = textservices::DotGroups::Thousands;
-  std::optional<double> value = number_value(digits, dots);
+  std::optional<double> value = textservices::read_number(digits, dots);
   // A number in other digits than ASCII, or zero, is no quantity. So is
   // every later start in it that ends with it: one that holds the same
   // digit beyond ASCII (any byte beyond ASCII in a number is part of one),

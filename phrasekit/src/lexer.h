@@ -60,7 +60,7 @@
 #include <string_view>
 #include <utility>
 
-#include "phrasekit/src/number_scan.h"
+#include "textservices/number_scan.h"
 #include "phrasekit/src/ontology.h"
 #include "phrasekit/src/token.h"
 #include "textservices/numbers.h"
@@ -280,7 +280,7 @@ class Lexer {
   TokenSink* sink_ = nullptr;
   bool stopped_ = false;
   // The runs of thousands groups read so far in `text_`.
-  mutable NumberMemo number_memo_;
+  mutable textservices::NumberMemo number_memo_;
   // The last number found to be no quantity for a reason that every later
   // start in it shares (a digit beyond ASCII, or a zero value): where it
   // ends, and the last start that shares the reason. A long run read at

@@ -238,18 +238,19 @@ std::string upper_char(char32_t c) {
   return to_upper(std::string_view(buf, static_cast<std::size_t>(n)));
 }
 
-std::size_t skip_white_space(std::string_view text, std::size_t pos) {
-  while (pos < text.size()) {
-    std::size_t n = 1;
-    const auto c = static_cast<unsigned char>(text[pos]);
-    if (c < 0x80) {
-      if (!is_ascii_space(c)) break;
-    } else if (!is_white_space(decode_at(text, pos, &n))) {
-      break;
-    }
-    pos += n;
-  }
-  return pos;
+std::size_t non_ascii_white_space_length(std::string_view text) {
+  if (text.empty()) return 0;
+  // Every White_Space character beyond ASCII is U+0085, U+00A0 (lead byte
+  // C2), U+1680 (E1 9A), U+2000..U+205F (E2 80, E2 81) or U+3000 (E3 80);
+  // the first two bytes rule out all other characters without decoding.
+  const unsigned char lead = static_cast<unsigned char>(text[0]);
+  const unsigned char next = text.size() > 1 ? static_cast<unsigned char>(text[1]) : 0;
+  const bool may_be = lead == 0xC2 || (lead == 0xE1 && next == 0x9A) ||
+                      (lead == 0xE2 && (next == 0x80 || next == 0x81)) ||
+                      (lead == 0xE3 && next == 0x80);
+  if (!may_be) return 0;
+  std::size_t length = 0;
+  return is_white_space(decode_at(text, 0, &length)) ? length : 0;
 }
 
 bool is_alphabetic(char32_t c) {

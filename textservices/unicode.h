@@ -96,8 +96,35 @@ constexpr bool is_white_space(char32_t c) {
          c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
-// The offset after the White_Space characters from `pos` on.
-std::size_t skip_white_space(std::string_view text, std::size_t pos);
+// The byte length of the White_Space character beyond ASCII that `text`
+// starts with, or 0 (also for an ASCII character or an empty text).
+std::size_t non_ascii_white_space_length(std::string_view text);
+
+// The byte length of the White_Space character that `text` starts with, or
+// 0 (also for an empty text).
+inline std::size_t white_space_length(std::string_view text) {
+  if (text.empty()) return 0;
+  const auto c = static_cast<unsigned char>(text[0]);
+  if (c < 0x80) return is_ascii_space(c) ? 1 : 0;
+  return non_ascii_white_space_length(text);
+}
+
+// The offset after the White_Space characters from `pos` on: where a match
+// of \s* from `pos` ends. ASCII white space is stepped over inline.
+inline std::size_t skip_white_space(std::string_view text, std::size_t pos) {
+  while (pos < text.size()) {
+    const auto c = static_cast<unsigned char>(text[pos]);
+    if (c < 0x80) {
+      if (!is_ascii_space(c)) break;
+      ++pos;
+      continue;
+    }
+    const std::size_t n = non_ascii_white_space_length(text.substr(pos));
+    if (n == 0) break;
+    pos += n;
+  }
+  return pos;
+}
 
 // Character properties by code point.
 bool is_alphabetic(char32_t c);  // Unicode Alphabetic

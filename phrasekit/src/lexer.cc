@@ -22,7 +22,10 @@ namespace {
 
 using textservices::decode_at;
 using textservices::may_start_number;
+using textservices::non_ascii_white_space_length;
 using textservices::number_length;
+using textservices::skip_white_space;
+using textservices::white_space_length;
 
 // Besides U+1EA1..U+1EF9 at odd code points (the lower-case letters of the
 // Latin Extended Additional block that Vietnamese uses).
@@ -85,18 +88,6 @@ constexpr Unit kLengthUnits[] = {Unit::Mm, Unit::Cm, Unit::Meters, Unit::SqMeter
 constexpr bool is_length_unit(std::optional<Unit> unit) {
   return unit && std::find(std::begin(kLengthUnits), std::end(kLengthUnits), *unit) !=
                      std::end(kLengthUnits);
-}
-
-constexpr bool is_ascii_white_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-// The same as a table by byte, for the run loop.
-constexpr std::array<bool, 256> kAsciiWhiteSpace = [] {
-  std::array<bool, 256> table{};
-  for (int b = 0; b < 256; ++b) table[b] = is_ascii_white_space(static_cast<char>(b));
-  return table;
-}();
-
-inline std::size_t white_space_at(std::string_view text, std::size_t pos) {
-  return white_space_length(std::string_view(text.data() + pos, text.size() - pos));
 }
 
 // Whether `text` (valid UTF-8) holds a character beyond ASCII for which
@@ -270,8 +261,8 @@ constexpr std::uint64_t lower_ascii_bytes(std::uint64_t x) {
 inline std::string_view trim_ascii_white_space(std::string_view text) {
   const char* src = text.data();
   std::size_t n = text.size();
-  while (n > 0 && kAsciiWhiteSpace[static_cast<unsigned char>(src[n - 1])]) --n;
-  while (n > 0 && kAsciiWhiteSpace[static_cast<unsigned char>(*src)]) ++src, --n;
+  while (n > 0 && textservices::is_ascii_space(static_cast<unsigned char>(src[n - 1]))) --n;
+  while (n > 0 && textservices::is_ascii_space(static_cast<unsigned char>(*src))) ++src, --n;
   return {src, n};
 }
 
@@ -402,22 +393,6 @@ inline std::size_t char_length(std::string_view text, std::size_t pos) {
   return std::min(n, text.size() - pos);
 }
 
-// ASCII white space is looked up in the run loop's table; other bytes go
-// through the general rule.
-inline std::size_t skip_white_space(std::string_view text, std::size_t pos) {
-  while (pos < text.size()) {
-    if (kAsciiWhiteSpace[static_cast<unsigned char>(text[pos])]) {
-      ++pos;
-      continue;
-    }
-    if (static_cast<unsigned char>(text[pos]) < 0x80) break;
-    std::size_t n = white_space_at(text, pos);
-    if (n == 0) break;
-    pos += n;
-  }
-  return pos;
-}
-
 // Whether «x» or «×» may stand at `pos` of `text`, ASCII spaces before it
 // aside: a byte beyond ASCII may be white space, and only a closer look
 // (times_at) tells.
@@ -469,7 +444,7 @@ constexpr std::uint32_t kUnitKeys = 1, kDotThousands = 2, kStrictEnd = 4, kGlued
 bool strict_end_at(std::string_view rest) {
   if (rest.empty()) return true;
   const char c = rest[0];
-  return c == ',' || c == ';' || c == ':' || c == ')' || c == '.' || white_space_at(rest, 0) != 0;
+  return c == ',' || c == ';' || c == ':' || c == ')' || c == '.' || white_space_length(rest) != 0;
 }
 
 // Whether the unit key `unit` found at the start of `rest` is kept by the
@@ -615,8 +590,8 @@ constexpr std::array<bool, 256> kMayEndWord = [] {
   std::array<bool, 256> table{};
   for (std::size_t b = 0; b < 256; ++b) {
     const char c = static_cast<char>(b);
-    table[b] =
-        b >= 0x80 || is_word_terminator(c) || is_ascii_white_space(c) || c == ':' || c == ';';
+    table[b] = b >= 0x80 || is_word_terminator(c) || textservices::is_ascii_space(b) || c == ':' ||
+               c == ';';
   }
   return table;
 }();
@@ -634,7 +609,7 @@ constexpr std::array<bool, 256> kMayEndWord = [] {
       }
       return end;
     }
-    if (white_space_at(rest, end) != 0) return end;
+    if (white_space_length(rest.substr(end)) != 0) return end;
     end += char_length(rest, end);
   }
 }
@@ -690,7 +665,7 @@ void Lexer::run(TokenSink& sink) {
   while (pos_ < n) {
     // ASCII white space between tokens is passed over here, not by a step
     // of the cascade each.
-    if (kAsciiWhiteSpace[static_cast<unsigned char>(data[pos_])]) {
+    if (textservices::is_ascii_space(static_cast<unsigned char>(data[pos_]))) {
       ++pos_;
       continue;
     }

@@ -27,27 +27,16 @@
 #include <string_view>
 #include <vector>
 
+#include "textservices/unicode.h"
+
 namespace phrasekit {
-
-// The byte length of the White_Space character beyond ASCII that `text`
-// starts with, or 0.
-std::size_t non_ascii_white_space_length(std::string_view text);
-
-// The byte length of the White_Space character that `text` starts with, or
-// 0 (also for an empty text). The ASCII ones are space and \t \n \v \f \r.
-inline std::size_t white_space_length(std::string_view text) {
-  if (text.empty()) return 0;
-  const char c = text[0];
-  if (static_cast<unsigned char>(c) < 0x80) return c == ' ' || (c >= '\t' && c <= '\r') ? 1 : 0;
-  return non_ascii_white_space_length(text);
-}
 
 // Whether `rest` starts with a ":" or ";" that ends a word: one followed by
 // white space or by nothing («màu: đỏ», «size:»). Between two letters or
 // digits («8:41», «a:b») it belongs to the word.
 inline bool is_closing_colon(std::string_view rest) {
   return !rest.empty() && (rest[0] == ':' || rest[0] == ';') &&
-         (rest.size() == 1 || white_space_length(rest.substr(1)) != 0);
+         (rest.size() == 1 || textservices::white_space_length(rest.substr(1)) != 0);
 }
 
 // Whether a match may end where `rest` begins: `rest` is empty or starts with
@@ -63,7 +52,7 @@ inline bool is_boundary(std::string_view rest) {
   const unsigned char c = static_cast<unsigned char>(rest[0]);
   if (c < 64) return ((kAscii >> c) & 1) || is_closing_colon(rest);
   if (c < 0x80) return false;
-  return non_ascii_white_space_length(rest) != 0;
+  return textservices::non_ascii_white_space_length(rest) != 0;
 }
 
 class PrefixIndex {

@@ -226,13 +226,13 @@ TEST(PrefixIndex, BoundaryIsPunctuationOrWhiteSpace) {
     const bool expected =
         (c < 0x80 && punctuation.find(static_cast<char>(c)) != punctuation.npos) || space;
     ASSERT_EQ(is_boundary(ch + "a"), expected) << "U+" << std::hex << static_cast<int>(c);
-    ASSERT_EQ(white_space_length(ch + "a"), space ? ch.size() : 0)
+    ASSERT_EQ(textservices::white_space_length(ch + "a"), space ? ch.size() : 0)
         << "U+" << std::hex << static_cast<int>(c);
     white += space;
   }
   EXPECT_EQ(white, 25);  // the Unicode White_Space set
   EXPECT_TRUE(is_boundary(""));
-  EXPECT_EQ(white_space_length(""), 0u);
+  EXPECT_EQ(textservices::white_space_length(""), 0u);
 }
 
 // Every table of the shared ontology with its index, compared through one

@@ -192,7 +192,7 @@ Verdict match_unit(std::string_view text, std::size_t pos, const UnitGroup<N>& g
     const UnitForm& f = group.forms[static_cast<std::size_t>(std::countr_zero(candidates))];
     std::size_t at = word_end(pos, f.pieces[0]);
     for (std::size_t i = 1; i < f.piece_count && at != npos; ++i) {
-      at = word_end(skip_spaces(text, at), f.pieces[i]);
+      at = word_end(skip_white_space(text, at), f.pieces[i]);
     }
     if (at == npos) continue;
     // The tail is greedy: with it first, then without.
@@ -220,7 +220,7 @@ Verdict match_unit(std::string_view text, std::size_t pos, const UnitGroup<N>& g
 // Where a match of ",?\s*" from `start` ends.
 inline std::size_t after_comma_and_spaces(std::string_view text, std::size_t start) {
   if (start < text.size() && text[start] == ',') ++start;
-  return skip_spaces(text, start);
+  return skip_white_space(text, start);
 }
 
 }  // namespace tenderkit::internal

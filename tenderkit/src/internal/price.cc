@@ -145,7 +145,7 @@ bool currency_may_follow(std::string_view w, std::size_t pos, FollowMemo* memo) 
       digit_beyond_ascii(w, pos) != Tri::kNo) {
     memo->answer = true;
   } else {
-    memo->answer = currency_may_begin(w, skip_spaces(w, pos));
+    memo->answer = currency_may_begin(w, skip_white_space(w, pos));
   }
   return memo->answer;
 }
@@ -226,7 +226,7 @@ bool word_may_begin(std::string_view w, std::size_t pos) {
     return w.substr(e, 2) == "\xC3\xA1" || w.substr(e, 2) == "\xC3\x81";
   }
   if (const std::size_t e = caseless_word_end(w, pos, "at"); e != npos) {
-    return e < w.size() && skip_spaces(w, e) > e;
+    return e < w.size() && skip_white_space(w, e) > e;
   }
   return currency_may_begin(w, pos);
 }
@@ -303,7 +303,7 @@ std::size_t vi_letter_end(std::string_view w, std::size_t pos, std::string_view 
 // Where «giá\s+mục\s+tiêu\s*» ends when it stands at `pos` (any letter case).
 std::size_t vi_marker_end(std::string_view w, std::size_t pos) {
   const auto spaces = [&](std::size_t at) {  // \s+
-    const std::size_t e = at == npos ? npos : skip_spaces(w, at);
+    const std::size_t e = at == npos ? npos : skip_white_space(w, at);
     return e == at ? npos : e;
   };
   const auto word = [&](std::size_t at, std::string_view head, std::string_view lower,
@@ -315,7 +315,7 @@ std::size_t vi_marker_end(std::string_view w, std::size_t pos) {
   std::size_t at = word(pos, "gi", "\xC3\xA1", "\xC3\x81", "");     // «giá»
   at = word(spaces(at), "m", "\xE1\xBB\xA5", "\xE1\xBB\xA4", "c");  // «mục»
   at = word(spaces(at), "ti", "\xC3\xAA", "\xC3\x8A", "u");         // «tiêu»
-  return at == npos ? npos : skip_spaces(w, at);
+  return at == npos ? npos : skip_white_space(w, at);
 }
 
 // Whether a currency of the price pattern stands at `at`: a code of seven
@@ -398,7 +398,7 @@ Verdict decimals_end(std::string_view w, std::size_t* e) {
 
 // Whether a currency or no word follows `e`, past white space.
 Verdict currency_or_no_word_after(std::string_view w, std::size_t e) {
-  const std::size_t next = skip_spaces(w, e);
+  const std::size_t next = skip_white_space(w, e);
   textservices::Span code;
   const Verdict currency = currency_at(w, next, &code);
   if (currency != Verdict::kNoMatch) return currency;
@@ -455,25 +455,25 @@ Verdict price_at(std::string_view w, std::size_t start, Hit* m) {
   const std::size_t n = w.size();
   std::size_t pos = start;
   if (pos < n && (w[pos] == ',' || w[pos] == '(')) ++pos;
-  pos = skip_spaces(w, pos);
+  pos = skip_white_space(w, pos);
   if (pos >= n) return Verdict::kNoMatch;
   if (w[pos] == '@') {
-    pos = skip_spaces(w, pos + 1);
+    pos = skip_white_space(w, pos + 1);
   } else if (const std::size_t t = caseless_word_end(w, pos, "target"); t != npos) {
-    pos = skip_spaces(w, t);
+    pos = skip_white_space(w, t);
     if (pos < n && (w[pos] == ':' || w[pos] == '=')) ++pos;
-    pos = skip_spaces(w, pos);
+    pos = skip_white_space(w, pos);
   } else if ((pos = vi_marker_end(w, pos)) == npos) {
     return Verdict::kNoMatch;
   }
   const std::size_t p = pos;
   const auto rest = [&](std::size_t number_end) {
-    std::size_t at = skip_spaces(w, number_end);
+    std::size_t at = skip_white_space(w, number_end);
     textservices::Span code;
     const Verdict currency = currency_at(w, at, &code);
     if (currency == Verdict::kUnsure) return Verdict::kUnsure;
-    if (currency == Verdict::kMatch) at = skip_spaces(w, code.end);
-    at = skip_spaces(w, per_unit_end(w, at));
+    if (currency == Verdict::kMatch) at = skip_white_space(w, code.end);
+    at = skip_white_space(w, per_unit_end(w, at));
     if (at < n && (w[at] == '.' || w[at] == ')')) ++at;
     *m = Hit({start, at}, {p, number_end}, code);
     return Verdict::kMatch;

@@ -1198,118 +1198,114 @@ template <std::size_t Row>
   return false;
 }
 
-// The step is the body of the run loop: inlined there, so that a step costs
-// no call.
-[[gnu::always_inline]] inline void Lexer::step() {
-  using Kind = Tag::Kind;
-  const std::string_view rest(text_.data() + pos_, text_.size() - pos_);
-  const Ontology& o = ontology_;
-  const unsigned char first = static_cast<unsigned char>(rest[0]);
-
-  // The run loop has passed over ASCII white space; other white space
-  // is passed over here.
-  if (first >= 0x80) {
-    if (std::size_t n = non_ascii_white_space_length(rest)) {
-      pos_ += n;
-      return;
-    }
-  }
-  // Every cascade table's longest key here, found in one pass; the cascade
-  // below takes them in its order.
-  // The text is followed by a NUL byte (see the constructor).
-  const PrefixIndexSet::Hits hits = o.index.cascade.longest_before_nul(rest);
+// Phrases that lead into a query say nothing and are passed over;
+// quantities written in words («a dozen», the extended reading only) emit.
+[[gnu::always_inline]] inline bool Lexer::lead_in_or_word_quantity(
+    const PrefixIndexSet::Hits& hits) {
   if ((hits.found() & kSkipPhrases) != 0) {
     pos_ += hits.length(Cascade::SkipPhrases);
-    return;
+    return true;
   }
-
-  // Quantities written in words («a dozen»): the extended reading only has
-  // any.
   if ((hits.found() & kWordQuantities) != 0 && !size_context_) {
     const PrefixIndex::Hit q = hits.at(Cascade::WordQuantities);
-    emit(TagView::qty(1, o.word_quantities[q.entry].value), q.length);
-    return;
+    emit(TagView::qty(1, ontology_.word_quantities[q.entry].value), q.length);
+    return true;
   }
-  // Numbers. In size context they are sizes or plain words, never quantities.
-  // (A text without numeric characters beyond ASCII has no number that
-  // starts beyond ASCII.)
-  const bool number_here = first < 0x80 ? may_start_number(first) : numeric_beyond_ascii_;
-  // An inch size such as «1/2», «3/4"» or «1-1/2» is no quantity and no
-  // range: it is a word, with whatever runs on from it («3/4"»), in any
-  // context.
+  return false;
+}
+
+// In size context a number is a size or a word, never a quantity: a key of
+// the size map, a number the extended reading takes as a size, or a number
+// that stands alone.
+[[gnu::always_inline]] inline bool Lexer::size_in_context(std::string_view rest,
+                                                          const PrefixIndexSet::Hits& hits,
+                                                          bool number_here) {
+  if (auto size = map_value(ontology_.size_map, hits[Cascade::SizeMap])) {
+    emit(TagView::with_constant(Tag::Kind::Size, size->first), size->second);
+    return true;
+  }
+  if (!number_here) return false;
+  if (ontology_.reading == Reading::Extended) {
+    if (const std::optional<std::string_view> size = context_size_number(rest)) {
+      emit(TagView::with_constant(Tag::Kind::Size, *size), size->size());
+      return true;
+    }
+  }
+  if (auto n = number_length(rest, &number_memo_); n && is_boundary(rest.substr(*n))) {
+    after_word_ = true;
+    emit_word(rest.substr(0, *n), *n);
+    return true;
+  }
+  return false;
+}
+
+// An inch size such as «1/2», «3/4"» or «1-1/2» is no quantity and no
+// range: it is a word, with whatever runs on from it («3/4"»), in any
+// context. Other numbers are sizes in size context, else quantities or
+// dimensions.
+[[gnu::always_inline]] inline bool Lexer::number_token(unsigned char first, std::string_view rest,
+                                                       const PrefixIndexSet::Hits& hits,
+                                                       bool number_here) {
   if (first <= '9' && first >= '0') {
     if (const std::size_t fraction = textservices::fraction_length(rest)) {
       after_word_ = true;
       const std::size_t end = word_end(rest, fraction);
       emit_word(rest.substr(0, end), end);
-      return;
+      return true;
     }
   }
-  if (size_context_) {
-    if (auto size = map_value(o.size_map, hits[Cascade::SizeMap])) {
-      emit(TagView::with_constant(Kind::Size, size->first), size->second);
-      return;
-    }
-    if (number_here && o.reading == Reading::Extended) {
-      if (const std::optional<std::string_view> size = context_size_number(rest)) {
-        emit(TagView::with_constant(Kind::Size, *size), size->size());
-        return;
-      }
-    }
-    if (number_here) {
-      if (auto n = number_length(rest, &number_memo_); n && is_boundary(rest.substr(*n))) {
-        after_word_ = true;
-        emit_word(rest.substr(0, *n), *n);
-        return;
-      }
-    }
-  } else if (number_here && quantity_or_dimension(rest)) {
-    return;
-  }
+  if (size_context_) return size_in_context(rest, hits, number_here);
+  return number_here && quantity_or_dimension(rest);
+}
 
-  if (range_or_label(first, rest)) return;
-  if (first == '/' || first == ',') {
-    // In the extended reading a list of sizes keeps size context: «size
-    // 40, 41, 42».
-    size_context_ = size_context_ && o.reading == Reading::Extended && size_follows(rest.substr(1));
-    emit(TagView::connector_of(ConnectorKind::Separator), 1);
-    return;
-  }
-  // The vocabulary, row by row in the table's order: the first row that
-  // matches here emits. Rows take the tables in their order, so the first
-  // row with a hit is the lowest table with one, among the tables whose
-  // rows may match in this text now.
+// A "/" or "," separates. In the extended reading a list of sizes keeps
+// size context: «size 40, 41, 42».
+[[gnu::always_inline]] inline bool Lexer::separator(unsigned char first, std::string_view rest) {
+  if (first != '/' && first != ',') return false;
+  size_context_ =
+      size_context_ && ontology_.reading == Reading::Extended && size_follows(rest.substr(1));
+  emit(TagView::connector_of(ConnectorKind::Separator), 1);
+  return true;
+}
+
+// The vocabulary, row by row in the table's order: the first row that
+// matches here emits. Rows take the tables in their order, so the first
+// row with a hit is the lowest table with one, among the tables whose rows
+// may match in this text now. A standard needs a closer look than its key.
+[[gnu::always_inline]] inline bool Lexer::vocabulary(std::string_view rest,
+                                                     const PrefixIndexSet::Hits& hits) {
   std::uint32_t found = hits.found() & kVocabularyTables;
   if (vietnamese_) found &= after_word_ ? ~kLatinTables : ~(kLatinTables | kLatinOrAfterWordTables);
   if ((found & kTablesBeforeStandards) != 0) {
     emit_table(static_cast<std::size_t>(std::countr_zero(found)), rest, hits);
-    return;
+    return true;
   }
   if ((hits.found() & (std::uint32_t{1} << kStandards)) != 0) {
     if (const std::optional<std::size_t> n = standard_length(rest)) {
       emit_row<row_of(kStandards)>(
           keep(textservices::to_upper(textservices::trim(rest.substr(0, *n)))), *n);
-      return;
+      return true;
     }
   }
-  if (found != 0) {
-    emit_table(static_cast<std::size_t>(std::countr_zero(found)), rest, hits);
-    return;
-  }
+  if (found == 0) return false;
+  emit_table(static_cast<std::size_t>(std::countr_zero(found)), rest, hits);
+  return true;
+}
 
-  // A ":" or ";" that ends a word is punctuation and says nothing: it is
-  // passed over like white space, so that a keyword keeps its hold on what
-  // follows («size: 40», «màu: đỏ»).
-  // A ";" ends size context as a "," does: what follows is no size.
+// What no recogniser took. A ":" or ";" that ends a word is punctuation and
+// says nothing: it is passed over like white space, so that a keyword keeps
+// its hold on what follows («size: 40», «màu: đỏ»); a ";" ends size context
+// as a "," does. Anything else is a word: up to white space, a terminator
+// or a ":" or ";" that ends it, but at least one character (a terminator
+// here becomes a word of its own). A number that is no quantity stays whole
+// in it, as written («14.5%»).
+[[gnu::always_inline]] inline void Lexer::colon_or_word(unsigned char first, std::string_view rest,
+                                                        bool number_here) {
   if (is_closing_colon(rest)) {
     if (first == ';') size_context_ = false;
     ++pos_;
     return;
   }
-  // A word: up to white space, a terminator or a ":" or ";" that ends it,
-  // but at least one character (a terminator here becomes a word of its
-  // own). A number that is no quantity stays whole in it, as written
-  // («14.5%»).
   std::size_t end = 0;
   if (number_here) {
     if (const std::optional<std::size_t> n = number_length(rest, &number_memo_)) end = *n;
@@ -1319,6 +1315,34 @@ template <std::size_t Row>
   after_word_ = true;
   size_context_ = false;
   emit_word(rest.substr(0, end), end);
+}
+
+// The step is the body of the run loop: inlined there, so that a step costs
+// no call. The recognisers are tried in the cascade's order.
+[[gnu::always_inline]] inline void Lexer::step() {
+  const std::string_view rest(text_.data() + pos_, text_.size() - pos_);
+  const unsigned char first = static_cast<unsigned char>(rest[0]);
+  // The run loop has passed over ASCII white space; other white space
+  // is passed over here.
+  if (first >= 0x80) {
+    if (std::size_t n = non_ascii_white_space_length(rest)) {
+      pos_ += n;
+      return;
+    }
+  }
+  // Every cascade table's longest key here, found in one pass; the
+  // recognisers below take them in the cascade's order. The text is
+  // followed by a NUL byte (see the constructor).
+  const PrefixIndexSet::Hits hits = ontology_.index.cascade.longest_before_nul(rest);
+  if (lead_in_or_word_quantity(hits)) return;
+  // A text without numeric characters beyond ASCII has no number that
+  // starts beyond ASCII.
+  const bool number_here = first < 0x80 ? may_start_number(first) : numeric_beyond_ascii_;
+  if (number_token(first, rest, hits, number_here)) return;
+  if (range_or_label(first, rest)) return;
+  if (separator(first, rest)) return;
+  if (vocabulary(rest, hits)) return;
+  colon_or_word(first, rest, number_here);
 }
 
 Tokens tokenize(std::string_view query) { return Lexer(query, ONTOLOGY.get()).run(); }

@@ -60,9 +60,9 @@
 #include <string_view>
 #include <utility>
 
-#include "textservices/number_scan.h"
 #include "phrasekit/src/ontology.h"
 #include "phrasekit/src/token.h"
+#include "textservices/number_scan.h"
 #include "textservices/numbers.h"
 
 namespace phrasekit {
@@ -157,6 +157,19 @@ class Lexer {
   // One pass of the cascade at `pos_`, where the run loop has passed over
   // ASCII white space; always consumes at least one byte.
   void step();
+  // The recognisers of the cascade, in its order, each at `pos_` (the start
+  // of `rest`, whose first byte is `first`), over the cascade index's
+  // `hits` there; each returns whether it emitted or passed over anything.
+  // `number_here`: a number may start at `pos_`.
+  bool lead_in_or_word_quantity(const PrefixIndexSet::Hits& hits);
+  bool number_token(unsigned char first, std::string_view rest, const PrefixIndexSet::Hits& hits,
+                    bool number_here);
+  bool size_in_context(std::string_view rest, const PrefixIndexSet::Hits& hits, bool number_here);
+  bool separator(unsigned char first, std::string_view rest);
+  bool vocabulary(std::string_view rest, const PrefixIndexSet::Hits& hits);
+  // The last recogniser, which always consumes: a ":" or ";" that ends a
+  // word, or a word.
+  void colon_or_word(unsigned char first, std::string_view rest, bool number_here);
   // What the number recogniser would emit as a quantity at the start of
   // `rest`: the number, then optionally white space and a unit. A unit that
   // needs white space before it counts glued to the number only in a

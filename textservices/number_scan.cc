@@ -2,28 +2,16 @@
 
 namespace textservices {
 
-std::size_t NumberScanner::group_end(std::size_t i, char sep) const {
-  if (byte(i) != sep) return std::string_view::npos;
-  std::size_t k = i + 1;
-  for (int d = 0; d < 3; ++d) {
-    const std::size_t length = digit(k);
-    if (length == 0) return std::string_view::npos;
-    k += length;
-  }
-  return k;
-}
-
 // Inside a run the memo knows, once two groups are counted from one of its
 // group boundaries, the groups up to the run's end are taken as a whole:
 // the run was walked greedily to its end, and a separator inside it begins
 // a group (no digit's bytes hold "," or "."). The loop then makes the same
 // last test as a walk of the whole run would.
-NumberScanner::Groups NumberScanner::groups(std::size_t i, char sep) const {
+NumberScanner::Groups NumberScanner::groups_with_memo(std::size_t i, char sep) const {
   Groups g{0, i};
   const char* here = text_.data() + i;
-  NumberMemo::Run* run = memo_ != nullptr ? &memo_->run(sep) : nullptr;
-  const bool inside =
-      run != nullptr && run->from != nullptr && here >= run->from && here <= run->end;
+  NumberMemo::Run* run = &memo_->run(sep);
+  const bool inside = run->from != nullptr && here >= run->from && here <= run->end;
   for (std::size_t e = group_end(g.end, sep); e != std::string_view::npos;
        e = group_end(g.end, sep)) {
     g.end = e;
@@ -32,7 +20,7 @@ NumberScanner::Groups NumberScanner::groups(std::size_t i, char sep) const {
       g.end = static_cast<std::size_t>(run->end - text_.data());
     }
   }
-  if (run != nullptr && g.count > 0 && !inside) {
+  if (g.count > 0 && !inside) {
     *run = NumberMemo::Run{here, text_.data() + g.end};
   }
   return g;

@@ -88,7 +88,15 @@ class NumberScanner {
   }
   // As many «<sep>ddd» as follow `i`, greedily, as the pattern's possessive
   // runs of groups take them.
-  Groups groups(std::size_t i, char sep) const;
+  Groups groups(std::size_t i, char sep) const {
+    if (memo_ != nullptr) return groups_with_memo(i, sep);
+    Groups g{0, i};
+    for (std::size_t e = group_end(i, sep); e != std::string_view::npos; e = group_end(e, sep)) {
+      g.end = e;
+      ++g.count;
+    }
+    return g;
+  }
   // Whether [.,]?\d stands at `i`: what the look-ahead after a run of two
   // or more groups refuses.
   bool digit_follows(std::size_t i) const {
@@ -98,7 +106,18 @@ class NumberScanner {
 
  private:
   // The end of `sep` and three digits at `i`, or npos.
-  std::size_t group_end(std::size_t i, char sep) const;
+  std::size_t group_end(std::size_t i, char sep) const {
+    if (byte(i) != sep) return std::string_view::npos;
+    std::size_t k = i + 1;
+    for (int d = 0; d < 3; ++d) {
+      const std::size_t length = digit(k);
+      if (length == 0) return std::string_view::npos;
+      k += length;
+    }
+    return k;
+  }
+  // `groups`, taking runs the memo knows whole and noting new ones.
+  Groups groups_with_memo(std::size_t i, char sep) const;
 
   std::string_view text_;
   NumberMemo* memo_;

@@ -179,8 +179,10 @@ TEST(NumberEnds, FirstEndMeetingAConditionIsThePatternsMatch) {
       {"(?=\\d)", [](std::string_view a) { return pattern_digit_length(a, 0) != 0; }},
       {"(?=[.,])", [](std::string_view a) { return a.starts_with('.') || a.starts_with(','); }},
       {"(?=[0-4])", [](std::string_view a) { return !a.empty() && a[0] >= '0' && a[0] <= '4'; }},
-      {"(?=\\s*x)", [](std::string_view a) { return a.find_first_not_of(' ') < a.size() &&
-                                                  a[a.find_first_not_of(' ')] == 'x'; }},
+      {"(?=\\s*x)",
+       [](std::string_view a) {
+         return a.find_first_not_of(' ') < a.size() && a[a.find_first_not_of(' ')] == 'x';
+       }},
   };
   const std::vector<std::string> symbols = {"0", "5", "9", ",", ".", "x", " ", "\u0663", "\uFF15"};
   std::mt19937 rng(5);

@@ -102,7 +102,7 @@ std::optional<double> read_number_by_conversion(std::string_view run, DotGroups 
 // double holds exactly and the decimals are few enough for an exact power
 // of ten, one division is the correctly rounded value (both operands are
 // exact and the division rounds once). Anything else reads by conversion.
-std::optional<double> read_number(std::string_view run, DotGroups dots) {
+std::optional<double> read_any_number(std::string_view run, DotGroups dots) {
   // One pass: the digits as an integer, and the separators; only the last
   // separator can be the decimal point.
   Separators seps;

@@ -9,6 +9,8 @@
 #ifndef BIDSIFT_TEXTSERVICES_NUMBERS_H_
 #define BIDSIFT_TEXTSERVICES_NUMBERS_H_
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,7 +49,23 @@ enum class DotGroups { Decimal, Thousands };
 // the decimal number; one too large for a double reads as +infinity.
 // Callers choose `dots` by what they know of the text: a unit word or a
 // currency that groups thousands with dots, or Vietnamese text.
-std::optional<double> read_number(std::string_view run, DotGroups dots = DotGroups::Decimal);
+//
+// The numbers that most texts hold, a few ASCII digits alone, read here
+// without a call: up to 15 digits make an integer below 2^53, which a
+// double holds exactly. Any other run goes to read_any_number.
+std::optional<double> read_any_number(std::string_view run, DotGroups dots);
+inline std::optional<double> read_number(std::string_view run,
+                                         DotGroups dots = DotGroups::Decimal) {
+  if (!run.empty() && run.size() <= 15) {
+    std::uint64_t m = 0;
+    std::size_t i = 0;
+    for (; i < run.size() && run[i] >= '0' && run[i] <= '9'; ++i) {
+      m = m * 10 + static_cast<std::uint64_t>(run[i] - '0');
+    }
+    if (i == run.size()) return static_cast<double>(m);
+  }
+  return read_any_number(run, dots);
+}
 
 // Fixed-point text with exactly `decimals` digits after the point, rounding
 // the double's exact value to nearest, ties to even. No exponent.

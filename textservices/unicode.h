@@ -11,6 +11,7 @@
 #ifndef BIDSIFT_TEXTSERVICES_UNICODE_H_
 #define BIDSIFT_TEXTSERVICES_UNICODE_H_
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -58,7 +59,14 @@ std::string upper_char(char32_t c);
 
 // ASCII white space: space, tab, line feed, vertical tab, form feed,
 // carriage return (the ASCII part of White_Space).
-constexpr bool is_ascii_space(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+// Looked up by byte: one load where the scanners ask it of every byte.
+inline constexpr std::array<bool, 256> kAsciiSpace = [] {
+  std::array<bool, 256> table{};
+  for (const char c : {' ', '\t', '\n', '\v', '\f', '\r'})
+    table[static_cast<unsigned char>(c)] = true;
+  return table;
+}();
+constexpr bool is_ascii_space(unsigned char c) { return kAsciiSpace[c]; }
 
 // Whether every byte of `text` is below 0x80. Reads whole words; the last
 // word (and for texts under eight bytes, the last four) overlaps the ones

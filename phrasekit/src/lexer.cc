@@ -622,7 +622,7 @@ bool is_vietnamese_letter(char32_t c) {
          std::end(kVietnameseLetters);
 }
 
-std::optional<std::size_t> Lexer::list_match(std::string_view rest, const TextList& list) {
+std::optional<std::size_t> Lexer::list_match(std::string_view rest, const PhraseList& list) {
   std::optional<std::size_t> best;
   for (std::string_view entry : list) {
     if ((!best || entry.size() > *best) && rest.starts_with(entry) &&
@@ -898,7 +898,7 @@ std::optional<std::size_t> Lexer::container_end(std::string_view rest, std::size
   if (length == o.container_lengths.end()) return std::nullopt;
   p += length->size();
   bool named = false;
-  const auto word_at = [&](std::size_t at, const TextList& words) -> std::optional<std::size_t> {
+  const auto word_at = [&](std::size_t at, const PhraseList& words) -> std::optional<std::size_t> {
     // A mark or word after the length may be glued to it («40hq», «40'»).
     for (std::string_view w : words) {
       if (rest.substr(at).starts_with(w) && is_boundary(rest.substr(at + w.size()))) {
@@ -977,7 +977,7 @@ std::optional<std::string_view> Lexer::context_size_number(std::string_view rest
   const std::optional<std::size_t> n = number_length(rest, &number_memo_);
   if (!n || !is_boundary(rest.substr(*n))) return std::nullopt;
   const std::string_view number = rest.substr(0, *n);
-  const TextList& sizes = ontology_.size_context_numbers;
+  const PhraseList& sizes = ontology_.size_context_numbers;
   const auto size = std::find(sizes.begin(), sizes.end(), number);
   if (size == sizes.end()) return std::nullopt;
   return *size;

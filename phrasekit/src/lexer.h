@@ -138,7 +138,7 @@ class Lexer {
 
   // The same rule over a list: the byte length of the longest entry that
   // `rest` starts with and after which `is_boundary` holds.
-  static std::optional<std::size_t> list_match(std::string_view rest, const TextList& list);
+  static std::optional<std::size_t> list_match(std::string_view rest, const PhraseList& list);
 
   // The trimmed, lower-cased text that all offsets refer to. A NUL byte
   // follows it, which ends the walks of the vocabulary index.

@@ -11,7 +11,6 @@
 #ifndef BIDSIFT_TEXTSERVICES_UNICODE_H_
 #define BIDSIFT_TEXTSERVICES_UNICODE_H_
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -20,6 +19,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "textservices/ascii.h"
 
 namespace textservices {
 
@@ -56,17 +57,6 @@ std::size_t lower_case_length(char32_t c);
 // Full upper-case mapping of one character, as UTF-8 (may be several
 // characters).
 std::string upper_char(char32_t c);
-
-// ASCII white space: space, tab, line feed, vertical tab, form feed,
-// carriage return (the ASCII part of White_Space).
-// Looked up by byte: one load where the scanners ask it of every byte.
-inline constexpr std::array<bool, 256> kAsciiSpace = [] {
-  std::array<bool, 256> table{};
-  for (const char c : {' ', '\t', '\n', '\v', '\f', '\r'})
-    table[static_cast<unsigned char>(c)] = true;
-  return table;
-}();
-constexpr bool is_ascii_space(unsigned char c) { return kAsciiSpace[c]; }
 
 // Whether every byte of `text` is below 0x80. Reads whole words; the last
 // word (and for texts under eight bytes, the last four) overlaps the ones
@@ -164,10 +154,10 @@ std::string to_nfc(std::string_view text);
 // of U+1E00..U+1EFF (Latin Extended Additional, the Vietnamese letters).
 // All of them are starters that compose with no neighbour, so such a text
 // is in NFC as it stands (a test checks every pair of them).
-bool is_plain_nfc(std::string_view text);
+bool is_latin_nfc(std::string_view text);
 // The same, and `text` holds neither of the ASCII bytes `a` and `b`: one
 // pass over the text (sixteen bytes at a time where the machine has SSE2).
-bool is_plain_nfc_lacking(std::string_view text, char a, char b);
+bool is_latin_nfc_lacking(std::string_view text, char a, char b);
 
 // The form in which the pipelines read any input: valid UTF-8 (ill-formed
 // bytes become U+FFFD) without the invisible U+FEFF, U+200B and U+2060, in

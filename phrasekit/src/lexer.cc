@@ -9,10 +9,7 @@
 #include <span>
 #include <utility>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
+#include "textservices/ascii.h"
 #include "textservices/number_scan.h"
 #include "textservices/numbers.h"
 #include "textservices/unicode.h"
@@ -117,12 +114,12 @@ bool holds_numeric_beyond_ascii(std::string_view text) {
   return holds_beyond_ascii(text, textservices::is_numeric);
 }
 
-// The lower-case forms of the characters beyond ASCII that `lower_plain`
+// The lower-case forms of the characters beyond ASCII that `lower_latin_text`
 // reads (U+0080..U+02FF and U+1E00..U+1EFF), each with whether it holds a
 // Vietnamese letter and whether it holds a numeric character; a form of
 // size 0 is one the common lower-case table does not keep. Built once, on
 // first use, from that table.
-class PlainForms {
+class LatinForms {
  public:
   // What the form holds, as bits.
   static constexpr std::uint8_t kVietnamese = 1;  // a Vietnamese letter
@@ -133,8 +130,8 @@ class PlainForms {
     std::uint8_t growth = 0;  // bytes longer than its character, if it is longer
     char bytes[8] = {};       // the form, at most seven bytes, then zeros
   };
-  static const PlainForms& get() {
-    static const PlainForms forms;
+  static const LatinForms& get() {
+    static const LatinForms forms;
     return forms;
   }
   const Form& below_combining(char32_t c) const { return below_combining_[c - 0x80]; }
@@ -143,7 +140,7 @@ class PlainForms {
   std::size_t max_growth() const { return max_growth_; }
 
  private:
-  PlainForms() {
+  LatinForms() {
     for (char32_t c = 0x80; c < 0x300; ++c) below_combining_[c - 0x80] = form_of(c);
     for (char32_t c = 0x1E00; c < 0x1F00; ++c) extended_[c - 0x1E00] = form_of(c);
     for (const Form& f : below_combining_)
@@ -167,8 +164,8 @@ class PlainForms {
   std::size_t max_growth_ = 0;
 };
 
-// What `lower_plain` learns of the text besides its bytes.
-struct PlainText {
+// What `lower_latin_text` learns of the text besides its bytes.
+struct LoweredText {
   std::size_t length = 0;       // of the lower-cased text, at the start of the buffer
   bool vietnamese = false;      // it holds a Vietnamese letter
   bool numeric_beyond = false;  // it holds a numeric character beyond ASCII
@@ -204,59 +201,6 @@ class TextBuffer {
   std::string& heap_;
 };
 
-constexpr std::uint64_t kOnes = 0x0101010101010101;
-constexpr std::uint64_t kHigh = kOnes * 0x80;
-
-// 0x20 in each byte of `x` (eight ASCII bytes) that is an upper-case
-// letter: adding 0x80 - 'A' sets the top bit of such a byte and adding
-// 0x80 - 'Z' - 1 does not (ASCII bytes never carry).
-constexpr std::uint64_t upper_case_bits(std::uint64_t x) {
-  return (((x + kOnes * (0x80 - 'A')) ^ (x + kOnes * (0x80 - 'Z' - 1))) & kHigh) >> 2;
-}
-
-// `x`, eight ASCII bytes, with its upper-case letters lower-cased.
-constexpr std::uint64_t lower_ascii_word(std::uint64_t x) { return x | upper_case_bits(x); }
-
-// Lower-cases `src` into `dst` eight bytes at a time for as long as the
-// next eight are all ASCII (and at least eight are left of `n`); returns
-// how many bytes it wrote.
-inline std::size_t lower_ascii_words(const char* src, char* dst, std::size_t n) {
-  std::size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    std::uint64_t x;
-    std::memcpy(&x, src + i, 8);
-    if ((x & kHigh) != 0) break;
-    x = lower_ascii_word(x);
-    std::memcpy(dst + i, &x, 8);
-  }
-  return i;
-}
-
-#if defined(__SSE2__)
-// The same sixteen bytes at a time, for as long as the next sixteen are all
-// ASCII: a byte from 'A' to 'Z' (compared as signed bytes, which ASCII ones
-// are) gains 0x20.
-inline std::size_t lower_ascii_blocks(const char* src, char* dst, std::size_t n) {
-  const __m128i before_a = _mm_set1_epi8('A' - 1), after_z = _mm_set1_epi8('Z' + 1);
-  const __m128i case_bit = _mm_set1_epi8(0x20);
-  std::size_t i = 0;
-  for (; i + 16 <= n; i += 16) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-    if (_mm_movemask_epi8(x) != 0) break;
-    const __m128i upper = _mm_and_si128(_mm_cmpgt_epi8(x, before_a), _mm_cmplt_epi8(x, after_z));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i),
-                     _mm_or_si128(x, _mm_and_si128(upper, case_bit)));
-  }
-  return i;
-}
-#endif
-
-// The same for eight bytes of which some are beyond ASCII (top bit set):
-// those are left as they are.
-constexpr std::uint64_t lower_ascii_bytes(std::uint64_t x) {
-  return x | (upper_case_bits(x & ~kHigh) & ~((x & kHigh) >> 2));
-}
-
 // `text` without the ASCII white space at either end.
 inline std::string_view trim_ascii_white_space(std::string_view text) {
   const char* src = text.data();
@@ -277,40 +221,22 @@ inline bool has_non_ascii_white_space_at_ends(std::string_view text) {
   return non_ascii_white_space_length(text.substr(last)) != 0;
 }
 
-// The bytes of `src` from `i` (< n) that `x` takes, in its low bytes: eight,
-// or the last few, read as one word where the text is eight bytes long.
-// Returns how many of them lead as ASCII.
-inline std::size_t load_ascii_lead(const char* src, std::size_t i, std::size_t n,
-                                   std::uint64_t& x) {
-  if (i + 8 <= n) {
-    std::memcpy(&x, src + i, 8);
-    return static_cast<std::size_t>(std::countr_zero(x & kHigh)) / 8;
-  }
-  if (n >= 8) {
-    std::memcpy(&x, src + n - 8, 8);
-    x >>= 8 * (8 - (n - i));
-    return (x & kHigh) == 0 ? n - i : static_cast<std::size_t>(std::countr_zero(x & kHigh)) / 8;
-  }
-  x = static_cast<unsigned char>(src[i]);
-  return x < 0x80 ? 1 : 0;
-}
-
 // The form of the character beyond ASCII at `i` (< n), `i` moved past it:
 // a two-byte character below U+0300 or one of Latin Extended Additional.
 // Returns nothing for any other character, `i` then unchanged.
-inline const PlainForms::Form* plain_form_at(const PlainForms& forms, const char* src,
+inline const LatinForms::Form* latin_form_at(const LatinForms& forms, const char* src,
                                              std::size_t& i, std::size_t n) {
   const auto byte = [src](std::size_t k) { return static_cast<unsigned char>(src[k]); };
   const auto continuation = [&](std::size_t k) { return (byte(k) & 0xC0) == 0x80; };
   const unsigned char c = byte(i);
   if (c >= 0xC2 && c <= 0xCB && i + 1 < n && continuation(i + 1)) {
-    const PlainForms::Form* form =
+    const LatinForms::Form* form =
         &forms.below_combining((char32_t{c & 0x1Fu} << 6) | (byte(i + 1) & 0x3Fu));
     i += 2;
     return form;
   }
   if (c == 0xE1 && i + 2 < n && byte(i + 1) >= 0xB8 && byte(i + 1) <= 0xBB && continuation(i + 2)) {
-    const PlainForms::Form* form = &forms.latin_extended_additional(
+    const LatinForms::Form* form = &forms.latin_extended_additional(
         0x1000 | ((byte(i + 1) & 0x3Fu) << 6) | (byte(i + 2) & 0x3Fu));
     i += 3;
     return form;
@@ -319,21 +245,21 @@ inline const PlainForms::Form* plain_form_at(const PlainForms& forms, const char
 }
 
 // The text that the lexer reads, in one pass: `query` trimmed and
-// lower-cased into the start of `buffer`, with what `PlainText` says of it. This is the plain
+// lower-cased into the start of `buffer`, with what `LoweredText` says of it. This is the plain
 // reading (canonical form, trim, full lower-case mapping, then a look for Vietnamese letters) for
 // the texts that queries mostly are: well-formed, every character below U+0300 or in Latin Extended
 // Additional (so the text is in NFC as it stands, see textservices::canonical_text), no white space
 // beyond ASCII at either end, and every character beyond ASCII one that the common lower-case table
 // maps. ASCII goes eight bytes at a time. Returns nothing for any other
 // text, `buffer` then unspecified.
-std::optional<PlainText> lower_plain(std::string_view query, TextBuffer& buffer) {
-  PlainText out;
+std::optional<LoweredText> lower_latin_text(std::string_view query, TextBuffer& buffer) {
+  LoweredText out;
   const std::string_view text = trim_ascii_white_space(query);
   const char* src = text.data();
   const std::size_t n = text.size();
   if (n == 0) return out;
   if (has_non_ascii_white_space_at_ends(text)) return std::nullopt;
-  const PlainForms* forms = nullptr;
+  const LatinForms* forms = nullptr;
   std::uint8_t holds = 0;
   // Every store writes eight bytes, so the buffer keeps eight to spare past
   // the text. Forms are mostly no longer than their characters; it grows
@@ -341,32 +267,25 @@ std::optional<PlainText> lower_plain(std::string_view query, TextBuffer& buffer)
   char* dst = buffer.reserve(n + 8, 0);
   std::size_t i = 0, j = 0;
   while (i < n) {
-    // Runs of sixteen ASCII bytes where the machine reads them at once,
-    // then runs of eight.
-#if defined(__SSE2__)
-    const std::size_t blocks = lower_ascii_blocks(src + i, dst + j, n - i);
-    i += blocks;
-    j += blocks;
-#endif
-    const std::size_t run = lower_ascii_words(src + i, dst + j, n - i);
+    const std::size_t run = textservices::lower_ascii_run(src + i, dst + j, n - i);
     i += run;
     j += run;
     if (i == n) break;
     // Eight bytes with one beyond ASCII, or the last few (in the low bytes
     // of a word): the ASCII ones that lead go as one word.
     std::uint64_t x;
-    const std::size_t ascii = load_ascii_lead(src, i, n, x);
+    const std::size_t ascii = textservices::load_ascii_lead(src, i, n, x);
     if (ascii != 0) {
-      x = lower_ascii_bytes(x);
+      x = textservices::lower_ascii_bytes(x);
       std::memcpy(dst + j, &x, 8);
       i += ascii;
       j += ascii;
       if (i == n) break;
     }
     // The characters beyond ASCII that follow, one after another.
-    if (forms == nullptr) forms = &PlainForms::get();
+    if (forms == nullptr) forms = &LatinForms::get();
     do {
-      const PlainForms::Form* form = plain_form_at(*forms, src, i, n);
+      const LatinForms::Form* form = latin_form_at(*forms, src, i, n);
       if (form == nullptr || form->size == 0) return std::nullopt;
       holds |= form->holds;
       if (form->growth != 0) {
@@ -379,8 +298,8 @@ std::optional<PlainText> lower_plain(std::string_view query, TextBuffer& buffer)
       j += form->size;
     } while (i < n && static_cast<unsigned char>(src[i]) >= 0x80);
   }
-  out.vietnamese = (holds & PlainForms::kVietnamese) != 0;
-  out.numeric_beyond = (holds & PlainForms::kNumeric) != 0;
+  out.vietnamese = (holds & LatinForms::kVietnamese) != 0;
+  out.numeric_beyond = (holds & LatinForms::kNumeric) != 0;
   out.length = j;
   return out;
 }
@@ -637,13 +556,13 @@ Lexer::~Lexer() = default;
 
 Lexer::Lexer(std::string_view query, const Ontology& ontology) : ontology_(ontology) {
   TextBuffer buffer(inline_text_, sizeof inline_text_, heap_text_);
-  if (const std::optional<PlainText> plain = lower_plain(query, buffer)) {
+  if (const std::optional<LoweredText> lowered = lower_latin_text(query, buffer)) {
     // A NUL byte after the text ends the vocabulary walks (the buffer
     // keeps eight bytes to spare past it).
-    buffer.data()[plain->length] = '\0';
-    text_ = std::string_view(buffer.data(), plain->length);
-    vietnamese_ = plain->vietnamese;
-    numeric_beyond_ascii_ = plain->numeric_beyond;
+    buffer.data()[lowered->length] = '\0';
+    text_ = std::string_view(buffer.data(), lowered->length);
+    vietnamese_ = lowered->vietnamese;
+    numeric_beyond_ascii_ = lowered->numeric_beyond;
     return;
   }
   // Any other text: canonical form, trim, the full lower-case mapping. The

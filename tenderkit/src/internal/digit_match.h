@@ -28,6 +28,7 @@
 
 #include "tenderkit/src/internal/alternatives.h"
 #include "tenderkit/src/internal/scan.h"
+#include "textservices/ascii.h"
 #include "textservices/number_scan.h"
 #include "textservices/regex.h"
 #include "textservices/unicode.h"
@@ -58,8 +59,7 @@ inline Tri word_at(std::string_view text, std::size_t pos) {
   if (pos >= text.size()) return Tri::kNo;
   const auto c = static_cast<unsigned char>(text[pos]);
   if (c >= 0x80) return word_beyond_ascii(text, pos);
-  const bool word = (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') || c == '_';
-  return word ? Tri::kYes : Tri::kNo;
+  return textservices::is_ascii_word_char(c) ? Tri::kYes : Tri::kNo;
 }
 
 // The end of the run of ASCII digits from `pos`, or npos when a character

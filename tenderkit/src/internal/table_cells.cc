@@ -4,8 +4,8 @@
 #include <array>
 #include <string>
 
-#include "textservices/number_scan.h"
 #include "tenderkit/src/item_normalizer.h"
+#include "textservices/number_scan.h"
 #include "textservices/unicode.h"
 
 namespace tenderkit::internal {

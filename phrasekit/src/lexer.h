@@ -113,9 +113,6 @@ class Lexer {
     std::optional<FoundQuantity> wanted;
   };
   LastQuantities last_quantities_with_unit(bool (*wanted)(Unit) = nullptr) const;
-  std::optional<FoundQuantity> last_quantity_with_unit() const {
-    return last_quantities_with_unit().any;
-  }
 
   // The longest key of `map` that `rest` starts with and after which
   // `is_boundary` holds (see prefix_index.h), as (value, key length in

@@ -233,7 +233,7 @@ Verdict destination_place_at(std::string_view text, std::size_t pos, std::size_t
 // after them.
 Verdict destination_after(std::string_view text, std::size_t pos, std::size_t key_end, Hit* m) {
   const std::size_t n = text.size();
-  const std::size_t capital = internal::skip_spaces(text, key_end);
+  const std::size_t capital = internal::skip_white_space(text, key_end);
   if (capital == key_end || capital >= n || text[capital] < 'A' || text[capital] > 'Z') {
     return Verdict::kNoMatch;
   }
@@ -346,7 +346,7 @@ Verdict payment_at(std::string_view text, std::size_t pos, Hit* m) {
   if (payment == npos) {
     std::size_t e = caseless_word_end(text, pos, "thanh");
     if (e == npos) return Verdict::kNoMatch;
-    const std::size_t to = internal::skip_spaces(text, e);
+    const std::size_t to = internal::skip_white_space(text, e);
     if (to == e || (e = caseless_word_end(text, to, "to")) == npos) return Verdict::kNoMatch;
     const std::string_view rest = text.substr(e);
     if (!rest.starts_with("\xC3\xA1") && !rest.starts_with("\xC3\x81")) {  // «á» or «Á»
@@ -354,7 +354,7 @@ Verdict payment_at(std::string_view text, std::size_t pos, Hit* m) {
     }
     return keyed_value(pos, caseless_word_end(text, e + 2, "n"), text, m);
   }
-  const std::size_t term_from = internal::skip_spaces(text, payment);
+  const std::size_t term_from = internal::skip_white_space(text, payment);
   if (term_from > payment) {
     if (const std::size_t term = caseless_word_end(text, term_from, "term"); term != npos) {
       if (const std::size_t s = caseless_word_end(text, term, "s"); s != npos) {

@@ -49,7 +49,7 @@ void append_description(std::string_view w, std::string* out) {
     // has one.
     std::size_t left = begin;
     while (left < k && textservices::is_ascii_space(static_cast<unsigned char>(w[left]))) ++left;
-    if (left < k && static_cast<unsigned char>(w[left]) >= 0x80) left = skip_spaces(w, left);
+    if (left < k && static_cast<unsigned char>(w[left]) >= 0x80) left = skip_white_space(w, left);
     if (left < k) {
       std::size_t right = k;
       while (textservices::is_ascii_space(static_cast<unsigned char>(w[right - 1]))) --right;

@@ -68,7 +68,7 @@ Verdict chain_at(std::string_view text, std::size_t start, std::size_t p, std::s
   return each_number_end(text, from, [&](std::size_t number_end) {
     std::size_t chain_end = number_end;
     for (;;) {
-      std::size_t link = skip_spaces(text, chain_end);
+      std::size_t link = skip_white_space(text, chain_end);
       if (link < n && (text[link] == 'x' || text[link] == 'X')) {
         ++link;
       } else if (text.substr(link).starts_with(kTimes)) {
@@ -77,7 +77,7 @@ Verdict chain_at(std::string_view text, std::size_t start, std::size_t p, std::s
         break;
       }
       std::size_t link_end = npos;
-      const Verdict v = each_number_end(text, skip_spaces(text, link), [&](std::size_t e) {
+      const Verdict v = each_number_end(text, skip_white_space(text, link), [&](std::size_t e) {
         link_end = e;
         return Verdict::kMatch;
       });
@@ -86,7 +86,8 @@ Verdict chain_at(std::string_view text, std::size_t start, std::size_t p, std::s
       chain_end = link_end;
     }
     std::size_t unit_end = 0;
-    const Verdict v = match_unit(text, skip_spaces(text, chain_end), SPEC_UNIT_GROUP, &unit_end);
+    const Verdict v =
+        match_unit(text, skip_white_space(text, chain_end), SPEC_UNIT_GROUP, &unit_end);
     if (v == Verdict::kMatch) *m = Hit({start, unit_end}, {p, unit_end});
     return v;
   });
@@ -315,7 +316,8 @@ void take_fraction_dims(ItemText* t, NormalizedItem* item) {
   for (; slash != npos; slash = l.find('/', slash + 1)) {
     const std::size_t start = fraction_start(l, slash, floor);
     if (start == npos) continue;
-    const std::size_t unit = skip_spaces(l, start + textservices::fraction_length(l.substr(start)));
+    const std::size_t unit =
+        skip_white_space(l, start + textservices::fraction_length(l.substr(start)));
     const std::size_t end = inch_end(l, unit);
     if (end == npos) continue;
     item->dims.push_back(l.substr(start, end - start));

@@ -121,10 +121,10 @@ std::optional<textservices::Match> vi_origin_at(std::string_view l, std::size_t 
   constexpr std::string_view kFrom = "x\xE1\xBB\xA9";      // «xứ»
   if (!l.substr(pos).starts_with(kOrigin)) return std::nullopt;
   std::size_t at = pos + kOrigin.size();
-  std::size_t after = skip_spaces(l, at);
+  std::size_t after = skip_white_space(l, at);
   if (after == at || !l.substr(after).starts_with(kFrom)) return std::nullopt;
   at = after + kFrom.size();
-  const std::size_t place = skip_spaces(l, at);
+  const std::size_t place = skip_white_space(l, at);
   if (place == at || place >= l.size() || ends_place(l[place])) return std::nullopt;
   std::size_t end = place + std::max<std::size_t>(1, textservices::char_length_at(l, place));
   while (end < l.size() && !ends_place(l[end])) ++end;
@@ -360,7 +360,7 @@ bool take_en_origin(ItemText* t, NormalizedItem* item) {
   if (hit->form == 1) {
     // «(China)»: the closing parenthesis goes with the name; white space
     // before it stays, so «pipe(China )blue» keeps its two words apart.
-    std::size_t q = skip_spaces(w, to);
+    std::size_t q = skip_white_space(w, to);
     if (q < w.size() && w[q] == ')') t->erase_source(q, q + 1);
   }
   t->erase_source(from, to);

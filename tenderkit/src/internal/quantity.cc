@@ -80,7 +80,7 @@ Verdict quantity_at(std::string_view text, std::size_t start, const UnitGroup<N>
                     Hit* m) {
   const std::size_t p = after_comma_and_spaces(text, start);
   return each_number_end(text, p, [&](std::size_t number_end) {
-    const std::size_t unit = skip_spaces(text, number_end);
+    const std::size_t unit = skip_white_space(text, number_end);
     std::size_t unit_end = 0;
     const Verdict v = match_unit(text, unit, units, &unit_end);
     if (v == Verdict::kMatch) {

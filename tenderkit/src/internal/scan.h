@@ -65,23 +65,14 @@ inline std::size_t caseless_word_end(std::string_view text, std::size_t pos,
   return pos;
 }
 
-// Where the run of \s characters from `pos` ends: textservices::
-// skip_white_space, with ASCII white space stepped over inline (the
-// matchers call it between every two parts of a pattern).
-inline std::size_t skip_spaces(std::string_view text, std::size_t pos) {
-  const std::size_t n = text.size();
-  for (; pos < n; ++pos) {
-    const auto c = static_cast<unsigned char>(text[pos]);
-    if (c >= 0x80) return textservices::skip_white_space(text, pos);
-    if (!textservices::is_ascii_space(c)) break;
-  }
-  return pos;
-}
+// Where the run of \s characters from `pos` ends (the matchers step over
+// white space between every two parts of a pattern).
+using textservices::skip_white_space;
 
 // `text` without the white space at either end: textservices::trim, with
 // ASCII white space stepped over inline.
 inline std::string_view trim_spaces(std::string_view text) {
-  std::size_t begin = skip_spaces(text, 0);
+  std::size_t begin = skip_white_space(text, 0);
   std::size_t end = text.size();
   while (end > begin && textservices::is_ascii_space(static_cast<unsigned char>(text[end - 1]))) {
     --end;

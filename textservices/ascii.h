@@ -35,9 +35,12 @@ inline constexpr std::array<bool, 256> kAsciiSpace = [] {
 }();
 constexpr bool is_ascii_space(unsigned char c) { return kAsciiSpace[c]; }
 
+// Whether `c` is an ASCII letter, in either case.
+constexpr bool is_ascii_letter(unsigned char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
+
 // Whether `c` is an ASCII letter, digit or "_": what \w matches in ASCII.
 constexpr bool is_ascii_word_char(unsigned char c) {
-  return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') || c == '_';
+  return (c >= '0' && c <= '9') || is_ascii_letter(c) || c == '_';
 }
 
 namespace ascii_words {

@@ -17,6 +17,7 @@
 #include "tenderkit/src/internal/keywords.h"
 #include "tenderkit/src/internal/pattern_at.h"
 #include "tenderkit/src/internal/scan.h"
+#include "textservices/ascii.h"
 #include "textservices/digits.h"
 #include "textservices/unicode.h"
 
@@ -280,7 +281,8 @@ bool is_product_line(std::string_view line) {
     if (match_starting_at(RE_PRODUCT_LINE_AT, line, 0)) return true;
   }
   for (std::size_t i = 0; i < line.size(); ++i) {
-    if (i > 0 && internal::is_ascii_word_byte(static_cast<unsigned char>(line[i - 1]))) continue;
+    if (i > 0 && textservices::is_ascii_word_char(static_cast<unsigned char>(line[i - 1])))
+      continue;
     if (!internal::some_word_at(line, i, PRODUCT_LIST)) continue;
     if (match_starting_at(RE_PRODUCT_LINE_AT, line, i)) return true;
   }

@@ -10,6 +10,7 @@
 #include "tenderkit/src/internal/pattern_at.h"
 #include "tenderkit/src/internal/scan.h"
 #include "tenderkit/src/internal/term_match_testing.h"
+#include "textservices/ascii.h"
 #include "textservices/regex.h"
 #include "textservices/unicode.h"
 
@@ -113,10 +114,11 @@ bool code_at(std::string_view text, std::size_t pos, std::uint8_t kind) {
 // and after `pos` when one stands before it: no ASCII word character on
 // the other side. Beyond ASCII the pattern decides.
 bool boundary_may_before(std::string_view text, std::size_t pos) {
-  return pos == 0 || !internal::is_ascii_word_byte(static_cast<unsigned char>(text[pos - 1]));
+  return pos == 0 || !textservices::is_ascii_word_char(static_cast<unsigned char>(text[pos - 1]));
 }
 bool boundary_may_after(std::string_view text, std::size_t pos) {
-  return pos >= text.size() || !internal::is_ascii_word_byte(static_cast<unsigned char>(text[pos]));
+  return pos >= text.size() ||
+         !textservices::is_ascii_word_char(static_cast<unsigned char>(text[pos]));
 }
 
 std::string trimmed(std::string_view text) { return std::string(internal::trim_spaces(text)); }
@@ -149,7 +151,7 @@ Verdict code_word_at(std::string_view text, std::size_t pos, std::uint8_t kind, 
   return Verdict::kMatch;
 }
 
-bool is_ascii_letter(unsigned char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
+using textservices::is_ascii_letter;
 
 // A city word «\p{Lu}\p{L}+» at `pos`, in ASCII; its end in `*end`.
 Verdict city_word_at(std::string_view text, std::size_t pos, std::size_t* end) {

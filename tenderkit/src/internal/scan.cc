@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "tenderkit/src/internal/byte_class.h"
+#include "textservices/ascii.h"
 #include "textservices/digits.h"
 #include "textservices/numbers.h"
 #include "textservices/regex.h"
@@ -278,7 +279,7 @@ bool may_be_word_at(std::string_view text, std::size_t pos) {
   if (pos >= text.size()) return false;
   const auto c = static_cast<unsigned char>(text[pos]);
   if (c >= 0x80) return !textservices::is_white_space(textservices::decode_at(text, pos, nullptr));
-  return is_ascii_digit(c) || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') || c == '_';
+  return textservices::is_ascii_word_char(c);
 }
 
 namespace {

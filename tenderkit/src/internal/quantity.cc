@@ -181,9 +181,9 @@ std::optional<std::string> canonical_unit(std::string_view word) {
 // Cuts `phrase`, and a comma and spaces before it, where its text last
 // occurs in L from `lo` on (see take_quantity).
 void cut_phrase(ItemText* t, std::string_view phrase, std::size_t lo) {
-  const std::string& l = t->l();
+  const std::string& l = t->lower();
   std::size_t p = last_occurrence(l, phrase, lo);
-  if (p >= t->w().size()) return;
+  if (p >= t->text().size()) return;
   std::size_t end = p + phrase.size();
   while (p > 0 && (l[p - 1] == ' ' || l[p - 1] == '\t')) --p;
   if (p > 0 && l[p - 1] == ',') --p;
@@ -210,7 +210,7 @@ bool counts(phrasekit::Unit unit) {
 // number with a counting unit, else (unless `counts_only`) the last with
 // any unit. Returns whether it took one.
 bool take_query_quantity(ItemText* t, NormalizedItem* item, bool counts_only) {
-  const std::string& l = t->l();
+  const std::string& l = t->lower();
   const phrasekit::Lexer lexer(l, phrasekit::ONTOLOGY.get(phrasekit::Reading::Extended));
   const phrasekit::Lexer::LastQuantities last = lexer.last_quantities_with_unit(counts);
   const std::optional<phrasekit::Lexer::FoundQuantity>& q =
@@ -307,7 +307,7 @@ std::optional<Found> last_english_else_vietnamese(std::string_view l) {
 }  // namespace
 
 void take_quantity(ItemText* t, NormalizedItem* item, phrasekit::ParseOptions options) {
-  const std::string& l = t->l();
+  const std::string& l = t->lower();
   const std::optional<Found> found =
       options.extended() ? count_before_pack_size(l) : last_english_else_vietnamese(l);
   // The extended reading reads the query pipeline's units too: a count
@@ -351,7 +351,7 @@ void take_quantity(ItemText* t, NormalizedItem* item, phrasekit::ParseOptions op
   // begin past it, and then the text keeps the phrase.
   std::string_view phrase = last->str(l);
   std::size_t p = last_occurrence(l, phrase, last->whole().begin);
-  if (p < t->w().size()) t->cut(p, p + phrase.size());
+  if (p < t->text().size()) t->cut(p, p + phrase.size());
 }
 
 }  // namespace tenderkit::internal

@@ -1,0 +1,31 @@
+#include "tenderkit/src/internal/dimensions_testing.h"
+
+#include "tenderkit/src/internal/scan.h"
+
+namespace tenderkit::internal {
+namespace {
+
+constinit textservices::LazyRegex RE_INLINE_SPEC{BIDSIFT_INLINE_SPEC_PATTERN};
+constinit textservices::LazyRegex RE_INLINE_SPEC_AT{BIDSIFT_AT_OFFSET(BIDSIFT_INLINE_SPEC_PATTERN)};
+
+}  // namespace
+
+std::string take_dims_by_pattern(ItemText* t, NormalizedItem* item) {
+  for (;;) {
+    const std::string& lower = t->lower();
+    const std::optional<textservices::Match> m = RE_INLINE_SPEC->find(lower);
+    if (!m) return t->take_text();
+    item->dims.push_back(trim_spaces(m->str(lower, 1)));
+    // The match text is cut where it first occurs.
+    const std::string phrase(m->str(lower));
+    const std::size_t p = lower.find(phrase);
+    t->cut(p, p + phrase.size());
+  }
+}
+
+std::optional<textservices::Match> inline_spec_at_by_pattern(std::string_view lower,
+                                                             std::size_t start) {
+  return RE_INLINE_SPEC_AT->find(lower, start);
+}
+
+}  // namespace tenderkit::internal

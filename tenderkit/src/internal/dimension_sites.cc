@@ -242,6 +242,8 @@ std::size_t join_reach(std::string_view before, std::string_view after, WhiteRun
   return reach;
 }
 
+namespace {
+
 // A site: a digit whose run (as DigitLed skips it) is followed by
 // a unit that must end a word, and then by a word character. Only at a site
 // can a copy of a match text stand without being a match itself: such a
@@ -263,6 +265,8 @@ bool is_site(std::string_view text, std::size_t digit, std::size_t unit_limit) {
   }
   return false;
 }
+
+}  // namespace
 
 // The first site in `text` at or after `from` and before `to` whose unit
 // begins before `unit_limit`, or npos.

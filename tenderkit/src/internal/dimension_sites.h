@@ -44,10 +44,6 @@ struct WhiteRun {
 // `memo` (may be null) carries the last run of white space crossed.
 std::size_t join_reach(std::string_view before, std::string_view after, WhiteRun* memo);
 
-// Whether the digit at `digit` is a site whose unit begins before
-// `unit_limit`.
-bool is_site(std::string_view text, std::size_t digit, std::size_t unit_limit);
-
 // The first site in `text` at or after `from` and before `to` whose unit
 // begins before `unit_limit`, or npos.
 std::size_t first_site(std::string_view text, std::size_t from, std::size_t to,

@@ -92,14 +92,6 @@ std::uint64_t bytes_in_range(std::uint64_t v, unsigned char lo, unsigned char hi
   return at_least_lo & ~above_hi & ~v & kHigh;
 }
 
-}  // namespace
-
-std::size_t find_digit_or_non_ascii(std::string_view text, std::size_t from) {
-  return ByteScan<DigitsOrNonAscii>(text, from).next();
-}
-
-namespace {
-
 // Lower-cases in place the two-byte character at `s` when it is one of the
 // Vietnamese letters of U+0100..U+01BF; returns 2 for those letters, in
 // either case, or 0.
@@ -261,17 +253,6 @@ std::size_t find_byte(std::string_view text, char c, std::size_t from) {
   if (from >= text.size()) return npos;
   const void* p = std::memchr(text.data() + from, c, text.size() - from);
   return p == nullptr ? npos : static_cast<std::size_t>(static_cast<const char*>(p) - text.data());
-}
-
-std::size_t find_caseless(std::string_view text, std::string_view word, std::size_t from) {
-  // The first letter in either case, and the lead byte of the one character
-  // beyond ASCII that matches it under (?i), if any.
-  const char wide = word[0] == 'k' ? '\xE2' : word[0] == 's' ? '\xC5' : '\0';
-  ByteScan<LetterOrByte> scan(text, from, LetterOrByte{word[0], wide});
-  for (std::size_t i = scan.next(); i != npos; i = scan.next()) {
-    if (caseless_word_end(text, i, word) != npos) return i;
-  }
-  return npos;
 }
 
 bool may_be_word_at(std::string_view text, std::size_t pos) {

@@ -7,7 +7,7 @@
 // \d is Unicode Nd, and under (?i) an ASCII letter matches itself in either
 // case and, for "k" and "s" only, U+212A KELVIN SIGN and U+017F LONG S.
 //
-//   find_caseless("Net TARGET 5", "target") == 4
+//   caseless_word_end("Net TARGET 5", 4, "target") == 10
 //   caseless_word_end("\u212Ag", 0, "kg") == 4   // Kelvin sign, then "g"
 #ifndef BIDSIFT_TENDERKIT_INTERNAL_SCAN_H_
 #define BIDSIFT_TENDERKIT_INTERNAL_SCAN_H_
@@ -92,10 +92,6 @@ inline std::string_view trim_spaces(std::string_view text) {
   return text.substr(begin, end - begin);
 }
 
-// The first offset at or after `from` whose byte is an ASCII digit or lies
-// outside ASCII, or npos. Eight bytes at a time.
-std::size_t find_digit_or_non_ascii(std::string_view text, std::size_t from);
-
 // `out` := the full lower case of `text`, when every character of it is
 // ASCII, in Latin-1, one of the Vietnamese letters beyond Latin-1 (Ă Đ Ĩ Ũ
 // Ơ Ư and U+1EA0..U+1EFF, either case), a combining mark (U+0300..U+036F)
@@ -110,10 +106,6 @@ std::size_t last_occurrence(std::string_view text, std::string_view needle, std:
 
 // The first offset at or after `from` of byte `c`, or npos (memchr).
 std::size_t find_byte(std::string_view text, char c, std::size_t from);
-
-// The first position at or after `from` where `word` (whose first byte is
-// an ASCII lower-case letter) stands under (?i), or npos.
-std::size_t find_caseless(std::string_view text, std::string_view word, std::size_t from = 0);
 
 // Whether a word character (\w) may stand at `pos`: exact for ASCII (a
 // letter, digit or "_"), false for white space beyond ASCII, true for any

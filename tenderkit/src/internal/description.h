@@ -1,5 +1,5 @@
-// The last step of the item normalizer: the description, and the text
-// handed to the query pipeline. In: what the earlier steps left of the
+// The description step of the item normalizer: the description, and the
+// text handed to the query pipeline. In: what the earlier steps left of the
 // working text, and the item's `qty` and `uom`. Out: the item's `text`.
 // The description is the comma-separated pieces, trimmed, the empty ones
 // dropped, joined by single spaces, without trailing colons; a comma that

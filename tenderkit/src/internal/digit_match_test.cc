@@ -46,7 +46,7 @@ TEST(NumberEnds, ComeInTheEnginesOrder) {
   const Case cases[] = {
       {"1,250.50", {8, 7, 5, 4, 3, 1}},
       {"1.250,5", {7, 5, 4, 3, 1}},
-      {"1,000,000x", {9, 5, 4, 3, 1}},  // the groups, then the plain reading
+      {"1,000,000x", {9, 5, 4, 3, 1}},  // the groups, then the digits with a decimal separator
       {"1,000,000.", {9, 5, 4, 3, 1}},
       {"1,000,0000", {5, 4, 3, 1}},
       {"12.5", {4, 2, 1}},

@@ -24,11 +24,11 @@ namespace tenderkit::internal {
 
 // The unit words of the dimension pattern, as the alternatives of its unit
 // group. The scans read their first words from the same text.
-#define BIDSIFT_SPEC_UNITS                                                                  \
+#define BIDSIFT_DIMENSION_UNITS                                                             \
   R"(mm\b|cm\b|m\b|oz\b|kg\b|ml\b|l\b|kw\b|mw\b|kva\b|v\b|ah\b|w\b|khz\b|hz\b|mhz\b|rpm\b)" \
   R"(|psi\b|mpa\b|bar\b|inch(?:es)?\b)"
 
-inline constexpr std::size_t SPEC_UNIT_COUNT = count_alternatives(BIDSIFT_SPEC_UNITS);
+inline constexpr std::size_t DIMENSION_UNIT_COUNT = count_alternatives(BIDSIFT_DIMENSION_UNITS);
 
 // A run of white space that a walk back has crossed: [begin, end). While
 // the text before `end` stays as it was, a later walk that reaches `end`

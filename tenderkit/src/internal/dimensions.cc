@@ -18,28 +18,30 @@ namespace tenderkit::internal {
 namespace {
 
 // Tried only where a match can begin (see DigitLed in scan.h).
-constinit textservices::LazyRegex RE_INLINE_SPEC_AT{BIDSIFT_AT_OFFSET(BIDSIFT_INLINE_SPEC_PATTERN)};
+constinit textservices::LazyRegex RE_DIMENSION_AT{BIDSIFT_AT_OFFSET(BIDSIFT_DIMENSION_PATTERN)};
 
 // What each unit alternative begins with, for the scan that decides where
 // the pattern is tried.
-constexpr auto SPEC_UNIT_STARTS = prefixes_after_digits<SPEC_UNIT_COUNT>(BIDSIFT_SPEC_UNITS);
-constexpr WordList SPEC_UNIT_LIST{SPEC_UNIT_STARTS};
+constexpr auto DIMENSION_UNIT_STARTS =
+    prefixes_after_digits<DIMENSION_UNIT_COUNT>(BIDSIFT_DIMENSION_UNITS);
+constexpr WordList DIMENSION_UNIT_LIST{DIMENSION_UNIT_STARTS};
 
 // After a hyphen the range's far end follows: a unit may start after its run.
-bool spec_unit_may_start(std::string_view text, std::size_t pos) {
+bool dimension_unit_may_start(std::string_view text, std::size_t pos) {
   if (pos + 1 < text.size() && text[pos] == '-') {
     const auto c = static_cast<unsigned char>(text[pos + 1]);
     if (c >= 0x80) return true;
     if (c < '0' || c > '9') return false;
     const std::size_t run_end = digit_run_end(text, pos + 1, true);
     return run_end < text.size() && (static_cast<unsigned char>(text[run_end]) >= 0x80 ||
-                                     some_word_at(text, run_end, SPEC_UNIT_LIST));
+                                     some_word_at(text, run_end, DIMENSION_UNIT_LIST));
   }
-  return some_word_at(text, pos, SPEC_UNIT_LIST);
+  return some_word_at(text, pos, DIMENSION_UNIT_LIST);
 }
 
 // The unit group as the hand matcher reads it (digit_match.h).
-constexpr UnitGroup<SPEC_UNIT_COUNT> SPEC_UNIT_GROUP{BIDSIFT_SPEC_UNITS, Case::kCaseless};
+constexpr UnitGroup<DIMENSION_UNIT_COUNT> DIMENSION_UNIT_GROUP{BIDSIFT_DIMENSION_UNITS,
+                                                               Case::kCaseless};
 
 // U+00D7 MULTIPLICATION SIGN, which joins the numbers of a chain.
 constexpr std::string_view kTimes = "\xC3\x97";
@@ -74,7 +76,8 @@ Verdict chain_at(std::string_view text, std::size_t start, std::size_t p, std::s
       chain_end = link_end;
     }
     std::size_t unit_end = 0;
-    const Verdict v = match_unit(text, skip_spaces(text, chain_end), SPEC_UNIT_GROUP, &unit_end);
+    const Verdict v =
+        match_unit(text, skip_spaces(text, chain_end), DIMENSION_UNIT_GROUP, &unit_end);
     if (v == Verdict::kMatch) *m = Hit({start, unit_end}, {p, unit_end});
     return v;
   });
@@ -85,7 +88,7 @@ Verdict chain_at(std::string_view text, std::size_t start, std::size_t p, std::s
 // The pattern anchored at `start`, by hand: ",?\s*", then a hyphen range's
 // near end if one reads, else the chain from the first number alone (the
 // engine's order for the optional near end).
-Verdict inline_spec_at(std::string_view lower, std::size_t start, Hit* m) {
+Verdict dimension_at(std::string_view lower, std::size_t start, Hit* m) {
   const std::size_t n = lower.size();
   const std::size_t p = after_comma_and_spaces(lower, start);
   const Verdict range = each_number_end(lower, p, [&](std::size_t near_end) {
@@ -98,7 +101,7 @@ Verdict inline_spec_at(std::string_view lower, std::size_t start, Hit* m) {
 
 namespace {
 
-constexpr DigitLed INLINE_SPEC{&RE_INLINE_SPEC_AT, true, spec_unit_may_start, inline_spec_at};
+constexpr DigitLed DIMENSION{&RE_DIMENSION_AT, true, dimension_unit_may_start, dimension_at};
 
 // Appends `text` to `out` after its length, seven bits to a byte, low bits
 // first, the high bit set on every byte but the last.
@@ -180,7 +183,7 @@ std::string take_dims_direct(std::string text, std::string lower, std::size_t re
     std::string_view rest = texts.after();
     std::optional<Found> next;
     const std::size_t limit = pending ? pending_limit - restart : npos;
-    if (auto m = find_digit_led(INLINE_SPEC, rest, 0, limit)) {
+    if (auto m = find_digit_led(DIMENSION, rest, 0, limit)) {
       next = Found{restart + m->whole().begin, restart + m->whole().end, std::string(m->str(rest)),
                    std::string(trim_spaces(m->str(rest, 1)))};
     } else {
@@ -229,7 +232,7 @@ std::string take_dims_direct(std::string text, std::string lower, std::size_t re
 // whether there was one.
 bool cut_leftmost(ItemText* t, NormalizedItem* item) {
   const std::string& lower = t->lower();
-  const std::optional<Hit> m = find_digit_led(INLINE_SPEC, lower, 0);
+  const std::optional<Hit> m = find_digit_led(DIMENSION, lower, 0);
   if (!m) return false;
   item->dims.push_back(trim_spaces(m->str(lower, 1)));
   const std::string phrase(m->str(lower));
@@ -331,7 +334,7 @@ std::string take_dims_one_pass(ItemText* t, NormalizedItem* item) {
   std::size_t restart = 0;
   while (!t->same_offsets()) {
     const std::string& lower = t->lower();
-    auto m = find_digit_led(INLINE_SPEC, lower, restart);
+    auto m = find_digit_led(DIMENSION, lower, restart);
     if (!m) return t->take_text();
     item->dims.push_back(trim_spaces(m->str(lower, 1)));
     const std::string phrase(m->str(lower));

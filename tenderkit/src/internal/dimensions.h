@@ -38,9 +38,9 @@ namespace tenderkit::internal {
 // possessive, so that it needs no engine stack however long: a chain given
 // back ends before "x" or "×", or inside a number, and no unit begins with
 // either.
-#define BIDSIFT_INLINE_SPEC_PATTERN                                         \
+#define BIDSIFT_DIMENSION_PATTERN                                           \
   R"((?i),?\s*((?:)" BIDSIFT_NUMBER_PATTERN R"(-)?)" BIDSIFT_NUMBER_PATTERN \
-  R"((?:\s*[xX×]\s*)" BIDSIFT_NUMBER_PATTERN R"()*+\s*(?:)" BIDSIFT_SPEC_UNITS R"()))"
+  R"((?:\s*[xX×]\s*)" BIDSIFT_NUMBER_PATTERN R"()*+\s*(?:)" BIDSIFT_DIMENSION_UNITS R"()))"
 
 // Takes out every inch size written as a fraction before «inch» or «inches»
 // («1/2 inch», «1-1/2 inches», «1 1/4inch»; textservices::fraction_length)
@@ -60,7 +60,7 @@ std::string take_dims_one_pass(ItemText* t, NormalizedItem* item);
 // The dimension pattern anchored at `start` of lower-cased `lower`, by the
 // hand matcher that the scans use, which may say that only the pattern can
 // tell (digit_match.h).
-Verdict inline_spec_at(std::string_view lower, std::size_t start, Hit* m);
+Verdict dimension_at(std::string_view lower, std::size_t start, Hit* m);
 
 }  // namespace tenderkit::internal
 

@@ -288,7 +288,7 @@ TEST(InlineSpecAt, HandMatcherGivesWhatThePatternGives) {
   };
   for (std::string_view text : cases) {
     std::size_t unsure = 0;
-    testing_support::expect_hand_agrees(text, inline_spec_at, inline_spec_at_by_pattern, &unsure);
+    testing_support::expect_hand_agrees(text, dimension_at, dimension_at_by_pattern, &unsure);
     // Only a digit beyond ASCII, or a letter of another script after a
     // unit, is left to the pattern here.
     if (text.find("\u0663") == std::string_view::npos &&
@@ -308,7 +308,7 @@ TEST(InlineSpecAt, HandMatcherGivesWhatThePatternGivesOnRandomTexts) {
   };
   std::size_t unsure = 0;
   testing_support::for_random_texts(pieces, 14, [&](const std::string& text) {
-    testing_support::expect_hand_agrees(text, inline_spec_at, inline_spec_at_by_pattern, &unsure);
+    testing_support::expect_hand_agrees(text, dimension_at, dimension_at_by_pattern, &unsure);
   });
   EXPECT_GT(unsure, 0u);  // the pieces beyond the Latin script reach the pattern
 }

@@ -18,9 +18,9 @@ namespace tenderkit::internal {
 // unanchored pattern again after every cut.
 std::string take_dims_by_pattern(ItemText* t, NormalizedItem* item);
 
-// inline_spec_at by the anchored pattern.
-std::optional<textservices::Match> inline_spec_at_by_pattern(std::string_view lower,
-                                                             std::size_t start);
+// dimension_at by the anchored pattern.
+std::optional<textservices::Match> dimension_at_by_pattern(std::string_view lower,
+                                                           std::size_t start);
 
 }  // namespace tenderkit::internal
 

@@ -44,21 +44,21 @@ std::size_t caseless_letter_at(std::string_view text, std::size_t pos, char lett
 inline std::size_t caseless_word_end(std::string_view text, std::size_t pos,
                                      std::string_view word) {
   const std::size_t n = text.size();
-  for (const char w : word) {
+  for (const char expected : word) {
     if (pos >= n) return npos;
     const auto c = static_cast<unsigned char>(text[pos]);
-    if (w >= 'a' && w <= 'z') {
+    if (expected >= 'a' && expected <= 'z') {
       // An ASCII byte matches in either case; beyond ASCII only U+212A
       // for "k" and U+017F for "s".
-      if ((c | 0x20u) == static_cast<unsigned char>(w)) {
+      if ((c | 0x20u) == static_cast<unsigned char>(expected)) {
         ++pos;
         continue;
       }
-      const std::size_t length = c < 0x80 ? 0 : caseless_letter_at(text, pos, w);
+      const std::size_t length = c < 0x80 ? 0 : caseless_letter_at(text, pos, expected);
       if (length == 0) return npos;
       pos += length;
     } else {
-      if (text[pos] != w) return npos;
+      if (text[pos] != expected) return npos;
       ++pos;
     }
   }

@@ -325,7 +325,7 @@ bool test_unit_may_start(std::string_view text, std::size_t pos) {
 // match that the unanchored pattern's search gives.
 void expect_unanchored_search(const char* pattern, const DigitLed& led,
                               std::span<const std::string_view> pieces, unsigned max_pieces) {
-  const Regex plain(pattern);
+  const Regex unanchored(pattern);
   uint64_t state = 99;
   auto rnd = [&] {
     state = state * 6364136223846793005ull + 1442695040888963407ull;
@@ -337,7 +337,7 @@ void expect_unanchored_search(const char* pattern, const DigitLed& led,
     for (unsigned i = 0; i < count; ++i) text += pieces[rnd() % pieces.size()];
     for (std::size_t from = 0; from <= text.size(); ++from) {
       if (from < text.size() && (static_cast<unsigned char>(text[from]) & 0xC0) == 0x80) continue;
-      std::optional<Match> want = plain.find(text, from);
+      std::optional<Match> want = unanchored.find(text, from);
       std::optional<Hit> got = find_digit_led(led, text, from);
       ASSERT_EQ(got.has_value(), want.has_value()) << text << " from " << from;
       if (want) {

@@ -92,6 +92,10 @@ inline std::string_view trim_spaces(std::string_view text) {
   return text.substr(begin, end - begin);
 }
 
+// The first offset at or after `from` whose byte is an ASCII digit or lies
+// outside ASCII, or npos. Eight bytes at a time.
+std::size_t find_digit_or_non_ascii(std::string_view text, std::size_t from);
+
 // `out` := the full lower case of `text`, when every character of it is
 // ASCII, in Latin-1, one of the Vietnamese letters beyond Latin-1 (Ă Đ Ĩ Ũ
 // Ơ Ư and U+1EA0..U+1EFF, either case), a combining mark (U+0300..U+036F)

@@ -91,6 +91,7 @@ std::uint64_t bytes_in_range(std::uint64_t v, unsigned char lo, unsigned char hi
   const std::uint64_t above_hi = low7 + kOnes * (0x7F - hi);
   return at_least_lo & ~above_hi & ~v & kHigh;
 }
+
 }  // namespace
 
 std::size_t find_digit_or_non_ascii(std::string_view text, std::size_t from) {

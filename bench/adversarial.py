@@ -509,8 +509,9 @@ def shapes():
 def table_shapes():
     """Shapes of tables for the extended reading's table reader: many rows
     in every layout, a row of very many cells, a header repeated over and
-    over, one very large cell, rows that only continue the row above, and
-    near-tables that make every line a candidate without being one."""
+    over, one very large cell, rows that only continue the row above,
+    near-tables that make every line a candidate without being one, and
+    many small tables, with list items or prose between them."""
     head = "No\tItem\tQty\tUnit\n"
     rows = [
         ("tab rows", head, "1\tCotton T-shirt, white\t500\tpcs\n", ""),
@@ -529,6 +530,10 @@ def table_shapes():
         ("one large quantity cell", "Item\tQty\nShirt\t", "1 000 ", "\n"),
         ("spaces of one line", "Item  Qty\nCap  ", "a  ", "5\n"),
         ("near-table lines", "", "Qty  of\tcap\n", ""),
+        ("many small tables", "", "Item\tQty\nShirt\t5\nCap\t6\nNote\n", ""),
+        ("small tables between list items", "",
+         "No | Item | Qty\n1 | Cap | 5\n2 | Hat | 6\n- Belt 5 pcs\n", ""),
+        ("header-less tables between prose", "", "Cap\t5\tpcs\nHat\t6\tpcs\nThanks\n", ""),
     ]
     return [Shape(f"table: {name}", "table", prefix, unit, suffix)
             for name, prefix, unit, suffix in rows]

@@ -7,7 +7,7 @@ and over, with its near-miss, in the contexts that reach different code:
 before the items, as the closing lines of the last item, inside the items,
 and as a document of unmarked lines. The labels, item labels and measure
 units are read from the C++ tables themselves (tenderkit/src/document_lines.cc,
-segmenter.cc, internal/quantity.cc), so a new entry brings its shapes with it.
+internal/keywords.h, internal/quantity.cc), so a new entry brings its shapes with it.
 
     python bench/adversarial_document.py                  # every shape at 16, 128, 512 KiB
     python bench/adversarial_document.py --match label --sizes 16384,1048576
@@ -42,9 +42,9 @@ def labels():
 
 
 def item_labels():
-    """The words of the labelled item markers (ITEM_LABELS)."""
-    text = (SRC / "segmenter.cc").read_text(encoding="utf-8")
-    alternation = re.search(r'#define ITEM_LABELS R"\((.*?)\)"', text).group(1)
+    """The words of the labelled item markers (BIDSIFT_ITEM_LABELS)."""
+    text = (SRC / "internal" / "keywords.h").read_text(encoding="utf-8")
+    alternation = re.search(r'#define BIDSIFT_ITEM_LABELS R"\((.*?)\)"', text).group(1)
     return [w.replace("\\.?", ".") for w in alternation.split("|")]
 
 

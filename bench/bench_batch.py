@@ -11,18 +11,28 @@ texts, reported as rows per second:
   * Spark local[2], mapInArrow over parse_many against mapInArrow over the
     glue, each writing to Spark's no-op sink so that every row is built;
 
-and the peak memory of parse_stream over --streamed texts (3 million by
-default) generated one at a time and pulled batch by batch, in a fresh
-process: how far its peak resident size grows past what it held before
-(Linux: the peak is reset through /proc/self/clear_refs, then read back).
+and the peak memory of a streamed parse_many (a generator of --streamed
+texts, 3 million by default, made one at a time and pulled batch by batch)
+in a fresh process: how far its peak resident size grows past what it held
+before (Linux: the peak is reset through /proc/self/clear_refs, then read
+back). Beside each wall time stands the process's CPU time: on a machine
+whose cores are busy with other work, two threads cannot show their wall
+speed-up, but CPU time that stays level from one thread to two shows that
+they add no work of their own.
 
 Targets: parse_many on one thread at least 5x the glue and within 1.15x of
 the bare loop's time; two threads at least 1.8x one; Spark with parse_many
 at least 2x Spark with the glue; the streamed run within 400 MB of growth.
 
+--instructions N counts instead, with callgrind, the instructions per text
+of a bare loop of parse and of parse_many on one thread over the same N
+texts (each the difference from a run that only sets up): steady on a
+shared machine, where timings are not.
+
     python bench/bench_batch.py                 # 200,000 texts, markdown on stdout
     python bench/bench_batch.py --texts 20000   # a quick run
     python bench/bench_batch.py --no-spark --json F
+    python bench/bench_batch.py --instructions 2000
 """
 
 import argparse
@@ -30,9 +40,11 @@ import gc
 import json
 import os
 import random
+import shutil
 import statistics
 import subprocess
 import sys
+import tempfile
 import time
 
 import benchlib
@@ -102,7 +114,7 @@ with open("/proc/self/clear_refs", "w") as f:
     f.write("5")  # the peak starts again from here
 before = status("VmRSS:")
 rows = 0
-for parsed in bidsift_batch.parse_stream(texts, batch_size={batch}, threads={threads}):
+for parsed in bidsift_batch.parse_many(texts, batch_size={batch}, threads={threads}):
     rows += pa.table(parsed).num_rows
 assert rows == count, rows
 print(before, status("VmHWM:"))
@@ -110,7 +122,7 @@ print(before, status("VmHWM:"))
 
 
 def streamed_growth(count, batch, threads=2):
-    """(seconds, KiB) of peak resident growth while parse_stream parses
+    """(seconds, KiB) of peak resident growth while parse_many streams
     `count` generated texts `batch` at a time, in a fresh process."""
     bench = os.path.dirname(os.path.abspath(__file__))
     code = STREAMED.format(bench=bench, count=count, batch=batch, threads=threads)
@@ -124,14 +136,78 @@ def streamed_growth(count, batch, threads=2):
 
 def timed(fn, runs):
     """Median wall time of `runs` calls of fn, after one warm-up call."""
+    return timed_with_cpu(fn, runs)[0]
+
+
+def timed_with_cpu(fn, runs):
+    """Median wall and CPU time (of every thread of the process) of `runs`
+    calls of fn, after one warm-up call."""
     fn()
-    times = []
+    walls, cpus = [], []
     for _ in range(runs):
         gc.collect()
-        start = time.perf_counter()
+        start, cpu = time.perf_counter(), time.process_time()
         fn()
-        times.append(time.perf_counter() - start)
-    return statistics.median(times)
+        walls.append(time.perf_counter() - start)
+        cpus.append(time.process_time() - cpu)
+    return statistics.median(walls), statistics.median(cpus)
+
+
+# One run under callgrind: sets up, then does `what` ("none", "bare" or
+# "many") over the texts once.
+COUNTED = """
+import sys
+sys.path.insert(0, {bench!r})
+import bench_batch, bidsift, bidsift_batch, pyarrow as pa
+
+
+def main():
+    texts = bench_batch.mixed_texts({count})
+    for t in texts[:50]:
+        bidsift.parse(t)
+    pa.table(bidsift_batch.parse_many(texts[:50], threads=1))
+    if {what!r} == "bare":
+        for t in texts:
+            bidsift.parse(t)
+    elif {what!r} == "many":
+        pa.table(bidsift_batch.parse_many(texts, threads=1))
+
+
+main()
+"""
+
+
+def counted_instructions(what, count):
+    """Instructions callgrind counts for one COUNTED run."""
+    bench = os.path.dirname(os.path.abspath(__file__))
+    # One BLAS thread: numpy's (imported by pyarrow) would otherwise spin
+    # and be counted.
+    env = dict(os.environ, OPENBLAS_NUM_THREADS="1", OMP_NUM_THREADS="1")
+    with tempfile.TemporaryDirectory() as tmp:
+        out = os.path.join(tmp, "callgrind.out")
+        subprocess.run(["valgrind", "--tool=callgrind", f"--callgrind-out-file={out}",
+                        sys.executable, "-c", COUNTED.format(bench=bench, count=count,
+                                                             what=what)],
+                       check=True, capture_output=True, env=env)
+        with open(out) as f:
+            for line in f:
+                if line.startswith("summary:") or line.startswith("totals:"):
+                    return int(line.split()[1])
+    raise RuntimeError("no instruction total in callgrind's output")
+
+
+def instructions(count):
+    """Prints the instructions per text of the bare loop and of parse_many."""
+    if shutil.which("valgrind") is None:
+        sys.exit("--instructions needs valgrind")
+    base = counted_instructions("none", count)
+    bare = (counted_instructions("bare", count) - base) / count
+    many = (counted_instructions("many", count) - base) / count
+    print(f"Instructions per text over {count:,} mixed texts (callgrind):\n")
+    print("| Job | instructions / text | ratio |")
+    print("|---|---:|---:|")
+    print(f"| bare loop of `parse` | {bare:,.0f} | |")
+    print(f"| `parse_many`, 1 thread | {many:,.0f} | {many / bare:.2f}× the bare loop |")
 
 
 def spark_times(texts, runs):
@@ -180,59 +256,70 @@ def main(argv=None):
                         help="texts for the streamed memory run (0: skip it)")
     parser.add_argument("--stream-batch", type=int, default=65_536)
     parser.add_argument("--json", help="also write the figures to this file")
+    parser.add_argument("--instructions", type=int, metavar="N",
+                        help="only count instructions per text over N texts (callgrind)")
     args = parser.parse_args(argv)
+    if args.instructions:
+        instructions(args.instructions)
+        return
     texts = mixed_texts(args.texts)
     n = len(texts)
     assert pa.table(bidsift_batch.parse_many(texts[:2000])).equals(glue_table(texts[:2000]))
 
     print(f"== bare loop of parse ({n} texts)", file=sys.stderr)
-    bare = timed(lambda: [bidsift.parse(t) for t in texts], args.runs)
+    bare, bare_cpu = timed_with_cpu(lambda: [bidsift.parse(t) for t in texts], args.runs)
     print("== glue", file=sys.stderr)
-    glue = timed(lambda: glue_table(texts), args.runs)
+    glue, glue_cpu = timed_with_cpu(lambda: glue_table(texts), args.runs)
     print("== parse_many", file=sys.stderr)
-    one = timed(lambda: pa.table(bidsift_batch.parse_many(texts, threads=1)), args.runs)
-    two = timed(lambda: pa.table(bidsift_batch.parse_many(texts, threads=2)), args.runs)
-    results = {"texts": n, "cpus": os.cpu_count(), "bare_loop_s": bare, "glue_s": glue,
-               "parse_many_1_s": one, "parse_many_2_s": two}
+    one, one_cpu = timed_with_cpu(
+        lambda: pa.table(bidsift_batch.parse_many(texts, threads=1)), args.runs)
+    two, two_cpu = timed_with_cpu(
+        lambda: pa.table(bidsift_batch.parse_many(texts, threads=2)), args.runs)
+    results = {"texts": n, "cpus": os.cpu_count(), "load_average": os.getloadavg(),
+               "bare_loop_s": bare, "glue_s": glue, "parse_many_1_s": one, "parse_many_2_s": two,
+               "bare_loop_cpu_s": bare_cpu, "glue_cpu_s": glue_cpu, "parse_many_1_cpu_s": one_cpu,
+               "parse_many_2_cpu_s": two_cpu}
     rows = [
-        ("bare loop of `parse` (no rows built)", bare, None, ""),
-        ("plain loop: `parse` + hand-written Arrow glue", glue, None, ""),
-        ("`parse_many`, 1 thread", one, glue / one, "≥ 5× the plain loop"),
-        ("`parse_many`, 1 thread, time over the bare loop's", one, one / bare,
+        ("bare loop of `parse` (no rows built)", bare, bare_cpu, None, ""),
+        ("plain loop: `parse` + hand-written Arrow glue", glue, glue_cpu, None, ""),
+        ("`parse_many`, 1 thread", one, one_cpu, glue / one, "≥ 5× the plain loop"),
+        ("`parse_many`, 1 thread, time over the bare loop's", one, one_cpu, one / bare,
          "≤ 1.15× the bare loop"),
-        ("`parse_many`, 2 threads", two, one / two, "≥ 1.8× 1 thread"),
+        ("`parse_many`, 2 threads", two, two_cpu, one / two, "≥ 1.8× 1 thread"),
     ]
     if not args.no_spark:
         print("== Spark local[2]", file=sys.stderr)
         spark_many, spark_glue = spark_times(texts, args.runs)
         results.update(spark_parse_many_s=spark_many, spark_glue_s=spark_glue)
         rows += [
-            ("Spark `local[2]` `mapInArrow`, hand-written glue", spark_glue, None, ""),
-            ("Spark `local[2]` `mapInArrow`, `parse_many`", spark_many, spark_glue / spark_many,
-             "≥ 2× the glue job"),
+            ("Spark `local[2]` `mapInArrow`, hand-written glue", spark_glue, None, None, ""),
+            ("Spark `local[2]` `mapInArrow`, `parse_many`", spark_many, None,
+             spark_glue / spark_many, "≥ 2× the glue job"),
         ]
     targets = {"≥ 5× the plain loop": 5.0, "≥ 1.8× 1 thread": 1.8, "≥ 2× the glue job": 2.0,
                "≤ 1.15× the bare loop": 1.15}
     print(f"{n} mixed texts from the bench corpus; median wall time of {args.runs} runs; "
           f"{os.cpu_count()} CPUs, load average at start "
           f"{', '.join(f'{x:.2f}' for x in os.getloadavg())}.\n")
-    print("| Job | rows / s | time | ratio | target |")
-    print("|---|---:|---:|---:|---|")
-    for name, seconds, ratio, target in rows:
+    print("| Job | rows / s | time | CPU time | ratio | target |")
+    print("|---|---:|---:|---:|---:|---|")
+    for name, seconds, cpu, ratio, target in rows:
         verdict = ""
         if ratio is not None:
             met = ratio <= targets[target] if target.startswith("≤") else ratio >= targets[target]
             verdict = "ok" if met else "**MISSED**"
             verdict = f"{verdict} ({target})"
         ratio_text = f"{ratio:.2f}×" if ratio is not None else ""
-        print(f"| {name} | {n / seconds:,.0f} | {seconds:.2f} s | {ratio_text} | {verdict} |")
+        cpu_text = f"{cpu:.2f} s" if cpu is not None else ""
+        print(f"| {name} | {n / seconds:,.0f} | {seconds:.2f} s | {cpu_text} | {ratio_text} "
+              f"| {verdict} |")
     if args.streamed:
-        print(f"== parse_stream over {args.streamed} generated texts", file=sys.stderr)
+        print(f"== parse_many streaming {args.streamed} generated texts", file=sys.stderr)
         seconds, growth = streamed_growth(args.streamed, args.stream_batch)
         results.update(streamed_texts=args.streamed, streamed_s=seconds,
                        streamed_growth_kib=growth)
         verdict = "ok" if growth < 400 * 1024 else "**MISSED**"
-        print(f"\n`parse_stream` over {args.streamed:,} generated texts, "
+        print(f"\n`parse_many` streaming a generator of {args.streamed:,} texts, "
               f"{args.stream_batch:,} per batch, 2 threads: {seconds:.1f} s, peak resident size "
               f"{growth / 1024:,.0f} MB past what the process held before ({verdict}: "
               f"< 400 MB).")

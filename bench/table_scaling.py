@@ -3,7 +3,7 @@ bench/adversarial.py (`table_shapes`), at a few sizes: each shape's time
 per MiB should stay flat as the text grows (linear work), and the peak
 memory a small multiple of the text.
 
-    python bench/table_scaling.py [--sizes 65536,1048576,16777216]
+    python bench/table_scaling.py [--sizes 65536,1048576,16777216] [--only small]
 """
 
 import argparse
@@ -35,12 +35,15 @@ print(best, items, (after - before) * 1024, len(text.encode()))
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--sizes", default="65536,1048576,16777216")
+    parser.add_argument("--only", default="", help="shapes whose name holds this text")
     args = parser.parse_args()
     sizes = [int(s) for s in args.sizes.split(",")]
     bench = sys.path[0]
     print("| shape | " + " | ".join(f"{s // 1024} KiB: ms/MiB, items, peak growth" for s in sizes) + " |")
     print("|---" * (len(sizes) + 1) + "|")
     for shape in adversarial.table_shapes():
+        if args.only not in shape.name:
+            continue
         cells = []
         for size in sizes:
             code = CHILD.format(bench=bench, name=shape.name, size=size)

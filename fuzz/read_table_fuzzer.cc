@@ -2,8 +2,8 @@
 // the RFQ pipeline hands documents to it: it hands rows exactly when
 // `holds_table` says there is a table, every row has a text, a quantity or
 // a price, every text is valid UTF-8, numbers are not NaN, the extended
-// RFQ pipeline makes one item of each row, and a second call gives the
-// same rows.
+// RFQ pipeline makes an item of each row (and more of the text around the
+// tables), and a second call gives the same rows.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (read) {
     const tenderkit::RfqResult result = tenderkit::parse_rfq(text, phrasekit::kExtendedReading);
-    FUZZ_REQUIRE(result.items.size() == rows.size(), "one item per row", text);
+    FUZZ_REQUIRE(result.items.size() >= rows.size(), "an item for every row", text);
   }
   std::vector<tenderkit::TableRow> again;
   tenderkit::read_table(text, [&](tenderkit::TableRow& row) { again.push_back(row); });

@@ -110,12 +110,12 @@ def test_null_and_bad_values_give_rows_and_the_batch_goes_on(value, error):
     assert rows[0]["items"][0]["qty"] == 200.0 and rows[2]["is_rfq"] is True
 
 
-def test_any_iterable_is_read_and_the_empty_batch_has_the_schema():
-    gen = (t for t in ["200 pcs cap", None])
-    assert [r["items"] for r in rows_of(bidsift_batch.parse_many(gen))][1] is None
+def test_any_sized_iterable_is_read_and_the_empty_batch_has_the_schema():
+    rows = rows_of(bidsift_batch.parse_many(("200 pcs cap", None)))
+    assert rows[0]["items"][0]["qty"] == 200.0 and rows[1] == NULL_ROW
+    assert len(bidsift_batch.parse_many({"a": 1, "b": 2}.keys())) == 2
     empty = pa.table(bidsift_batch.parse_many([]))
     assert empty.num_rows == 0 and empty.schema == pa.schema(bidsift_batch.schema)
-    assert len(bidsift_batch.parse_many(iter(["a", "b", None]))) == 3
 
 
 def test_schema_names_types_and_order():
@@ -248,13 +248,39 @@ def test_arrow_text_that_is_not_utf8_gives_an_error_row():
         ("200 pcs cap", TypeError, "not a single 'str'"),
         (b"200 pcs", TypeError, "not a single 'bytes'"),
         (5, TypeError, "not iterable"),
-        (pa.record_batch({"t": ["a"]}), TypeError, r"Arrow format '\+s' \(a table"),
-        (pa.table({"t": ["a"]}), TypeError, r"Arrow format '\+s' \(a table"),
+        (pa.array([{"t": "a"}]), TypeError, r"Arrow format '\+s' \(a table"),
     ],
 )
 def test_unusable_texts_argument_raises(texts, exception, message):
     with pytest.raises(exception, match=message):
         bidsift_batch.parse_many(texts)
+
+
+def two_column_reader():
+    table = pa.table({"id": [1], "text": ["200 pcs cap"]})
+    return pa.RecordBatchReader.from_batches(table.schema, table.to_batches())
+
+
+@pytest.mark.parametrize(
+    "texts, keywords, exception, message",
+    [
+        (pa.table({"id": [1], "text": ["a"]}), {}, ValueError,
+         r"2 columns \(id, text\): pass column="),
+        (pa.table({"text": ["a"]}), {"column": "body"}, ValueError, "no column 'body'"),
+        (["a"], {"column": "text"}, TypeError, "only for a table.*not list"),
+        (pa.chunked_array([["a"]]), {"column": "text"}, TypeError, "only for a table"),
+        (two_column_reader(), {}, ValueError, "pass column="),
+        (two_column_reader(), {"column": "body"}, ValueError, "no column 'body'"),
+        (two_column_reader(), {"column": "text", "batch_size": 0}, ValueError, "batch_size"),
+        (iter(["a"]), {"threads": 0}, ValueError, "threads"),
+        (iter(["a"]), {"reading": "exact"}, ValueError, "reading"),
+    ],
+)
+def test_a_wrong_column_or_option_raises_at_the_call_before_any_parse(texts, keywords,
+                                                                      exception, message):
+    # Raised by the call itself, also for the forms that would stream.
+    with pytest.raises(exception, match=message):
+        bidsift_batch.parse_many(texts, **keywords)
 
 
 @pytest.mark.parametrize(
@@ -270,8 +296,19 @@ def test_a_failing_iterator_raises_its_own_error():
         yield "200 pcs cap"
         raise KeyError("broken source")
 
+    class Failing:
+        def __len__(self):
+            return 2
+
+        def __iter__(self):
+            return texts()
+
     with pytest.raises(KeyError, match="broken source"):
-        bidsift_batch.parse_many(texts())
+        bidsift_batch.parse_many(Failing())
+    stream = iter(bidsift_batch.parse_many(texts(), batch_size=1))
+    assert len(next(stream)) == 1
+    with pytest.raises(KeyError, match="broken source"):
+        next(stream)
 
 
 def test_export_is_zero_copy_repeatable_and_outlives_the_batch():
@@ -340,6 +377,60 @@ def test_parse_stream_gives_the_rows_of_parse_many_batch_by_batch(threads):
         assert [r for b in batches for r in rows_of(b)] == [expected_row(t) for t in texts], name
 
 
+def parse_many_forms():
+    """(name, texts argument, column, whether parse_many streams it, texts it
+    holds): every form parse_many takes, the streamed ones among them."""
+    import pandas as pd
+    import polars as pl
+
+    texts = [t for t in (QUERIES + RFQS) * 2] + [None, "", 5, b"x"]
+    arrow_texts = [t if t is None or isinstance(t, str) else None for t in texts]
+    table = pa.table({"id": range(len(texts)), "text": arrow_texts})
+    return [
+        ("list", texts, None, False, texts),
+        ("tuple", tuple(texts), None, False, texts),
+        ("generator", (t for t in texts), None, True, texts),
+        ("map iterator", map(lambda t: t, texts), None, True, texts),
+        ("pandas object column", pd.Series(texts, dtype=object), None, False, texts),
+        ("pandas frame", pd.DataFrame({"text": pd.Series(texts, dtype=object), "n": 1}),
+         "text", False, texts),
+        ("arrow array", pa.array(arrow_texts), None, False, arrow_texts),
+        ("chunked array", table.column("text"), None, False, arrow_texts),
+        ("record batch, one column", table.select(["text"]).to_batches()[0], None, False,
+         arrow_texts),
+        ("table", table, "text", False, arrow_texts),
+        ("polars column", pl.Series(arrow_texts), None, False, arrow_texts),
+        ("polars frame", pl.from_arrow(table), "text", False, arrow_texts),
+        ("record batch reader", pa.RecordBatchReader.from_batches(
+            table.schema, table.to_batches(max_chunksize=100)), "text", True, arrow_texts),
+        ("one-column reader", pa.RecordBatchReader.from_batches(
+            table.select(["text"]).schema, table.select(["text"]).to_batches(max_chunksize=50)),
+         None, True, arrow_texts),
+    ]
+
+
+@pytest.mark.parametrize("threads", [1, 2])
+def test_parse_many_gives_the_rows_of_the_list_form_for_every_form_streamed_or_not(threads):
+    for name, source, column, streamed, texts in parse_many_forms():
+        got = bidsift_batch.parse_many(source, column=column, threads=threads, batch_size=64)
+        if streamed:
+            assert isinstance(got, bidsift_batch.ParsedStream), name
+            batches = list(got)
+            assert all(len(b) <= 64 for b in batches) and len(batches) > 1, name
+            rows = [r for b in batches for r in rows_of(b)]
+        else:
+            assert isinstance(got, bidsift_batch.ParsedBatch), name
+            rows = rows_of(got)
+        assert rows == [expected_row(t) for t in texts], name
+
+
+def test_a_streamed_parse_many_reads_as_one_arrow_stream_of_the_list_forms_rows():
+    texts = QUERIES[:300] + [None, 7]
+    whole = pa.table(bidsift_batch.parse_many(texts, threads=2))
+    streamed = pa.table(bidsift_batch.parse_many(iter(texts), threads=2, batch_size=50))
+    assert streamed.equals(whole)
+
+
 def test_parse_stream_passes_the_reading_through():
     import bidsift_extended
 
@@ -349,7 +440,8 @@ def test_parse_stream_passes_the_reading_through():
     assert rows == [expected_row(t, bidsift_extended.parse) for t in texts]
 
 
-def test_parse_stream_parses_each_batch_only_when_pulled():
+@pytest.mark.parametrize("parse", [bidsift_batch.parse_stream, bidsift_batch.parse_many])
+def test_a_stream_parses_each_batch_only_when_pulled(parse):
     pulled = []
 
     def texts():
@@ -357,11 +449,11 @@ def test_parse_stream_parses_each_batch_only_when_pulled():
             pulled.append(i)
             yield "200 pcs cap"
 
-    stream = iter(bidsift_batch.parse_stream(texts(), batch_size=4))
+    stream = iter(parse(texts(), batch_size=4))
     assert pulled == []
     first = next(stream)
     assert len(first) == 4 and pulled == [0, 1, 2, 3]
-    reader = pa.RecordBatchReader.from_stream(bidsift_batch.parse_stream(texts(), batch_size=3))
+    reader = pa.RecordBatchReader.from_stream(parse(texts(), batch_size=3))
     assert reader.schema == pa.schema(bidsift_batch.schema)
     assert [len(b) for b in reader] == [3, 3, 3, 1]
 
@@ -370,7 +462,7 @@ def test_parse_stream_parses_each_batch_only_when_pulled():
     "source, keywords, exception, message",
     [
         (pa.table({"a": ["x"], "b": ["y"]}), {}, ValueError, "2 columns .*pass column="),
-        (["x"], {"column": "a"}, TypeError, "only for an Arrow stream"),
+        (["x"], {"column": "a"}, TypeError, "only for a table"),
         ("200 pcs", {}, TypeError, "not a single 'str'"),
         (["x"], {"batch_size": 0}, ValueError, "batch_size"),
     ],
@@ -400,6 +492,9 @@ def test_a_pending_signal_stops_parse_many_with_keyboard_interrupt(threads, send
         send()
 
     before = native_threads()
+    # A shell starts a background job with SIGINT ignored: Python's own
+    # handler, as an interactive run has it, for the length of the test.
+    old_handler = signal.signal(signal.SIGINT, signal.default_int_handler)
     timer = threading.Timer(0.3, fire)
     timer.start()
     try:
@@ -409,6 +504,7 @@ def test_a_pending_signal_stops_parse_many_with_keyboard_interrupt(threads, send
     finally:
         timer.cancel()
         timer.join()
+        signal.signal(signal.SIGINT, old_handler)
     # About 10 ms is the aim; the bound only leaves room for a loaded machine.
     assert stopped - sent[0] < 2.0
     assert native_threads() == before

@@ -458,8 +458,11 @@ def test_command_interrupted_keeps_a_readable_output_of_the_rows_so_far(tmp_path
 
     source, out = tmp_path / "in.txt", tmp_path / "out.parquet"
     source.write_text((RFQ_LINE + "\n") * 400_000, encoding="utf-8")
+    # The child starts with SIGINT's default action, as from a terminal (a
+    # shell's background job would pass it on ignored).
     proc = subprocess.Popen([sys.executable, "-m", "bidsift_batch", str(source), str(out),
-                             "--batch-size", "2000"], stderr=subprocess.PIPE)
+                             "--batch-size", "2000"], stderr=subprocess.PIPE,
+                            preexec_fn=lambda: signal.signal(signal.SIGINT, signal.SIG_DFL))
     # Past its magic number, the output holds a first batch of rows.
     deadline = time.monotonic() + 60
     while (not out.exists() or out.stat().st_size <= 4) and time.monotonic() < deadline:

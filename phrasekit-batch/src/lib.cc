@@ -1,5 +1,6 @@
 // The Python module `bidsift_batch._native` (re-exported by the package
-// bidsift_batch): parse_many(texts, *, threads=None), which
+// bidsift_batch, whose parse_many streams iterators and Arrow readers and
+// calls this one for the rest): parse_many(texts, *, threads=None), which
 // parses a whole column of texts on native threads with the interpreter lock
 // released and returns the rows as Arrow columnar data (a ParsedBatch,
 // exported through the Arrow PyCapsule interface); as_dict(result), one
@@ -345,15 +346,16 @@ PyMethodDef module_functions[] = {
     {"parse_many", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(parse_many)),
      METH_VARARGS | METH_KEYWORDS,
      "parse_many(texts, *, threads=None, reading='specified')\n--\n\n"
-     "Parse many texts at once; one row per text, in input order, as Arrow data.\n"
-     "texts: an iterable of str or None, or an Arrow array or stream (string,\n"
-     "dictionary-encoded, or other values), such as a pandas or Polars column.\n"
-     "None, an Arrow null, and NaN or pd.NA in a pandas column give a null row; a\n"
-     "value that is not a text gives a row whose 'error' says what it was.\n"
-     "Ctrl-C stops the call with KeyboardInterrupt. threads: how many native\n"
-     "threads parse (default: one per\n"
-     "core); the rows are the same for any number. reading: 'specified' for the\n"
-     "rows of bidsift.parse, 'extended' for those of bidsift_extended.parse."},
+     "Parse many texts held in memory at once; one row per text, in input order,\n"
+     "as Arrow data (bidsift_batch.parse_many calls this for every input it does\n"
+     "not stream). texts: an iterable of str or None, or an Arrow array or stream\n"
+     "of one column (string, dictionary-encoded, or other values), such as a\n"
+     "pandas or Polars column. None, an Arrow null, and NaN or pd.NA in a pandas\n"
+     "column give a null row; a value that is not a text gives a row whose 'error'\n"
+     "says what it was. Ctrl-C stops the call with KeyboardInterrupt. threads: how\n"
+     "many native threads parse (default: one per core); the rows are the same for\n"
+     "any number. reading: 'specified' for the rows of bidsift.parse, 'extended'\n"
+     "for those of bidsift_extended.parse."},
     {"as_dict", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(as_dict)),
      METH_VARARGS | METH_KEYWORDS,
      "as_dict(result)\n--\n\n"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <exception>
 #include <new>
@@ -63,8 +64,9 @@ bool has_offsets(const FieldType& t) {
 }
 
 // One array under construction, then frozen: the validity bitmap (bit set =
-// valid; exported only when something is null), the offsets of strings and
-// lists, the value bytes (bits for bool) and the child arrays.
+// valid; built only from the first null on, and exported only then), the
+// offsets of strings and lists, the value bytes (bits for bool) and the
+// child arrays.
 struct Column {
   int64_t length = 0;
   int64_t null_count = 0;
@@ -81,7 +83,20 @@ Column make_column(const FieldType& t) {
   return c;
 }
 
-void push_valid(Column& c, bool valid) {
+// The bitmap of a column without nulls so far: every bit up to its length set.
+void build_validity(Column& c) {
+  c.validity.assign(static_cast<std::size_t>(c.length >> 3), 0xFF);
+  if ((c.length & 7) != 0) c.validity.push_back(static_cast<uint8_t>((1u << (c.length & 7)) - 1));
+}
+
+// Most columns have no nulls, or none for a long while: a valid value costs
+// only its count until the first null.
+inline void push_valid(Column& c, bool valid) {
+  if (valid && c.null_count == 0) {
+    ++c.length;
+    return;
+  }
+  if (c.null_count == 0) build_validity(c);
   if ((c.length & 7) == 0) c.validity.push_back(0);
   if (valid) {
     c.validity.back() |= static_cast<uint8_t>(1u << (c.length & 7));
@@ -132,10 +147,11 @@ void append_bool(Column& c, std::optional<bool> v) {
 }
 
 // How each item field is appended, in the order of kItemFields; `index`
-// is the item's 1-based position.
-using ItemAppend = void (*)(Column&, const CompactItem&, uint64_t index);
+// is the item's 1-based position. The item is read through an IndexedItem,
+// which finds every field in one walk of the record.
+using ItemAppend = void (*)(Column&, const IndexedItem&, uint64_t index);
 template <ItemField F>
-void append_field(Column& c, const CompactItem& i, uint64_t) {
+void append_field(Column& c, const IndexedItem& i, uint64_t) {
   if constexpr (F == ItemField::chunks) {
     append_string(c, i.chunks());
   } else if constexpr (F == ItemField::qty || F == ItemField::qty_max || F == ItemField::price) {
@@ -148,7 +164,7 @@ void append_field(Column& c, const CompactItem& i, uint64_t) {
 }
 constexpr ItemAppend kItemAppends[] = {
     append_field<ItemField::chunks>,
-    [](Column& c, const CompactItem& i, uint64_t position) {
+    [](Column& c, const IndexedItem& i, uint64_t position) {
       append_fixed<uint64_t>(c, i.index(position));
     },
     append_field<ItemField::qty>,
@@ -169,10 +185,11 @@ constexpr ItemAppend kItemAppends[] = {
 static_assert(std::size(kItemAppends) == kItemFieldCount);
 
 // The trade terms, in the order of kFields.
-using TradeField = std::optional<std::string> TradeTermsRecord::*;
+using TradeField = std::optional<std::string> tenderkit::RfqTradeTerms::*;
 constexpr TradeField kTradeFields[] = {
-    &TradeTermsRecord::currency,  &TradeTermsRecord::incoterm, &TradeTermsRecord::destination,
-    &TradeTermsRecord::lead_time, &TradeTermsRecord::payment,
+    &tenderkit::RfqTradeTerms::currency,    &tenderkit::RfqTradeTerms::incoterm,
+    &tenderkit::RfqTradeTerms::destination, &tenderkit::RfqTradeTerms::lead_time,
+    &tenderkit::RfqTradeTerms::payment,
 };
 
 struct Batch {
@@ -190,40 +207,41 @@ class ResultTable {
 
 namespace {
 
-// Fills one column of one batch from its rows. Task k < kFieldCount is
-// top-level field k; task kFieldCount + j is item field j. Each task writes
-// only its own column, so tasks run in any order on any thread.
-void fill_column(std::span<const RowResult> rows, Batch& batch, int64_t task) {
-  if (task >= kFieldCount) {
-    const int64_t field = task - kFieldCount;
-    Column& c = batch.columns[kItemsField].children.front().children[field];
-    for (const RowResult& row : rows) {
-      uint64_t index = 0;
-      for (CompactResult::Cursor i = row.record.begin(); !i.done(); i.next()) {
-        kItemAppends[field](c, CompactItem(i.record()), ++index);
-      }
-    }
-    return;
-  }
-  Column& c = batch.columns[task];
-  for (const RowResult& row : rows) {
-    const bool parsed = row.kind == RowResult::Kind::kParsed;
-    if (task == 0) {
-      append_bool(c, parsed ? std::optional<bool>(row.record.is_rfq()) : std::nullopt);
-    } else if (task < kItemsField) {
-      if (parsed) {
-        append_string(c, row.record.trade_terms().*kTradeFields[task - 1]);
-      } else {
-        append_string(c, nullptr);
-      }
-    } else if (task == kItemsField) {
-      push_valid(c, parsed);
-      Column& items = c.children.front();
-      items.length += static_cast<int64_t>(row.record.size());
-      c.offsets.push_back(offset_of(static_cast<std::size_t>(items.length)));
+// Appends one row to every top-level column of `batch` but the items'
+// fields, in the order of kFields.
+void append_row(Batch& batch, const RowResult& row) {
+  const bool parsed = row.kind == RowResult::Kind::kParsed;
+  append_bool(batch.columns[0], parsed ? std::optional<bool>(row.record.is_rfq()) : std::nullopt);
+  const tenderkit::RfqTradeTerms& terms = row.record.trade_terms();
+  for (int64_t f = 1; f < kItemsField; ++f) {
+    if (parsed) {
+      append_string(batch.columns[f], terms.*kTradeFields[f - 1]);
     } else {
-      append_string(c, row.kind == RowResult::Kind::kError ? &row.error : nullptr);
+      append_string(batch.columns[f], nullptr);
     }
+  }
+  Column& items = batch.columns[kItemsField];
+  push_valid(items, parsed);
+  Column& item_struct = items.children.front();
+  item_struct.length += static_cast<int64_t>(row.record.size());
+  items.offsets.push_back(offset_of(static_cast<std::size_t>(item_struct.length)));
+  append_string(batch.columns[kFieldCount - 1],
+                row.kind == RowResult::Kind::kError ? &row.error : nullptr);
+}
+
+// Appends every field of every item of one row to the item columns: each
+// record is walked once, whatever the number of fields.
+template <std::size_t... F>
+void append_item(std::vector<Column>& fields, const IndexedItem& item, uint64_t index,
+                 std::index_sequence<F...>) {
+  (kItemAppends[F](fields[F], item, index), ...);
+}
+
+void append_items(std::vector<Column>& fields, const RowResult& row) {
+  uint64_t index = 0;
+  for (CompactResult::Cursor i = row.record.begin(); !i.done(); i.next()) {
+    append_item(fields, IndexedItem(i.record()), ++index,
+                std::make_index_sequence<kItemFieldCount>());
   }
 }
 
@@ -401,53 +419,81 @@ void stream_release(ArrowArrayStream* s) {
 
 namespace {
 
-// The rows [first, second) of each record batch: cut where the weight of the
-// next row would take the offsets past `max_batch_weight`. A row heavier than
-// that on its own becomes an error row.
-std::vector<std::pair<std::size_t, std::size_t>> cut_batches(std::vector<RowResult>& rows,
-                                                             uint64_t max_batch_weight) {
-  std::vector<std::pair<std::size_t, std::size_t>> ranges;
-  uint64_t weight = 0;
-  std::size_t begin = 0;
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    RowResult& row = rows[i];
-    if (row.weight > max_batch_weight) {
+// The record batches of one block of rows, built a row at a time as each
+// is parsed, so that no parse result outlives its row. A batch is cut where
+// the weight of the next row would take its offsets past `max_weight`; a
+// row heavier than that on its own becomes an error row.
+class BlockBuilder {
+ public:
+  explicit BlockBuilder(uint64_t max_weight) : max_weight_(max_weight) { start_batch(); }
+
+  void add(RowResult& row) {
+    if (row.weight > max_weight_) {
       row = RowResult{};
       row.kind = RowResult::Kind::kError;
       row.error = "the parse of this text is too large for one record batch";
       row.weight = row_weight(row);
     }
-    if (i > begin && weight + row.weight > max_batch_weight) {
-      ranges.emplace_back(begin, i);
-      begin = i;
-      weight = 0;
-    }
-    weight += row.weight;
+    if (batches_.back().length > 0 && weight_ + row.weight > max_weight_) start_batch();
+    weight_ += row.weight;
+    Batch& batch = batches_.back();
+    ++batch.length;
+    append_row(batch, row);
+    append_items(batch.columns[kItemsField].children.front().children, row);
   }
-  if (begin < rows.size() || ranges.empty()) ranges.emplace_back(begin, rows.size());
-  return ranges;
-}
 
-constexpr std::size_t kColumnsPerBatch = kFieldCount + kItemFieldCount;
+  std::vector<Batch> take() && { return std::move(batches_); }
 
-// Empty batches for `ranges`, with every column in place.
-std::vector<Batch> empty_batches(const std::vector<std::pair<std::size_t, std::size_t>>& ranges) {
-  const Column root = make_column(kRoot);
-  std::vector<Batch> batches(ranges.size());
-  for (std::size_t b = 0; b < ranges.size(); ++b) {
-    batches[b].length = static_cast<int64_t>(ranges[b].second - ranges[b].first);
-    batches[b].columns = root.children;
+ private:
+  void start_batch() {
+    batches_.push_back(Batch{0, make_column(kRoot).children});
+    weight_ = 0;
   }
-  return batches;
-}
+
+  uint64_t max_weight_;
+  uint64_t weight_ = 0;
+  std::vector<Batch> batches_;
+};
 
 // The rows a block of parse_table holds: a share of the input that depends
 // on its length only, so that the cut into batches never depends on the
 // number of threads. Blocks of a few thousand rows keep two threads busy
-// to the end and each block's records in cache while its columns are built.
+// to the end.
 std::size_t table_block_rows(std::size_t rows) {
   return std::clamp<std::size_t>((rows + 31) / 32, 512, 8192);
 }
+
+// Rows parsed between two looks at the clock or the stop flag.
+constexpr std::size_t kCheckRows = 16;
+// How often the calling thread asks whether to go on.
+constexpr std::chrono::milliseconds kCheckInterval{10};
+// The bytes lent to each parse for its first records: enough for a typical
+// query's and most documents', so that they need no allocation.
+constexpr std::size_t kScratchBytes = 4096;
+
+// Whether a thread of parse_table goes on: the calling thread asks
+// `keep_going` every kCheckInterval, counted across all the blocks it
+// parses, and raises the shared flag when it says no; the other threads
+// only read the flag.
+class StopCheck {
+ public:
+  StopCheck(const KeepGoing& keep_going, std::atomic<bool>& stopped)
+      : keep_going_(keep_going), stopped_(stopped) {}
+
+  bool go_on(bool on_caller) {
+    if (!on_caller || !keep_going_) return !stopped_.load(std::memory_order_relaxed);
+    const auto now = std::chrono::steady_clock::now();
+    if (now < due_) return !stopped_.load(std::memory_order_relaxed);
+    if (!keep_going_()) stopped_ = true;
+    due_ = std::chrono::steady_clock::now() + kCheckInterval;
+    return !stopped_.load();
+  }
+
+ private:
+  const KeepGoing& keep_going_;
+  std::atomic<bool>& stopped_;
+  std::chrono::steady_clock::time_point due_ = std::chrono::steady_clock::now() + kCheckInterval;
+};
 
 }  // namespace
 
@@ -459,32 +505,24 @@ std::shared_ptr<const ResultTable> parse_table(std::span<const RowInput> inputs,
   const std::size_t blocks =
       std::max<std::size_t>(1, (inputs.size() + block_rows - 1) / block_rows);
   std::vector<std::vector<Batch>> pieces(blocks);
-  // The calling thread asks `keep_going`; the others stop when it says no.
   std::atomic<bool> stopped{false};
+  StopCheck check(keep_going, stopped);
   const std::thread::id caller = std::this_thread::get_id();
-  const KeepGoing ask_caller = [&] {
-    if (!keep_going()) stopped = true;
-    return !stopped.load();
-  };
-  const KeepGoing until_stopped = [&] { return !stopped.load(); };
-  const bool asks = static_cast<bool>(keep_going);
   run_tasks(blocks, threads, [&](std::size_t b) {
-    const std::size_t begin = b * block_rows;
-    const auto block = inputs.subspan(begin, std::min(block_rows, inputs.size() - begin));
     const bool on_caller = std::this_thread::get_id() == caller;
-    const KeepGoing& ask = !asks ? keep_going : on_caller ? ask_caller : until_stopped;
-    std::vector<RowResult> rows = parse_rows(block, 1, options, ask);
-    const auto ranges = cut_batches(rows, max_batch_weight);
-    std::vector<Batch> batches = empty_batches(ranges);
-    for (std::size_t r = 0; r < ranges.size(); ++r) {
-      const std::span<const RowResult> part(rows.data() + ranges[r].first,
-                                            ranges[r].second - ranges[r].first);
-      for (std::size_t c = 0; c < kColumnsPerBatch; ++c) {
-        fill_column(part, batches[r], static_cast<int64_t>(c));
-      }
+    const std::size_t begin = b * block_rows;
+    const std::size_t end = std::min(inputs.size(), begin + block_rows);
+    std::vector<uint8_t> scratch(kScratchBytes);
+    RowResult row;  // reads `scratch`: made after it, so dropped before it
+    BlockBuilder builder(max_batch_weight);
+    for (std::size_t i = begin; i < end; ++i) {
+      if ((i - begin) % kCheckRows == 0 && !check.go_on(on_caller)) return;
+      parse_row(inputs[i], row, options, scratch);
+      builder.add(row);
     }
-    pieces[b] = std::move(batches);
+    pieces[b] = std::move(builder).take();
   });
+  if (stopped) throw ParseStopped();
   auto table = std::make_shared<ResultTable>();
   table->rows = static_cast<int64_t>(inputs.size());
   for (std::vector<Batch>& piece : pieces) {

@@ -37,15 +37,15 @@ inline constexpr uint64_t kMaxBatchWeight = INT32_MAX;
 class ResultTable;
 
 // Parses `inputs` and builds their columns in one pass, on up to `threads`
-// threads: each thread takes a block of rows (a few thousand), parses it
-// and builds that block's record batches itself, so that no parse result
-// outlives its block and no column is copied or joined afterwards. Row i
-// is the parse of inputs[i] as parse_rows gives it in the reading of
-// `options`; the cut into batches
-// (per block, then by weight) depends only on the inputs, never on
-// `threads`. `keep_going` is asked as parse_rows asks it; when it says
-// no, every thread stops within a few milliseconds and ParseStopped is thrown.
-// A row heavier than `max_batch_weight` on its own becomes an error row.
+// threads: each thread takes a block of rows (a few thousand), parses it a
+// row at a time and appends each row to that block's record batches itself,
+// so that no parse result outlives its row and no column is copied or
+// joined afterwards. Row i is parse_row of inputs[i] in the reading of
+// `options`; the cut into batches (per block, then by weight) depends only
+// on the inputs, never on `threads`. `keep_going` is asked on the calling
+// thread about every 10 ms; when it says no, every thread stops within a few
+// rows and ParseStopped is thrown. A row heavier than `max_batch_weight` on
+// its own becomes an error row.
 std::shared_ptr<const ResultTable> parse_table(std::span<const RowInput> inputs, unsigned threads,
                                                phrasekit::ParseOptions options = {},
                                                const KeepGoing& keep_going = {},

@@ -153,7 +153,7 @@ IndexedItem::IndexedItem(const uint8_t* record) : record_(record) {
   index_fields(flags_, p, at_, std::make_integer_sequence<int, kStoredItemFields>());
 }
 
-const TradeTermsRecord CompactResult::kNoTradeTerms{};
+const tenderkit::RfqTradeTerms CompactResult::kNoTradeTerms{};
 
 std::size_t CompactResult::record_bytes() const {
   std::size_t n = 0;
@@ -206,7 +206,7 @@ ParseResultRecord CompactResult::to_record() const {
     out.dims = owned(item.list(ItemField::dims));
   }
   r.is_rfq = is_rfq_;
-  const TradeTermsRecord& terms = trade_terms();
+  const tenderkit::RfqTradeTerms& terms = trade_terms();
   r.trade_currency = terms.currency;
   r.trade_incoterm = terms.incoterm;
   r.trade_destination = terms.destination;
@@ -444,9 +444,9 @@ CompactResult compact(const ParseResultRecord& record, std::span<uint8_t> first_
         .index = own_index ? std::optional(static_cast<double>(i.index)) : std::nullopt,
     });
   }
-  b.set_trade_terms(TradeTermsRecord{record.trade_currency, record.trade_incoterm,
-                                     record.trade_destination, record.trade_lead_time,
-                                     record.trade_payment});
+  b.set_trade_terms(tenderkit::RfqTradeTerms{record.trade_currency, record.trade_incoterm,
+                                             record.trade_destination, record.trade_lead_time,
+                                             record.trade_payment});
   return std::move(b).finish();
 }
 

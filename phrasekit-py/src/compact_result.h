@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "phrasekit-py/src/records.h"
+#include "tenderkit/src/trade_terms.h"
 #include "textservices/text_list.h"
 
 namespace bidsift {
@@ -285,7 +286,7 @@ class CompactResult {
   std::size_t size() const { return count_; }
   bool is_rfq() const { return is_rfq_; }
   // All absent unless set (a query's result never sets them).
-  const TradeTermsRecord& trade_terms() const {
+  const tenderkit::RfqTradeTerms& trade_terms() const {
     return trade_terms_ ? *trade_terms_ : kNoTradeTerms;
   }
   // Bytes held by the item records.
@@ -330,14 +331,14 @@ class CompactResult {
       more_.push_back(std::move(block));
     }
   }
-  static const TradeTermsRecord kNoTradeTerms;
+  static const tenderkit::RfqTradeTerms kNoTradeTerms;
   Block first_;
   std::vector<Block> more_;
   std::size_t count_ = 0;
   bool is_rfq_ = false;
   // Held apart, so that a query's result, which has none, stays small and
   // cheap to move.
-  std::unique_ptr<TradeTermsRecord> trade_terms_;
+  std::unique_ptr<tenderkit::RfqTradeTerms> trade_terms_;
 };
 
 // Writes the records of one result, one item at a time.
@@ -371,8 +372,8 @@ class CompactResultBuilder {
   // Appends one item; its index is the number of items before it, plus one,
   // unless `item.index` gives another.
   void add(const ItemFields& item);
-  void set_trade_terms(TradeTermsRecord terms) {
-    result_.trade_terms_ = std::make_unique<TradeTermsRecord>(std::move(terms));
+  void set_trade_terms(tenderkit::RfqTradeTerms terms) {
+    result_.trade_terms_ = std::make_unique<tenderkit::RfqTradeTerms>(std::move(terms));
   }
   // The finished result; the builder is spent.
   CompactResult finish() &&;

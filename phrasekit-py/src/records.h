@@ -1,5 +1,6 @@
 // The native records behind the Python result classes. Plain values; a
-// Python object owns its record outright.
+// Python object owns its record outright. The trade terms are the C++
+// library's own record, tenderkit::RfqTradeTerms (trade_terms.h).
 #ifndef BIDSIFT_PY_RECORDS_H_
 #define BIDSIFT_PY_RECORDS_H_
 
@@ -28,15 +29,6 @@ struct ParsedItemRecord {
   std::optional<std::string> origin{};
   std::vector<std::string> dims{};
   bool operator==(const ParsedItemRecord&) const = default;
-};
-
-struct TradeTermsRecord {
-  std::optional<std::string> currency;
-  std::optional<std::string> incoterm;
-  std::optional<std::string> destination;
-  std::optional<std::string> lead_time;
-  std::optional<std::string> payment;
-  bool operator==(const TradeTermsRecord&) const = default;
 };
 
 struct ParseResultRecord {

@@ -162,7 +162,7 @@ PyObject* get_is_rfq(PyObject* self, void*) {
   return to_py(record_of<ResultBody>(self).result.is_rfq());
 }
 
-template <std::optional<std::string> TradeTermsRecord::*Field>
+template <std::optional<std::string> tenderkit::RfqTradeTerms::*Field>
 PyObject* get_trade_field(PyObject* self, void*) {
   const std::optional<std::string>& v = record_of<ResultBody>(self).result.trade_terms().*Field;
   if (!v) Py_RETURN_NONE;
@@ -279,13 +279,18 @@ PyObject* get_item_attribute(PyObject* self, PyObject* name) {
   PyGetSetDef { #name, get < &Record::name>, nullptr, nullptr, nullptr }
 
 PyGetSetDef trade_terms_fields[] = {
-    BIDSIFT_FIELD(TradeTermsRecord, currency),    BIDSIFT_FIELD(TradeTermsRecord, incoterm),
-    BIDSIFT_FIELD(TradeTermsRecord, destination), BIDSIFT_FIELD(TradeTermsRecord, lead_time),
-    BIDSIFT_FIELD(TradeTermsRecord, payment),     {nullptr, nullptr, nullptr, nullptr, nullptr},
+    BIDSIFT_FIELD(tenderkit::RfqTradeTerms, currency),
+    BIDSIFT_FIELD(tenderkit::RfqTradeTerms, incoterm),
+    BIDSIFT_FIELD(tenderkit::RfqTradeTerms, destination),
+    BIDSIFT_FIELD(tenderkit::RfqTradeTerms, lead_time),
+    BIDSIFT_FIELD(tenderkit::RfqTradeTerms, payment),
+    {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 
-#define BIDSIFT_TRADE_FIELD(name, field) \
-  PyGetSetDef { #name, get_trade_field < &TradeTermsRecord::field>, nullptr, nullptr, nullptr }
+#define BIDSIFT_TRADE_FIELD(name, field)                                                  \
+  PyGetSetDef {                                                                           \
+#name, get_trade_field < &tenderkit::RfqTradeTerms::field>, nullptr, nullptr, nullptr \
+  }
 
 PyGetSetDef parse_result_fields[] = {
     {"items", get_items, nullptr, nullptr, nullptr},
@@ -302,11 +307,11 @@ PyGetSetDef parse_result_fields[] = {
 #undef BIDSIFT_FIELD
 
 PyObject* trade_terms(PyObject* self, PyObject*) {
-  const TradeTermsRecord& t = record_of<ResultBody>(self).result.trade_terms();
+  const tenderkit::RfqTradeTerms& t = record_of<ResultBody>(self).result.trade_terms();
   if (!t.currency && !t.incoterm && !t.destination && !t.lead_time && !t.payment) {
     Py_RETURN_NONE;
   }
-  return wrap<TradeTermsRecord>(g_types.trade_terms, TradeTermsRecord(t));
+  return wrap<tenderkit::RfqTradeTerms>(g_types.trade_terms, tenderkit::RfqTradeTerms(t));
 }
 
 PyMethodDef parse_result_methods[] = {
@@ -426,8 +431,8 @@ const ResultTypes* create_result_types() {
   PyRef item(make_type<ItemRef>("ParsedItem", kParsedItemDoc, parsed_item_fields, nullptr,
                                 dealloc_item, get_item_attribute));
   if (!item) return nullptr;
-  PyRef terms(
-      make_type<TradeTermsRecord>("TradeTerms", kTradeTermsDoc, trade_terms_fields, nullptr));
+  PyRef terms(make_type<tenderkit::RfqTradeTerms>("TradeTerms", kTradeTermsDoc, trade_terms_fields,
+                                                  nullptr));
   if (!terms) return nullptr;
   PyRef result(make_type<ResultBody>("ParseResult", kParseResultDoc, parse_result_fields,
                                      parse_result_methods));

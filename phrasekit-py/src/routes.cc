@@ -96,12 +96,6 @@ std::string_view reading_text(std::string_view text, phrasekit::ParseOptions opt
   return options.extended() ? textservices::fold_full_width(text, storage) : text;
 }
 
-TradeTermsRecord record_of(tenderkit::RfqTradeTerms terms) {
-  return TradeTermsRecord{std::move(terms.currency), std::move(terms.incoterm),
-                          std::move(terms.destination), std::move(terms.lead_time),
-                          std::move(terms.payment)};
-}
-
 // In the extended reading a query keeps its trade terms too («gạo tấm 500
 // tons FOB Hải Phòng» ships FOB from Hải Phòng); it stays a query, and the
 // Incoterm phrase is no part of its product words.
@@ -118,7 +112,7 @@ void run_query(std::string_view text, CompactResult& result, std::span<uint8_t> 
       without.append(text.substr(0, begin)).append(" ").append(text.substr(end));
     }
     phrasekit::parse_query(end > begin ? std::string_view(without) : text, items, options);
-    out.set_trade_terms(record_of(std::move(terms)));
+    out.set_trade_terms(std::move(terms));
   } else {
     phrasekit::parse_query(text, items, options);
   }
@@ -131,7 +125,7 @@ void run_rfq(std::string_view text, CompactResult& result, std::span<uint8_t> fi
   CompactResultBuilder out(result, true, first_block);
   RfqItems items(out);
   // An item shows only its first group: the rest of its text need not be read.
-  out.set_trade_terms(record_of(tenderkit::parse_prepared_rfq(text, items, 1, options)));
+  out.set_trade_terms(tenderkit::parse_prepared_rfq(text, items, 1, options));
   std::move(out).finish_in_place();
 }
 

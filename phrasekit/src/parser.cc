@@ -133,21 +133,6 @@ constexpr auto kRankTable = [] {
   return table;
 }();
 
-std::optional<SizeRank> find_rank(std::string_view size) {
-  if (size.empty() || size.size() > 8) return std::nullopt;
-  const uint64_t key = pack(size);
-  for (std::size_t slot = rank_slot(key);; slot = (slot + 1) % kRankTable.size()) {
-    const RankSlot& s = kRankTable[slot];
-    if (s.length == 0) return std::nullopt;
-    if (s.key == key && s.length == size.size()) return s.rank;
-  }
-}
-
-// Tokens after which a quantity belongs to what came before it.
-constexpr bool names_something(Kind k) {
-  return k == Kind::Color || k == Kind::Size || k == Kind::Material || k == Kind::Word;
-}
-
 // Tokens that a connector joins as attribute values, not as products.
 constexpr bool is_attribute(Kind k) { return k >= Kind::ColorKeyword && k <= Kind::Material; }
 
@@ -163,38 +148,36 @@ void add_value(UniqueTexts& list, std::string_view text, bool lasting) {
 
 // Replaces the size `low` (already listed) by the sizes from `low` to
 // `high`; with no list holding both, `low` and then `high` as they are.
-[[gnu::noinline]] void add_size_range(UniqueTexts& sizes, std::string_view low, bool low_lasting,
-                                      const TagView& high) {
-  sizes.erase(low);
-  const std::optional<SizeRank> a = find_rank(low);
-  const std::optional<SizeRank> b = find_rank(high.text);
+[[gnu::noinline]] void add_size_range(UniqueTexts& sizes, const TagView& low, const TagView& high) {
+  sizes.erase(low.text);
+  const std::optional<SizeRank> a = size_rank(low.text);
+  const std::optional<SizeRank> b = size_rank(high.text);
   if (a && b && a->list == b->list) {
-    const std::span<const std::string_view> order = kSizeOrders[a->list];
+    const std::span<const std::string_view> order = size_list(a->list);
     const uint8_t from = std::min(a->position, b->position);
     const uint8_t to = std::max(a->position, b->position);
     for (uint8_t p = from; p <= to; ++p) sizes.add_constant(order[p]);
     return;
   }
-  add_value(sizes, low, low_lasting);
+  add_value(sizes, low.text, low.lasting);
   add_value(sizes, high.text, high.lasting);
 }
 
 }  // namespace
 
-std::optional<SizeRank> size_rank(std::string_view size) { return find_rank(size); }
-
-std::optional<SizeRank> size_rank_plain(std::string_view size) {
-  for (std::size_t list = 0; list < kSizeOrders.size(); ++list) {
-    const std::span<const std::string_view> order = kSizeOrders[list];
-    const auto it = std::find(order.begin(), order.end(), size);
-    if (it != order.end()) {
-      return SizeRank{static_cast<uint8_t>(list), static_cast<uint8_t>(it - order.begin())};
-    }
+std::optional<SizeRank> size_rank(std::string_view size) {
+  if (size.empty() || size.size() > 8) return std::nullopt;
+  const uint64_t key = pack(size);
+  for (std::size_t slot = rank_slot(key);; slot = (slot + 1) % kRankTable.size()) {
+    const RankSlot& s = kRankTable[slot];
+    if (s.length == 0) return std::nullopt;
+    if (s.key == key && s.length == size.size()) return s.rank;
   }
-  return std::nullopt;
 }
 
-std::string_view size_at(SizeRank rank) { return kSizeOrders[rank.list][rank.position]; }
+std::span<const std::string_view> size_list(std::size_t list) {
+  return list < kSizeOrders.size() ? kSizeOrders[list] : std::span<const std::string_view>();
+}
 
 // ---------------------------------------------------------------------------
 // UniqueTexts
@@ -370,23 +353,12 @@ bool operator==(const UniqueTexts& a, const std::vector<std::string>& b) {
   return std::equal(a.begin(), a.end(), b.begin(), b.end());
 }
 
-void add_unique(UniqueTexts& list, std::string_view text) { list.add(text); }
-
 // ---------------------------------------------------------------------------
 // Chunks
 
-void flush(Group& group, std::string& pending, ConnectorKind k) {
-  if (!pending.empty()) {
-    group.chunks.push_back(Chunk{std::move(pending), k});
-    pending.clear();
-    return;
-  }
-  if (k != ConnectorKind::NoConnector && !group.chunks.empty() &&
-      group.chunks.back().connector == ConnectorKind::NoConnector) {
-    group.chunks.back().connector = k;
-  }
-}
+namespace {
 
+// The word written after a chunk for the connector that follows it.
 std::string_view connector_word(ConnectorKind k) {
   switch (k) {
     case ConnectorKind::And:
@@ -402,6 +374,8 @@ std::string_view connector_word(ConnectorKind k) {
   }
   return "";
 }
+
+}  // namespace
 
 void join_chunk(Chunk& joined, const Chunk& next) {
   const std::string_view word = connector_word(joined.connector);
@@ -502,214 +476,131 @@ GroupBuilder::~GroupBuilder() {
 }
 
 bool GroupBuilder::take(const TagView& t) {
-  // Most tokens are connectors, attribute values and words inside an open
-  // group, past its head, with no quantity waiting: they are read here, by
-  // the same steps as below, and the rest below.
-  if (is_open_ && head_ == Head::Done && wait_ != Wait::Quantity && t.kind != Kind::Qty) {
-    if (wait_ == Wait::Connector) {
-      wait_ = Wait::Nothing;
-      fold_connector(wait_connector_, wait_after_size_, &t);
-    }
-    if (skip_next_) {
-      skip_next_ = false;
-    } else if (t.kind == Kind::Connector) {
-      wait_for_connector(t);
-    } else {
-      fold_value(t);
-    }
-    note(t);
-    return true;
-  }
-  return take_any(t);
-}
-
-bool GroupBuilder::take_any(const TagView& t) {
   if (stopped_) return false;
-  if (wait_ != Wait::Nothing) {
-    if (wait_ == Wait::Connector) {
-      resolve_connector(&t);
-    } else {
-      resolve_quantity(&t);
-      if (stopped_) return false;
-    }
-  }
-  read(t);
+  const bool read_already = waiting_ != Waiting::Nothing && read_waiting(&t);
+  if (!read_already && !stopped_) read(t);
   note(t);
   return !stopped_;
 }
 
-// A connector waits for the token after it; a size before it may be the
-// near end of a range.
-inline void GroupBuilder::wait_for_connector(const TagView& t) {
-  wait_connector_ = t.connector;
-  wait_after_size_ = prev_kind_ == Kind::Size;
-  range_low_ = prev_size_;
-  range_low_lasting_ = prev_lasting_;
-  wait_ = Wait::Connector;
-}
-
-// `t` becomes the last token.
-inline void GroupBuilder::note(const TagView& t) {
-  prev2_is_qty_ = prev_kind_ == Kind::Qty;
-  prev_kind_ = t.kind;
-  if (t.kind == Kind::Size) {
-    prev_size_ = t.text;
-    prev_lasting_ = t.lasting;
-  }
-}
-
 void GroupBuilder::finish() {
   if (stopped_) return;
-  if (wait_ == Wait::Connector) {
-    resolve_connector(nullptr);
-  } else if (wait_ == Wait::Quantity) {
-    resolve_quantity(nullptr);
-  }
-  if (!stopped_ && is_open_) close();
+  if (waiting_ != Waiting::Nothing) read_waiting(nullptr);
+  if (!stopped_ && is_open_) close(false);
 }
 
-// A group opens only at a quantity, and not at the far end of a range
-// («100 đến 200»), nor right after a word or attribute value it belongs to
-// («polo shirt 200 pcs»). While the current group names a product but has
-// no quantity yet, a quantity with a unit joins it even across a connector
-// («polo shirt, 200 pcs»). The first token always opens a group.
 inline void GroupBuilder::read(const TagView& t) {
-  if (skip_next_) {
-    // The far end of a size range, already read with it.
-    skip_next_ = false;
-    return;
-  }
-  if (!is_open_) {
-    open_first(t);
-    return;
-  }
   switch (t.kind) {
     case Kind::Qty:
-      if (prev2_is_qty_ && prev_kind_ == Kind::Connector) {
-        // Perhaps the far end of a range: the next token tells.
-        wait_ = Wait::Quantity;
-        wait_value_ = t.value;
-        wait_unit_ = t.unit;
+      if (may_end_range(kind_before_last_, last_kind_)) {
+        waiting_ = Waiting::Quantity;
+        waiting_token_ = t;
         return;
       }
-      {
-        const bool follows_name = names_something(prev_kind_);
-        quantity(t.value, t.unit,
-                 named_ && !has_qty_ ? !t.unit.has_value() && !follows_name : !follows_name);
-      }
+      // Whether a quantity follows matters to a range end alone.
+      read_quantity(t, kind_before_last_, last_kind_, false);
       return;
     case Kind::Connector:
-      if (head_ == Head::AwaitSecond) {
-        head_connector_ = t.connector;
-        head_ = Head::AwaitThird;
-        wait_ = Wait::Connector;
-      } else {
-        wait_for_connector(t);
-      }
+      waiting_ = Waiting::Connector;
+      waiting_token_ = t;
       return;
     default:
-      if (head_ != Head::Done) end_head(&t);
       fold_value(t);
       return;
   }
 }
 
-// A quantity that follows a connector may or may not open the next group;
-// either way it neither ends a size range nor is an attribute value, so the
-// connector reads the same.
-inline void GroupBuilder::resolve_connector(const TagView* next) {
-  wait_ = Wait::Nothing;
-  if (head_ == Head::AwaitThird) {
-    // The connector after the group's first quantity: a quantity after it,
-    // read next, may be the far end of a range («100 - 200»).
-    if (next != nullptr && next->kind == Kind::Qty) return;
-    end_head(next);
-    return;
-  }
-  fold_connector(wait_connector_, wait_after_size_,
-                 next != nullptr && next->kind != Kind::Qty ? next : nullptr);
+bool GroupBuilder::read_waiting(const TagView* next) {
+  const Waiting waiting = waiting_;
+  waiting_ = Waiting::Nothing;
+  if (waiting == Waiting::Connector) return fold_connector(waiting_token_.connector, next);
+  read_quantity(waiting_token_, Kind::Qty, Kind::Connector,
+                next != nullptr && next->kind == Kind::Qty);
+  return false;
 }
 
-void GroupBuilder::resolve_quantity(const TagView* next) {
-  wait_ = Wait::Nothing;
-  if (next == nullptr || next->kind != Kind::Qty) {
-    // The far end of a range («100 - 200»), or a further number.
-    has_qty_ = true;
-    if (head_ == Head::AwaitThird) {
-      // «100 - 200 pcs»: the far end's unit wins; without one the near end's serves.
-      group_->qty_max = wait_value_;
-      set_uom(wait_unit_ ? wait_unit_ : head_unit_);
-      head_ = Head::Done;
+inline void GroupBuilder::note(const TagView& t) {
+  kind_before_last_ = last_kind_;
+  last_kind_ = t.kind;
+  if (t.kind == Kind::Size) last_size_ = t;
+}
+
+void GroupBuilder::read_quantity(const TagView& q, Kind before_last, Kind last, bool qty_follows) {
+  const Group& g = *group_;
+  const QuantityPlace place{
+      .after_qty_and_connector = may_end_range(before_last, last),
+      .qty_follows = qty_follows,
+      .follows_name = names_something(last),
+      .has_unit = q.unit.has_value(),
+      .group_names_product = !g.chunks.empty() || !g.ambiguous.empty(),
+      .group_has_number = g.qty.has_value() || !g.specs.empty(),
+  };
+  switch (quantity_role(place)) {
+    case QuantityRole::OpensGroup:
+      close(true);
+      if (!stopped_) open_group(q);
       return;
-    }
-    fold_quantity(wait_value_, wait_unit_);
-    return;
+    case QuantityRole::EndsRange:
+      fold_range_end(q);
+      return;
+    case QuantityRole::JoinsGroup:
+      fold_quantity(q.value, q.unit);
+      return;
   }
-  // A connector comes before it, so it names nothing.
-  quantity(wait_value_, wait_unit_, named_ && !has_qty_ ? !wait_unit_.has_value() : true);
 }
 
-inline void GroupBuilder::quantity(double value, std::optional<Unit> unit, bool start) {
-  if (start) {
-    close(true);
-    if (!stopped_) open_quantity(value, unit);
-    return;
-  }
-  if (head_ != Head::Done) end_head(nullptr);
-  has_qty_ = true;
-  fold_quantity(value, unit);
-}
-
-void GroupBuilder::open_first(const TagView& t) {
-  if (t.kind == Kind::Qty) {
-    open_quantity(t.value, t.unit);
-    return;
-  }
+void GroupBuilder::open_group(const TagView& q) {
   is_open_ = true;
-  named_ = t.kind == Kind::Word || t.kind == Kind::Ambiguous;
-  has_qty_ = false;
-  head_ = Head::Done;
-  if (t.kind == Kind::Connector) {
-    wait_connector_ = t.connector;
-    wait_after_size_ = false;
-    wait_ = Wait::Connector;
+  qty_opened_group_ = true;
+  group_->qty = q.value;
+  set_uom(q.unit);
+}
+
+void GroupBuilder::close(bool carry) {
+  Group& g = *group_;
+  end_chunk(ConnectorKind::NoConnector);
+  if (g.qty || !g.chunks.empty()) {
+    if (!sink_.take(std::move(g))) stopped_ = true;
+    reset(g);
+  } else if (carry) {
+    // «red, 200 pcs polo shirt»: the leading group names attributes only,
+    // which belong to the product after it.
+    keep_attributes_only(g);
+  } else {
+    reset(g);
+  }
+  // Only now: should anything above throw, the destructor resets the group.
+  is_open_ = false;
+}
+
+// «100 - 200 pcs»: right after the quantity that opened the group, the
+// group's quantity is a range, and the far end's unit wins over the near
+// end's. Any other range end is folded as a further quantity.
+void GroupBuilder::fold_range_end(const TagView& q) {
+  if (!qty_opened_group_) {
+    fold_quantity(q.value, q.unit);
     return;
   }
-  fold_value(t);
+  qty_opened_group_ = false;
+  group_->qty_max = q.value;
+  set_uom(q.unit);
 }
 
-void GroupBuilder::open_quantity(double value, std::optional<Unit> unit) {
-  // A quantity heads the group; whether it is a range shows in the next two tokens.
-  is_open_ = true;
-  named_ = false;
-  has_qty_ = true;
-  chunk_open_ = false;
-  group_->qty = value;
-  head_unit_ = unit;
-  head_ = Head::AwaitSecond;
-}
-
-// The head ends without a range: the first quantity's unit is the group's,
-// and a connector after it is read as any other, before `next`.
-void GroupBuilder::end_head(const TagView* next) {
-  const Head head = head_;
-  head_ = Head::Done;
-  set_uom(head_unit_);
-  if (head == Head::AwaitThird) fold_connector(head_connector_, false, next);
-}
-
-inline void GroupBuilder::set_uom(std::optional<Unit> unit) {
-  if (unit) group_->uom = unit_text(*unit);
-}
-
+// A quantity in a group that has none becomes its quantity if it has a
+// unit; any other is a spec.
 void GroupBuilder::fold_quantity(double value, std::optional<Unit> unit) {
   Group& g = *group_;
+  qty_opened_group_ = false;
   if (g.qty || !unit) {
     g.specs.add(format_spec_number(value));
   } else {
     g.qty = value;
     set_uom(unit);
   }
+}
+
+inline void GroupBuilder::set_uom(std::optional<Unit> unit) {
+  if (unit) group_->uom = unit_text(*unit);
 }
 
 inline void GroupBuilder::fold_value(const TagView& t) {
@@ -739,30 +630,28 @@ inline void GroupBuilder::fold_value(const TagView& t) {
       g.standards.add(t.text);
       break;
     case Kind::Ambiguous:
-      named_ = true;
       add_value(g.ambiguous, t.text, t.lasting);
       break;
     case Kind::Word:
-      named_ = true;
       add_word(t.text);
       break;
   }
 }
 
-// A connector between two sizes makes a size range; one before an attribute
-// value joins values, not products («red, blue», «cotton or linen»); any
-// other ends the chunk before it. `after_size`: the token before the
-// connector is a size (then always one of the same group).
-inline void GroupBuilder::fold_connector(ConnectorKind k, bool after_size, const TagView* next) {
+// «s to xl» between two sizes makes a size range; a connector before an
+// attribute value joins values, not products («red, blue», «cotton or
+// linen»); any other ends the chunk before it. Read when the connector is
+// the last token, so the token before it is `kind_before_last_`.
+inline bool GroupBuilder::fold_connector(ConnectorKind k, const TagView* next) {
   if (next != nullptr) {
-    if (k == ConnectorKind::To && after_size && next->kind == Kind::Size) {
-      add_size_range(group_->sizes, range_low_, range_low_lasting_, *next);
-      skip_next_ = true;
-      return;
+    if (k == ConnectorKind::To && kind_before_last_ == Kind::Size && next->kind == Kind::Size) {
+      add_size_range(group_->sizes, last_size_, *next);
+      return true;
     }
-    if (is_attribute(next->kind)) return;
+    if (is_attribute(next->kind)) return false;
   }
   end_chunk(k);
+  return false;
 }
 
 // The words of a chunk are joined by single spaces as they arrive. For a
@@ -811,8 +700,8 @@ inline void GroupBuilder::add_word(std::string_view word) {
   chunk.text = word;
 }
 
-// `flush` as the words arrive: the open chunk ends followed by `k`, or,
-// with none open, `k` lands on the last chunk if it has no connector yet.
+// The open chunk ends followed by `k`, or, with none open, `k` lands on the
+// last chunk if it has no connector yet.
 inline void GroupBuilder::end_chunk(ConnectorKind k) {
   std::vector<Chunk>& chunks = group_->chunks;
   if (chunk_open_) {
@@ -824,24 +713,6 @@ inline void GroupBuilder::end_chunk(ConnectorKind k) {
       chunks.back().connector == ConnectorKind::NoConnector) {
     chunks.back().connector = k;
   }
-}
-
-void GroupBuilder::close(bool carry) {
-  Group& g = *group_;
-  if (head_ != Head::Done) end_head(nullptr);
-  end_chunk(ConnectorKind::NoConnector);
-  if (g.qty || !g.chunks.empty()) {
-    if (!sink_.take(std::move(g))) stopped_ = true;
-    reset(g);
-  } else if (carry) {
-    // «red, 200 pcs polo shirt»: the leading group names attributes only,
-    // which belong to the product after it.
-    keep_attributes_only(g);
-  } else {
-    reset(g);
-  }
-  // Only now: should anything above throw, the destructor resets the group.
-  is_open_ = false;
 }
 
 namespace {

@@ -14,6 +14,7 @@
 #include <initializer_list>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,10 +40,11 @@ struct Chunk {
 //
 // A copy owns copies of all its texts; a move keeps every view valid.
 //
+//   static constexpr std::string_view kMedium = "M";
 //   UniqueTexts sizes;
-//   sizes.add_constant(size_at({0, 3}));  // "M", kept as a view
-//   add_unique(sizes, std::string("40"));  // a copy
-//   add_unique(sizes, "M");                // listed already: dropped
+//   sizes.add_constant(kMedium);  // kept as a view
+//   sizes.add(std::string("40"));  // a copy
+//   sizes.add("M");                // listed already: dropped
 //   // sizes == std::vector<std::string>{"M", "40"}
 class UniqueTexts {
  public:
@@ -175,18 +177,63 @@ class GroupSink {
   virtual bool joins_chunks() const { return false; }
 };
 
-// Cuts a stream of tokens into groups and folds each as its tokens arrive.
-// A token is folded as soon as it arrives, except the two that need the
-// token after them: a connector (what it joins shows in the next token) and
-// a quantity after a quantity and a connector (it is the far end of a range
-// unless a quantity follows). A group goes to the sink as soon as the token
-// after it (or the end) shows where it ends; groups with neither a quantity
-// nor a chunk are dropped. Besides the open group it holds only a few facts
-// about the last two tokens, so memory does not grow with the number of
-// tokens or groups. Feed it with `take` (it is a TokenSink), then call
-// `finish` once. `text_size`, if known, is the byte length of the text the
-// tokens come from: a chunk text that grows long then takes room at once
-// for the most that text can make of it.
+// The grouping rule: what a quantity token is to the groups around it.
+enum class QuantityRole : uint8_t {
+  OpensGroup,  // it ends the open group and heads a new one
+  JoinsGroup,  // it is folded into the open group: its quantity, or a spec
+  EndsRange,   // the far end of a range whose near end stands two tokens before it
+};
+
+// What the grouping rule looks at around a quantity.
+struct QuantityPlace {
+  bool after_qty_and_connector = false;  // «100 -» stands right before it
+  bool qty_follows = false;              // a quantity comes right after it
+  bool follows_name = false;             // a word, colour, size or material stands right before it
+  bool has_unit = false;
+  bool group_names_product = false;  // the open group holds a word or a country
+  bool group_has_number = false;     // the open group holds a quantity or a further number
+};
+
+// Tokens that a quantity right after them belongs to.
+constexpr bool names_something(Tag::Kind k) {
+  return k == Tag::Kind::Color || k == Tag::Kind::Size || k == Tag::Kind::Material ||
+         k == Tag::Kind::Word;
+}
+
+// A quantity after a quantity and a connector may be the far end of a
+// range: the token after it tells. No other quantity needs a token after it.
+constexpr bool may_end_range(Tag::Kind before_last, Tag::Kind last) {
+  return before_last == Tag::Kind::Qty && last == Tag::Kind::Connector;
+}
+
+// Where a new group opens. The text starts with an empty group, so that a
+// quantity first in the text opens a group like any other.
+//
+//   «100 - 200 pcs»        200 ends the range that 100 opened
+//   «100 - 200 300»        200 and 300 each open a group: 300 follows 200
+//   «polo shirt 200»       200 joins the product named right before it
+//   «polo shirt, 200 pcs»  joins: a product with no number yet takes a
+//                          quantity with a unit, even across a connector
+//   «polo shirt, 200»      opens a group, as does any other quantity
+constexpr QuantityRole quantity_role(const QuantityPlace& q) {
+  if (q.after_qty_and_connector && !q.qty_follows) return QuantityRole::EndsRange;
+  if (q.follows_name) return QuantityRole::JoinsGroup;
+  if (q.group_names_product && !q.group_has_number && q.has_unit) return QuantityRole::JoinsGroup;
+  return QuantityRole::OpensGroup;
+}
+
+// Cuts a stream of tokens into groups by `quantity_role` and folds each
+// group as its tokens arrive. A token is folded as soon as it arrives,
+// except the two that need the token after them: a connector (what it
+// joins shows in the next token) and a quantity that `may_end_range`. A
+// group goes to the sink as soon as the token after it (or the end) shows
+// where it ends; groups with neither a quantity nor a chunk are dropped.
+// Besides the open group it holds only a few facts about the last two
+// tokens, so memory does not grow with the number of tokens or groups. Feed
+// it with `take` (it is a TokenSink), then call `finish` once. `text_size`,
+// if known, is the byte length of the text the tokens come from: a chunk
+// text that grows long then takes room at once for the most that text can
+// make of it.
 class GroupBuilder final : public TokenSink {
  public:
   explicit GroupBuilder(GroupSink& sink, std::size_t text_size = 0);
@@ -202,34 +249,29 @@ class GroupBuilder final : public TokenSink {
   void finish();
 
  private:
-  // What is still to be read at the head of a group that opened with a
-  // quantity: whether the next two tokens make it a range («100 - 200»).
-  enum class Head : uint8_t { Done, AwaitSecond, AwaitThird };
-  // What the last token left to be read once the next one shows.
-  enum class Wait : uint8_t { Nothing, Connector, Quantity };
+  // Which token, if any, waits for the token after it.
+  enum class Waiting : uint8_t { Nothing, Connector, Quantity };
 
-  // `take` for any token in any state.
-  bool take_any(const TagView& t);
-  void note(const TagView& t);
-  void wait_for_connector(const TagView& t);
-  // Reads `t` when nothing waits before it.
+  // Reads `t` once nothing waits before it.
   void read(const TagView& t);
-  // Reads the waiting connector or quantity; `next` is the token after it
-  // (null at the end).
-  void resolve_connector(const TagView* next);
-  void resolve_quantity(const TagView* next);
-  // A quantity that may open a new group: opens one, or folds it.
-  void quantity(double value, std::optional<Unit> unit, bool start);
-  void open_first(const TagView& t);
-  void open_quantity(double value, std::optional<Unit> unit);
+  // Reads the waiting token now that `next` shows (null: the text ended).
+  // True when `next` was read along with it (the far end of a size range).
+  bool read_waiting(const TagView* next);
+  // `t` becomes the last token.
+  void note(const TagView& t);
+  // Places quantity `q` by `quantity_role`; `before_last` and `last` are the
+  // kinds of the two tokens before it.
+  void read_quantity(const TagView& q, Tag::Kind before_last, Tag::Kind last, bool qty_follows);
+  void open_group(const TagView& q);
   // Hands the group over if it has a quantity or a product phrase. A group
   // of attributes alone is no item: with `carry`, the group opened next
   // takes its colours, sizes, materials, genders and standards.
-  void close(bool carry = false);
-  void end_head(const TagView* next);
+  void close(bool carry);
+  void fold_range_end(const TagView& q);
   void fold_quantity(double value, std::optional<Unit> unit);
   void fold_value(const TagView& t);
-  void fold_connector(ConnectorKind k, bool after_size, const TagView* next);
+  // Folds a connector followed by `next`; true when `next` was read with it.
+  bool fold_connector(ConnectorKind k, const TagView* next);
   void add_word(std::string_view word);
   // Room in the open chunk's `text` for `more` bytes: see kLongChunkText.
   void make_room(std::string& text, std::size_t more);
@@ -242,33 +284,23 @@ class GroupBuilder final : public TokenSink {
   // The most bytes a chunk text can grow to, as far as known (0 if not).
   const std::size_t chunk_text_bound_;
   bool stopped_ = false;
-  // The last token (its kind; the text of the last size) and whether the
-  // one before it is a quantity.
-  Tag::Kind prev_kind_ = Tag::Kind::Word;
-  bool prev2_is_qty_ = false;
-  bool prev_lasting_ = false;
-  std::string_view prev_size_;
-  // The waiting token: a connector (its kind, and the size before it, if
-  // any) or a quantity (its value and unit).
-  Wait wait_ = Wait::Nothing;
-  ConnectorKind wait_connector_ = ConnectorKind::NoConnector;
-  bool wait_after_size_ = false;
-  bool range_low_lasting_ = false;
-  std::optional<Unit> wait_unit_;
-  std::string_view range_low_;
-  double wait_value_ = 0;
+  // The kinds of the last two tokens. Before the first token they read as
+  // connectors: a quantity there neither ends a range nor follows a name.
+  Tag::Kind last_kind_ = Tag::Kind::Connector;
+  Tag::Kind kind_before_last_ = Tag::Kind::Connector;
+  // The last size read: the near end of a size range if «to» and a size follow.
+  TagView last_size_;
+  Waiting waiting_ = Waiting::Nothing;
+  TagView waiting_token_;
   // The open group: the thread's spare group (see parser.cc) when no other
   // builder on this thread holds it, else `own_`.
   std::unique_ptr<Group> own_;
   Group* group_;
-  void* spare_;  // the thread's spare, to give back; null when not held
-  bool is_open_ = false;
-  bool named_ = false;
-  bool has_qty_ = false;
-  Head head_ = Head::Done;
-  ConnectorKind head_connector_ = ConnectorKind::NoConnector;
-  std::optional<Unit> head_unit_;
-  bool skip_next_ = false;   // the next token was folded with the one before it
+  void* spare_;          // the thread's spare, to give back; null when not held
+  bool is_open_ = true;  // the group is not yet handed over (and emptied)
+  // The last quantity read opened the open group: a range end after it is
+  // the group's own quantity range.
+  bool qty_opened_group_ = false;
   bool chunk_open_ = false;  // words have arrived since the last chunk ended
 };
 
@@ -276,23 +308,10 @@ class GroupBuilder final : public TokenSink {
 // a GroupBuilder (as views of the tokens' texts).
 std::vector<Group> build_groups(const Tokens& tokens);
 
-// Appends `text` to `list` unless an equal text is already there.
-void add_unique(UniqueTexts& list, std::string_view text);
-
-// Ends the current chunk: the pending words (joined by single spaces as they
-// came) become a chunk followed by `k`, or, with no pending words, `k`
-// lands on the last chunk if it has none yet. Leaves `pending` empty. The
-// plain form of what the group builder does as the words arrive.
-void flush(Group& group, std::string& pending, ConnectorKind k);
-
 // Appends chunk `next` to `joined`, the text of the chunks before it, as
 // `chunks_to_string` renders them: `joined`'s connector word (if any) and
 // `next`'s text, each after one space. `joined` takes `next`'s connector.
 void join_chunk(Chunk& joined, const Chunk& next);
-
-// The word written after a chunk for the connector that follows it: "AND",
-// "OR", "AND", "TO", or nothing for `NoConnector`.
-std::string_view connector_word(ConnectorKind k);
 
 // Where a size stands in the ordered size lists: which list (0..4, in
 // the order letter, word, numeric, pipe, schedule) and the position in it.
@@ -300,12 +319,13 @@ struct SizeRank {
   uint8_t list;
   uint8_t position;
 };
-// The rank of `size`, by a table built at compile time from the lists.
+// The rank of `size` (exact bytes), found in a table built at compile time
+// from the lists; nothing for a size that no list holds.
 std::optional<SizeRank> size_rank(std::string_view size);
-// The same by a walk over the lists: the reference for `size_rank`.
-std::optional<SizeRank> size_rank_plain(std::string_view size);
-// The entry at `rank` (a constant of the program).
-std::string_view size_at(SizeRank rank);
+// Size list `list` in its natural order («S», «M», «L»…), whose entries are
+// constants of the program; empty past the last list. A size range is
+// filled in from the list that holds both its ends.
+std::span<const std::string_view> size_list(std::size_t list);
 
 // A number as it appears in `specs`: an integer when whole (saturating at
 // the unsigned 64-bit maximum), else one decimal, ties to even.

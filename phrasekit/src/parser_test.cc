@@ -14,6 +14,7 @@
 #include <string>
 
 #include "phrasekit/src/lexer.h"
+#include "phrasekit/src/parser_testing.h"
 #include "phrasekit/src/phrasekit.h"
 
 namespace phrasekit {
@@ -225,10 +226,10 @@ TEST(Flush, EndsTheCurrentChunk) {
   EXPECT_TRUE(empty.chunks.empty());
 }
 
-TEST(AddUnique, KeepsFirstInsertionOrderAndExactBytes) {
+TEST(UniqueTexts, KeepsFirstInsertionOrderAndExactBytes) {
   UniqueTexts list;
   for (const char* text : {"red", "blue", "red", "Red", "blue", "", "", "re"}) {
-    add_unique(list, text);
+    list.add(text);
   }
   EXPECT_EQ(list, (std::vector<std::string>{"red", "blue", "Red", "", "re"}));
 }
@@ -261,7 +262,7 @@ TEST(UniqueTexts, ReadsAsAPlainVectorWithRepeatsDropped) {
         if (what < 5) {
           list.add_constant(text);
         } else {
-          add_unique(list, text);
+          list.add(text);
         }
         if (std::find(plain.begin(), plain.end(), text) == plain.end()) plain.push_back(text);
       }
@@ -293,8 +294,8 @@ TEST(UniqueTexts, ReadsAsAPlainVectorWithRepeatsDropped) {
 TEST(UniqueTexts, KeepsConstantsAsViewsAndCopiesTheRest) {
   UniqueTexts sizes;
   sizes.add_constant(size_at({0, 3}));
-  add_unique(sizes, std::string("40"));
-  add_unique(sizes, "M");
+  sizes.add(std::string("40"));
+  sizes.add("M");
   EXPECT_EQ(sizes, (std::vector<std::string>{"M", "40"}));
   EXPECT_EQ(sizes[0].data(), size_at({0, 3}).data());
 
@@ -302,8 +303,8 @@ TEST(UniqueTexts, KeepsConstantsAsViewsAndCopiesTheRest) {
   UniqueTexts list;
   list.add_constant(kRed);
   std::string made = "navy blue";
-  add_unique(list, made);
-  for (int i = 0; i < 40; ++i) add_unique(list, "spec " + std::to_string(i));
+  list.add(made);
+  for (int i = 0; i < 40; ++i) list.add("spec " + std::to_string(i));
   EXPECT_EQ(list[0].data(), kRed.data());
   EXPECT_NE(list[1].data(), made.data());
   made.assign(made.size(), '?');
@@ -357,145 +358,6 @@ TEST(FormatSpecNumber, WholeOrOneDecimalTiesToEven) {
   };
   for (const auto& [value, text] : cases) EXPECT_EQ(format_spec_number(value), text) << value;
 }
-
-// The grouping rules read the plain way, over a whole token list: find
-// where each group ends, then fold its tokens. The streaming builder must
-// give exactly these groups.
-namespace plain {
-
-using Kind = Tag::Kind;
-
-bool names_something(const Tag& t) {
-  return t.is(Kind::Color) || t.is(Kind::Size) || t.is(Kind::Material) || t.is(Kind::Word);
-}
-
-std::size_t group_end(const Tokens& t, std::size_t s) {
-  const std::size_t n = t.size();
-  bool named = t[s].is(Kind::Ambiguous) || t[s].is(Kind::Word);
-  bool has_qty = t[s].is(Kind::Qty);
-  for (std::size_t i = s + 1; i < n; ++i) {
-    if (t[i].is(Kind::Qty)) {
-      const bool range_end = i >= 2 && t[i - 2].is(Kind::Qty) && t[i - 1].is(Kind::Connector) &&
-                             (i + 1 == n || !t[i + 1].is(Kind::Qty));
-      if (!range_end) {
-        const bool follows_name = names_something(t[i - 1]);
-        const bool start =
-            named && !has_qty ? !t[i].unit.has_value() && !follows_name : !follows_name;
-        if (start) return i;
-      }
-    }
-    named = named || t[i].is(Kind::Ambiguous) || t[i].is(Kind::Word);
-    has_qty = has_qty || t[i].is(Kind::Qty);
-  }
-  return n;
-}
-
-std::optional<std::string_view> unit_of(const Tag& t) {
-  if (!t.unit) return std::nullopt;
-  return unit_text(*t.unit);
-}
-
-// Only the shape of a size range matters here: the builder's own range
-// filling is checked by the size-range cases above.
-void size_range(Group& g, const std::string& low, const std::string& high) {
-  Group one = build_groups(tokenize("x size " + low + " - " + high)).front();
-  g.sizes.erase(low);
-  for (std::string_view s : one.sizes) add_unique(g.sizes, s);
-}
-
-void fold(Tokens& t, std::size_t s, std::size_t e, std::string& pending, Group& g) {
-  std::size_t i = s;
-  if (t[s].is(Kind::Qty)) {
-    g.qty = t[s].value;
-    if (e - s >= 3 && t[s + 1].is(Kind::Connector) && t[s + 2].is(Kind::Qty)) {
-      g.qty_max = t[s + 2].value;
-      g.uom = t[s + 2].unit ? unit_of(t[s + 2]) : unit_of(t[s]);
-      i = s + 3;
-    } else {
-      g.uom = unit_of(t[s]);
-      i = s + 1;
-    }
-  }
-  for (; i < e; ++i) {
-    Tag& tag = t[i];
-    switch (tag.kind) {
-      case Kind::Qty:
-        if (g.qty || !tag.unit) {
-          add_unique(g.specs, format_spec_number(tag.value));
-        } else {
-          g.qty = tag.value;
-          g.uom = unit_of(tag);
-        }
-        break;
-      case Kind::Connector:
-        if (tag.connector == ConnectorKind::To && i > s && i + 1 < e && t[i - 1].is(Kind::Size) &&
-            t[i + 1].is(Kind::Size)) {
-          size_range(g, t[i - 1].text, t[i + 1].text);
-          ++i;
-        } else if (i + 1 < e && t[i + 1].kind >= Kind::ColorKeyword &&
-                   t[i + 1].kind <= Kind::Material) {
-        } else {
-          flush(g, pending, tag.connector);
-        }
-        break;
-      case Kind::ColorKeyword:
-      case Kind::SizeKeyword:
-      case Kind::MaterialKeyword:
-        flush(g, pending, ConnectorKind::NoConnector);
-        break;
-      case Kind::Color:
-        add_unique(g.colors, tag.text);
-        break;
-      case Kind::Size:
-        add_unique(g.sizes, tag.text);
-        break;
-      case Kind::Material:
-        add_unique(g.materials, tag.text);
-        break;
-      case Kind::Gender:
-        add_unique(g.genders, tag.text);
-        break;
-      case Kind::Standard:
-        add_unique(g.standards, tag.text);
-        break;
-      case Kind::Ambiguous:
-        add_unique(g.ambiguous, tag.text);
-        break;
-      case Kind::Word:
-        pending += pending.empty() ? tag.text : " " + tag.text;
-        break;
-    }
-  }
-  flush(g, pending, ConnectorKind::NoConnector);
-}
-
-std::vector<Group> groups(Tokens tokens) {
-  std::vector<Group> out;
-  std::string pending;
-  // The attributes of a group that has neither a quantity nor a chunk go to
-  // the group after it.
-  Group carried;
-  for (std::size_t s = 0; s < tokens.size();) {
-    const std::size_t end = group_end(tokens, s);
-    Group g;
-    g.colors = carried.colors;
-    g.sizes = carried.sizes;
-    g.materials = carried.materials;
-    g.genders = carried.genders;
-    g.standards = carried.standards;
-    carried = Group();
-    fold(tokens, s, end, pending, g);
-    if (g.qty || !g.chunks.empty()) {
-      out.push_back(std::move(g));
-    } else {
-      carried = std::move(g);
-    }
-    s = end;
-  }
-  return out;
-}
-
-}  // namespace plain
 
 // Texts that make the grouping rules meet in every order: quantities with
 // and without units, ranges, connectors, attribute keywords and values,
@@ -560,6 +422,96 @@ TEST(GroupBuilder, StreamingGivesThePlainReadingsGroups) {
     ASSERT_EQ(parse_query(q).groups, expected) << "query: " << q;
   }
   EXPECT_GT(groups, texts.size());
+}
+
+// Random token streams, made without the lexer: every kind, unit and
+// connector in every order, sizes of one list and of none, and texts that
+// the builder may keep as views (`lasting`) or must copy.
+std::vector<TagView> random_stream(std::mt19937& rng) {
+  using K = Tag::Kind;
+  static constexpr std::string_view kSizes[] = {"S", "M", "XL", "40", "42", "DN50", "XXXXL"};
+  static constexpr std::string_view kWords[] = {"shirt", "polo", "x", "mm"};
+  static constexpr std::optional<Unit> kUnits[] = {std::nullopt, Unit::Pcs, Unit::Kg};
+  static constexpr double kValues[] = {1, 2.5, 100, 200};
+  static constexpr ConnectorKind kConnectors[] = {ConnectorKind::And, ConnectorKind::Or,
+                                                  ConnectorKind::Separator, ConnectorKind::To};
+  static constexpr K kOthers[] = {
+      K::ColorKeyword, K::SizeKeyword, K::MaterialKeyword, K::Color,     K::Size, K::Size,
+      K::Material,     K::Gender,      K::Standard,        K::Ambiguous, K::Word, K::Word};
+  const auto pick = [&rng](const auto& options) {
+    return options[std::uniform_int_distribution<std::size_t>(0, std::size(options) - 1)(rng)];
+  };
+  std::vector<TagView> out(std::uniform_int_distribution<std::size_t>(0, 16)(rng));
+  for (TagView& t : out) {
+    // Quantities and connectors come often, so that their rules meet.
+    const int kind = std::uniform_int_distribution<int>(0, 2)(rng);
+    if (kind == 0) {
+      t = TagView::qty(pick(kValues), pick(kUnits));
+    } else if (kind == 1) {
+      t = TagView::connector_of(pick(kConnectors));
+    } else {
+      const K k = pick(kOthers);
+      t = TagView::with_text(k, k == K::Size ? pick(kSizes) : pick(kWords));
+      t.lasting = k >= K::Color && rng() % 2 == 0;
+    }
+  }
+  return out;
+}
+
+TEST(GroupBuilder, RandomTokenStreamsGiveThePlainReadingsGroups) {
+  std::mt19937 rng(7);
+  std::size_t groups = 0;
+  for (int n = 0; n < 50000; ++n) {
+    const std::vector<TagView> stream = random_stream(rng);
+    Tokens tokens;
+    for (const TagView& t : stream) tokens.push_back(t.to_tag());
+    const std::vector<Group> expected = plain::groups(tokens);
+    groups += expected.size();
+    std::vector<Group> got;
+    struct Collect final : GroupSink {
+      std::vector<Group>* out;
+      bool take(Group&& g) override {
+        out->push_back(std::move(g));
+        return true;
+      }
+    } sink;
+    sink.out = &got;
+    GroupBuilder builder(sink);
+    for (const TagView& t : stream) builder.take(t);
+    builder.finish();
+    std::string shown;
+    for (const Tag& t : tokens)
+      shown += std::to_string(static_cast<int>(t.kind)) + ":" + t.text + " ";
+    ASSERT_EQ(got, expected) << "tokens: " << shown;
+  }
+  EXPECT_GT(groups, 50000u);
+}
+
+// The rule's cases, one per clause, in the words of the texts they come from.
+TEST(QuantityRole, EachClauseDecides) {
+  struct Case {
+    const char* text;
+    QuantityPlace place;
+    QuantityRole role;
+  };
+  const Case cases[] = {
+      {"100 - 200",
+       {.after_qty_and_connector = true, .group_has_number = true},
+       QuantityRole::EndsRange},
+      {"100 - 200 300",
+       {.after_qty_and_connector = true, .qty_follows = true, .group_has_number = true},
+       QuantityRole::OpensGroup},
+      {"shirt 200", {.follows_name = true, .group_names_product = true}, QuantityRole::JoinsGroup},
+      {"red 200", {.follows_name = true}, QuantityRole::JoinsGroup},
+      {"shirt, 200 pcs", {.has_unit = true, .group_names_product = true}, QuantityRole::JoinsGroup},
+      {"shirt, 200", {.group_names_product = true}, QuantityRole::OpensGroup},
+      {"shirt 8, 200 pcs",
+       {.has_unit = true, .group_names_product = true, .group_has_number = true},
+       QuantityRole::OpensGroup},
+      {"red, 200 pcs", {.has_unit = true}, QuantityRole::OpensGroup},
+      {"200 pcs 300 pcs", {.has_unit = true, .group_has_number = true}, QuantityRole::OpensGroup},
+  };
+  for (const Case& c : cases) EXPECT_EQ(quantity_role(c.place), c.role) << c.text;
 }
 
 // A sink that wants only the first few groups.

@@ -1,5 +1,5 @@
-from collections.abc import Iterable, Iterator
-from typing import Any, Final, Literal, final
+from collections.abc import Iterator, Sized
+from typing import Any, Final, Literal, final, overload
 
 import bidsift
 
@@ -34,17 +34,39 @@ class ResultSchema:
 
 schema: Final[ResultSchema]
 
+@overload
 def parse_many(
-    texts: Iterable[object],
+    texts: Iterator[object],
     *,
+    column: object | None = None,
     threads: int | None = None,
     reading: Literal["specified", "extended"] = "specified",
+    batch_size: int = 65536,
+) -> ParsedStream: ...
+@overload
+def parse_many(
+    texts: Sized,
+    *,
+    column: object | None = None,
+    threads: int | None = None,
+    reading: Literal["specified", "extended"] = "specified",
+    batch_size: int = 65536,
 ) -> ParsedBatch: ...
+@overload
+def parse_many(
+    texts: object,
+    *,
+    column: object | None = None,
+    threads: int | None = None,
+    reading: Literal["specified", "extended"] = "specified",
+    batch_size: int = 65536,
+) -> ParsedBatch | ParsedStream: ...
 def as_dict(result: bidsift.ParseResult) -> dict[str, Any]: ...
 
 @final
 class ParsedStream:
-    """The rows of parse_stream, one ParsedBatch per input batch, each parsed when pulled."""
+    """The rows of a streamed parse_many or parse_stream, one ParsedBatch per input batch,
+    each parsed when pulled."""
 
     def __init__(
         self, pieces: Iterator[object], threads: int | None, **options: object

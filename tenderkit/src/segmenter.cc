@@ -1,4 +1,5 @@
 #include "tenderkit/src/segmenter.h"
+#include "tenderkit/src/segmenter_testing.h"
 
 #include <algorithm>
 #include <array>
@@ -13,6 +14,8 @@
 #include "tenderkit/src/internal/byte_class.h"
 #include "tenderkit/src/internal/digit_match.h"
 #include "tenderkit/src/internal/first_bytes.h"
+#include "tenderkit/src/internal/keywords.h"
+#include "tenderkit/src/internal/pattern_at.h"
 #include "tenderkit/src/internal/scan.h"
 #include "textservices/digits.h"
 #include "textservices/unicode.h"
@@ -27,19 +30,20 @@ using textservices::Match;
 // Each pattern below marked _AT (anchored with BIDSIFT_AT_OFFSET) is tried
 // only where the scans show that it can match.
 
-constinit LazyRegex RE_NUMBERED_AT{BIDSIFT_AT_OFFSET(R"((?m)^\s*\d+[.)]\s+)")};
-constinit LazyRegex RE_BULLET_AT{BIDSIFT_AT_OFFSET(R"((?m)^\s*[-•*·]\s+)")};
+// The item markers of keywords.h at line start.
+constinit LazyRegex RE_NUMBERED_AT{
+    BIDSIFT_AT_OFFSET(R"((?m)^\s*\d+[)" BIDSIFT_NUMBER_ENDS R"(]\s+)")};
+constinit LazyRegex RE_BULLET_AT{BIDSIFT_AT_OFFSET(R"((?m)^\s*[)" BIDSIFT_BULLETS R"(]\s+)")};
 // The extended reading's labelled item markers: a label, a number, then
 // ".", ":", ")" or a dash, and white space.
-#define ITEM_LABELS R"(item|pos\.?|position|line|mục)"
-constinit LazyRegex RE_LABELLED_AT{
-    BIDSIFT_AT_OFFSET(R"((?mi)^\s*(?:)" ITEM_LABELS R"()\s*(?:no\.?\s*|#\s*)?\d+\s*[.:)\-–]\s+)")};
+constinit LazyRegex RE_LABELLED_AT{BIDSIFT_AT_OFFSET(R"((?mi)^\s*(?:)" BIDSIFT_ITEM_LABELS
+                                                     R"()\s*(?:no\.?\s*|#\s*)?\d+\s*[.:)\-–]\s+)")};
 // The words that begin a footer line and the unit words of a product
 // line, as the patterns' alternatives; the scans that decide where those
 // patterns are tried read their first words from the same text.
-#define FOOTER_ALTERNATIVES                                                  \
-  R"(lead[\s-]?time|payment\s+terms?|incoterms?|delivery\s+(?:time|terms?))" \
-  R"(|shipping\s+(?:time|terms?)|port\s+of\s+(?:loading|discharge))"
+#define FOOTER_ALTERNATIVES                                                              \
+  BIDSIFT_LEAD_TIME_KEYWORD R"(|payment\s+terms?|incoterms?|delivery\s+(?:time|terms?))" \
+                            R"(|shipping\s+(?:time|terms?)|port\s+of\s+(?:loading|discharge))"
 #define PRODUCT_UNIT_ALTERNATIVES                                                       \
   R"(pcs|pieces?|sets?|kg|tons?|rolls?|sheets?|drums?|pallets?|cartons?|reels?|boxes?)" \
   R"(|meters?|litres?|liters?|fcl)"
@@ -57,23 +61,49 @@ constexpr auto PRODUCT_UNITS =
 constexpr internal::WordList FOOTER_LIST{FOOTER_STARTS};
 constexpr internal::WordList PRODUCT_LIST{PRODUCT_UNITS};
 
-std::optional<Match> match_at(const LazyRegex& at, std::string_view text, std::size_t pos) {
-  std::optional<Match> m = at->find(text, pos);
-  if (m && m->whole().begin != pos) m.reset();
-  return m;
-}
-
+using internal::match_starting_at;
+using internal::white_space_may_start_at;
 using textservices::is_ascii_space;
-bool is_ascii_word(unsigned char c) {
-  return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') || c == '_';
-}
 
-// Whether \s may stand at `pos`.
-bool space_may_at(std::string_view text, std::size_t pos) {
-  if (pos >= text.size()) return false;
-  const auto c = static_cast<unsigned char>(text[pos]);
-  return c >= 0x80 || is_ascii_space(c);
+// Whether `c` ends an item number («1.», «2)»).
+constexpr bool is_number_end(char c) {
+  return c != '\0' && std::string_view(BIDSIFT_NUMBER_ENDS).find(c) != std::string_view::npos;
 }
+static_assert(std::ranges::all_of(std::string_view(BIDSIFT_NUMBER_ENDS),
+                                  [](char c) { return static_cast<unsigned char>(c) < 0x80; }));
+
+// The bullets, one text each.
+constexpr std::size_t count_characters(std::string_view text) {
+  return static_cast<std::size_t>(std::ranges::count_if(
+      text, [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+constexpr auto BULLETS = [] {
+  constexpr std::string_view all = BIDSIFT_BULLETS;
+  std::array<std::string_view, count_characters(all)> out{};
+  std::size_t k = 0;
+  for (std::size_t i = 0; i < all.size(); ++k) {
+    std::size_t length = 1;
+    while (i + length < all.size() &&
+           (static_cast<unsigned char>(all[i + length]) & 0xC0) == 0x80) {
+      ++length;
+    }
+    out[k] = all.substr(i, length);
+    i += length;
+  }
+  return out;
+}();
+
+// The first bytes of the item labels, in either letter case.
+constexpr internal::ByteSet ITEM_LABEL_FIRST_BYTES =
+    internal::caseless_first_bytes(BIDSIFT_PREFIXES(BIDSIFT_ITEM_LABELS));
+
+// Where RE_DETECT may begin: a number end or a bullet, or the first two
+// letters of a keyword in any letter case.
+constexpr auto DETECT_WORDS = BIDSIFT_PREFIXES(BIDSIFT_DETECT_TARGET "|" BIDSIFT_DETECT_HEADINGS);
+constexpr internal::PairSet MARKER_PAIRS =
+    internal::character_pairs(BIDSIFT_NUMBER_ENDS BIDSIFT_BULLETS);
+using DetectMarkerPairs = internal::StartPairs<MARKER_PAIRS>;
+using DetectPairs = internal::StartPairs<internal::word_start_pairs(DETECT_WORDS, MARKER_PAIRS)>;
 
 // Whether a number marker «\d+[.)]\s» may stand at `pos`.
 bool number_marker_may_start(std::string_view text, std::size_t pos) {
@@ -86,30 +116,28 @@ bool number_marker_may_start(std::string_view text, std::size_t pos) {
   if (end == pos) return false;
   if (end == text.size()) return false;
   if (static_cast<unsigned char>(text[end]) >= 0x80) return true;  // a digit beyond ASCII
-  return (text[end] == '.' || text[end] == ')') && space_may_at(text, end + 1);
+  return is_number_end(text[end]) && white_space_may_start_at(text, end + 1);
 }
 
 // Whether a labelled marker may stand at `pos`: the first letters of the
 // labels, in either case.
 bool labelled_marker_may_start(std::string_view text, std::size_t pos) {
-  if (pos >= text.size()) return false;
-  const auto c = static_cast<unsigned char>(text[pos]) | 0x20;
-  return c == 'i' || c == 'p' || c == 'l' || c == 'm';
+  return pos < text.size() && ITEM_LABEL_FIRST_BYTES[static_cast<unsigned char>(text[pos])];
 }
 
 // The length of the bullet at `pos`, or 0.
 std::size_t bullet_length(std::string_view text, std::size_t pos) {
   const std::string_view rest = text.substr(std::min(pos, text.size()));
-  if (rest.starts_with('-') || rest.starts_with('*')) return 1;
-  if (rest.starts_with("\u2022")) return 3;
-  if (rest.starts_with("\u00B7")) return 2;
+  for (std::string_view bullet : BULLETS) {
+    if (rest.starts_with(bullet)) return bullet.size();
+  }
   return 0;
 }
 
-// Whether a bullet «[-•*·]\s» may stand at `pos`.
+// Whether a bullet followed by white space may stand at `pos`.
 bool bullet_may_start(std::string_view text, std::size_t pos) {
   const std::size_t n = bullet_length(text, pos);
-  return n > 0 && space_may_at(text, pos + n);
+  return n > 0 && white_space_may_start_at(text, pos + n);
 }
 
 std::size_t next_line_start(std::string_view text, std::size_t pos) {
@@ -128,7 +156,7 @@ internal::Verdict marker_by_hand(Marker kind, std::string_view text, std::size_t
   if (kind == Marker::kNumbered) {
     const std::size_t d = internal::ascii_digits_end(text, pos);
     if (d == npos) return Verdict::kUnsure;
-    if (d == pos || d >= text.size() || (text[d] != '.' && text[d] != ')')) {
+    if (d == pos || d >= text.size() || !is_number_end(text[d])) {
       return Verdict::kNoMatch;
     }
     pos = d + 1;
@@ -171,7 +199,7 @@ std::optional<internal::Hit> marker_hit(Marker kind, std::string_view text, std:
   const internal::Verdict verdict = marker_by_hand(kind, text, line, &m);
   if (verdict == internal::Verdict::kMatch) return m;
   if (verdict == internal::Verdict::kNoMatch) return std::nullopt;
-  if (const std::optional<Match> found = match_at(*marker_pattern(kind).at, text, line)) {
+  if (const std::optional<Match> found = match_starting_at(*marker_pattern(kind).at, text, line)) {
     return internal::Hit(*found);
   }
   return std::nullopt;
@@ -249,12 +277,12 @@ bool is_product_line(std::string_view line) {
   const std::size_t first = internal::skip_spaces(line, 0);
   if (first < line.size() && (static_cast<unsigned char>(line[first]) >= 0x80 ||
                               (line[first] >= '0' && line[first] <= '9'))) {
-    if (match_at(RE_PRODUCT_LINE_AT, line, 0)) return true;
+    if (match_starting_at(RE_PRODUCT_LINE_AT, line, 0)) return true;
   }
   for (std::size_t i = 0; i < line.size(); ++i) {
-    if (i > 0 && is_ascii_word(static_cast<unsigned char>(line[i - 1]))) continue;
+    if (i > 0 && internal::is_ascii_word_byte(static_cast<unsigned char>(line[i - 1]))) continue;
     if (!internal::some_word_at(line, i, PRODUCT_LIST)) continue;
-    if (match_at(RE_PRODUCT_LINE_AT, line, i)) return true;
+    if (match_starting_at(RE_PRODUCT_LINE_AT, line, i)) return true;
   }
   return false;
 }
@@ -299,17 +327,17 @@ void cut_at_lines(std::string_view document, const ItemTake& take, bool extended
   take(request);
 }
 
-bool is_detect_marker(unsigned char c) {
-  return std::ranges::any_of(internal::DETECT_MARKER_BYTES,
-                             [c](char m) { return c == static_cast<unsigned char>(m); });
-}
-
-// The first four bytes of `w` as they lie in memory. The keywords' letters
-// have no caseless partner beyond ASCII, so a keyword is compared four bytes
-// at a time with the ASCII case bit set.
+// The first four bytes of `w` as they lie in memory. The keywords' first
+// four letters have no caseless partner beyond ASCII (no "k" or "s"), so a
+// keyword is compared four bytes at a time with the ASCII case bit set.
 constexpr std::uint32_t word4(std::string_view w) {
   return std::bit_cast<std::uint32_t>(std::array<char, 4>{w[0], w[1], w[2], w[3]});
 }
+static_assert(std::ranges::all_of(DETECT_WORDS, [](std::string_view w) {
+  return w.size() >= 4 && std::ranges::all_of(w.substr(0, 4), [](char c) {
+           return c >= 'a' && c <= 'z' && c != 'k' && c != 's';
+         });
+}));
 
 // Whether one of the keywords' first four letters stands at `i`, in any
 // letter case.
@@ -318,12 +346,11 @@ bool detect_word_at(std::string_view text, std::size_t i) {
   std::uint32_t w;
   std::memcpy(&w, text.data() + i, 4);
   w |= 0x20202020;
-  return std::ranges::any_of(internal::DETECT_WORDS,
-                             [w](std::string_view k) { return w == word4(k); });
+  return std::ranges::any_of(DETECT_WORDS, [w](std::string_view k) { return w == word4(k); });
 }
 
-// Whether RE_DETECT surely matches at the marker byte at `i` (one of
-// DETECT_MARKER_BYTES): a number «\d+[.)]» of ASCII digits or a bullet,
+// Whether RE_DETECT surely matches at the marker at `i` (DetectMarkerPairs):
+// a number «\d+[.)]» of ASCII digits or a bullet,
 // with ASCII white space after it and only white space back to a line
 // start before it. False where the pattern may still match: the caller
 // asks the pattern then.
@@ -331,7 +358,7 @@ bool detect_marker_sure(std::string_view text, std::size_t i) {
   const auto c = static_cast<unsigned char>(text[i]);
   std::size_t first = i;  // where the marker begins
   std::size_t after = 0;  // where the white space after it must stand
-  if (c == '.' || c == ')') {
+  if (is_number_end(static_cast<char>(c))) {
     while (first > 0 && text[first - 1] >= '0' && text[first - 1] <= '9') --first;
     if (first == i) return false;
     after = i + 1;
@@ -353,12 +380,14 @@ bool detect_marker_sure(std::string_view text, std::size_t i) {
 
 bool detects_rfq(std::string_view text) {
   // Most queries hold none of the bytes: one tight pass tells.
-  if (!internal::ByteScan<internal::DetectPairs>::any(text)) return false;
-  internal::ByteScan<internal::DetectPairs> scan(text, 0);
+  if (!internal::ByteScan<DetectPairs>::any(text)) return false;
+  internal::ByteScan<DetectPairs> scan(text, 0);
   for (std::size_t i = scan.next(); i != npos; i = scan.next()) {
     const auto c = static_cast<unsigned char>(text[i]);
-    if (is_detect_marker(c) && detect_marker_sure(text, i)) return true;
-    if (is_detect_marker(c) || detect_word_at(text, i)) return RE_DETECT->test(text);
+    const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+    const bool marker = DetectMarkerPairs().has(c, next);
+    if (marker && detect_marker_sure(text, i)) return true;
+    if (marker || detect_word_at(text, i)) return RE_DETECT->test(text);
   }
   return false;
 }
@@ -369,8 +398,8 @@ std::optional<Match> marker_at(Marker kind, std::string_view text, std::size_t l
   return Match(m->whole(), {});
 }
 
-std::optional<Match> marker_at_plain(Marker kind, std::string_view text, std::size_t line) {
-  return match_at(*marker_pattern(kind).at, text, line);
+std::optional<Match> marker_pattern_at(Marker kind, std::string_view text, std::size_t line) {
+  return match_starting_at(*marker_pattern(kind).at, text, line);
 }
 
 void segment(std::string_view document, const ItemTake& take) {
@@ -424,7 +453,9 @@ bool detects_rfq(std::string_view text, phrasekit::ParseOptions options) {
     const std::string_view line = internal::trim_spaces(text.substr(begin, end - begin));
     if (!line.empty()) {
       ++lines;
-      if (labelled_marker_may_start(line, 0) && match_at(RE_LABELLED_AT, line, 0)) return true;
+      if (labelled_marker_may_start(line, 0) && match_starting_at(RE_LABELLED_AT, line, 0)) {
+        return true;
+      }
       if (read_label(line).label != LineLabel::kNone) {
         ++labelled;
       } else if (is_product_line(line) || holds_quantity(line)) {

@@ -17,21 +17,24 @@
 
 #include <cstddef>
 #include <functional>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "phrasekit/src/reading.h"
+#include "tenderkit/src/internal/keywords.h"
 #include "textservices/regex.h"
 
 namespace tenderkit {
 
 // Whether a text reads as an RFQ document rather than a product query: a
 // numbered or bulleted line, «target» and a number, or a payment-terms or
-// lead-time keyword.
+// lead-time keyword. The markers are those of internal/keywords.h.
+#define BIDSIFT_DETECT_TARGET R"(target\s+\d)"
+#define BIDSIFT_DETECT_HEADINGS R"(payment\s+terms?|)" BIDSIFT_LEAD_TIME_KEYWORD
 inline constinit textservices::LazyRegex RE_DETECT{
-    R"((?mi)^\s*\d+[.)]\s|^\s*[-•*·]\s|\btarget\s+\d|\b(?:payment\s+terms?|lead[\s-]?time)\b)"};
+    R"((?mi)^\s*\d+[)" BIDSIFT_NUMBER_ENDS R"(]\s|^\s*[)" BIDSIFT_BULLETS
+    R"(]\s|\b)" BIDSIFT_DETECT_TARGET R"(|\b(?:)" BIDSIFT_DETECT_HEADINGS R"()\b)"};
 
 // RE_DETECT's answer for `text`, without running the pattern where a scan
 // shows that no alternative can match: a marker needs one of ". ) - * • ·",
@@ -51,16 +54,6 @@ std::vector<std::string> segment(std::string_view document);
 // with «lead time», «payment terms», «incoterms», «delivery time»,
 // «shipping terms», «port of loading» or the like.
 bool is_trade_term_line(std::string_view line);
-
-// The kinds of marker, and the match of one at line start `line` (the
-// white space before it, the marker, the white space after it): by a hand
-// matcher that leaves only a digit beyond ASCII to the pattern, and by the
-// anchored pattern alone, for comparison. The labelled markers of the
-// extended reading are the pattern's alone.
-enum class Marker { kNumbered, kBullet, kLabelled };
-std::optional<textservices::Match> marker_at(Marker kind, std::string_view text, std::size_t line);
-std::optional<textservices::Match> marker_at_plain(Marker kind, std::string_view text,
-                                                   std::size_t line);
 
 // The same item texts as views into `document`, handed to `take` one at a
 // time in document order as they are cut, so that a document of many items

@@ -1,4 +1,5 @@
 #include "tenderkit/src/segmenter.h"
+#include "tenderkit/src/segmenter_testing.h"
 
 #include <gtest/gtest.h>
 
@@ -161,7 +162,7 @@ TEST(SegmentMarkers, MatcherGivesWhatThePatternGives) {
       if (line > 0 && t[line - 1] != '\n') continue;
       for (Marker kind : {Marker::kNumbered, Marker::kBullet, Marker::kLabelled}) {
         const auto fast = marker_at(kind, t, line);
-        const auto plain = marker_at_plain(kind, t, line);
+        const auto plain = marker_pattern_at(kind, t, line);
         ASSERT_EQ(fast.has_value(), plain.has_value()) << "at " << line << " of: " << t;
         if (fast) {
           ASSERT_EQ(fast->whole(), plain->whole()) << "at " << line << " of: " << t;

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 #include "phrasekit/src/ontology.h"
 #include "tenderkit/src/internal/table_cells.h"
 #include "tenderkit/src/internal/table_header.h"
+#include "tenderkit/src/internal/table_hints.h"
 #include "tenderkit/src/segmenter.h"
 #include "textservices/unicode.h"
 
@@ -237,39 +237,50 @@ bool is_total_row(const std::vector<Cell>& cells) {
   return false;
 }
 
-// Hands the rows to `take`, a row held back until the next one shows that
-// it does not continue it.
+// What a table does with a line: takes it (a row, a header, a rule or an
+// empty line), leaves it to the text around the table while it waits for
+// its header to repeat, or ends before it.
+enum class Outcome { kTaken, kOutside, kEnded };
+
+// Hands the rows of one table to `take` with the offset of each row's first
+// line, a row held back until the next one shows that it does not continue
+// it.
 class RowReader {
  public:
-  RowReader(const Table& table, const RowTake& take) : table_(table), take_(take) {}
+  RowReader(Table table, const PlacedTake& take) : table_(std::move(table)), take_(take) {}
 
-  // Reads one line of the table's stretch; false once the table has ended.
-  bool line(std::string_view line) {
+  // Reads the line that begins at `start`. A table with a header pauses at
+  // a line of another shape and goes on where its header repeats (a table
+  // split over pages); a table without one ends there. Another header ends
+  // either.
+  Outcome line(std::string_view line, std::size_t start) {
     const std::string_view t = textservices::trim(line);
-    if (t.empty() || internal::is_rule_line(t)) return true;
+    if (t.empty() || internal::is_rule_line(t))
+      return paused_ ? Outcome::kOutside : Outcome::kTaken;
     split_row(line, table_, &cells_);
-    if (table_.has_header && internal::may_name_quantity(line)) {
-      if (const auto header = internal::read_header(cells_);
-          header && header->roles == table_.columns.roles) {
+    if (internal::may_name_quantity(line)) {
+      if (const auto header = internal::read_header(cells_)) {
+        if (!table_.has_header || header->roles != table_.columns.roles) return Outcome::kEnded;
         paused_ = false;  // the header again, on the next page
-        return true;
+        return Outcome::kTaken;
       }
     }
-    if (paused_) return true;
+    if (paused_) return Outcome::kOutside;
     if (!is_row_shaped(cells_, table_) || is_label_line(t, cells_)) {
       paused_ = true;
-      return table_.has_header;
+      return table_.has_header ? Outcome::kOutside : Outcome::kEnded;
     }
-    if (!is_total_row(cells_)) add(read_row(place_cells(cells_, table_), table_));
-    return true;
+    if (!is_total_row(cells_)) add(read_row(place_cells(cells_, table_), table_), start);
+    return Outcome::kTaken;
   }
 
   void finish() {
-    if (pending_) take_(*pending_);
+    if (pending_) take_(*pending_, pending_at_);
+    pending_.reset();
   }
 
  private:
-  void add(TableRow row) {
+  void add(TableRow row, std::size_t start) {
     const bool continues = !row.index && !row.qty && !row.price && !row.uom;
     if (continues && row.product.empty() && row.spec.empty()) return;  // an empty row
     if (continues && pending_) {
@@ -277,14 +288,16 @@ class RowReader {
       join_piece(&pending_->spec, row.spec);
       return;
     }
-    if (pending_) take_(*pending_);
+    if (pending_) take_(*pending_, pending_at_);
     pending_ = std::move(row);
+    pending_at_ = start;
   }
 
-  const Table& table_;
-  const RowTake& take_;
+  Table table_;
+  const PlacedTake& take_;
   std::vector<Cell> cells_;
   std::optional<TableRow> pending_;
+  std::size_t pending_at_ = 0;
   bool paused_ = false;
 };
 
@@ -303,21 +316,17 @@ bool has_row_after(std::string_view document, const Table& table) {
   return false;
 }
 
-std::optional<Table> find_header(std::string_view document) {
-  Lines lines(document);
-  std::string_view line;
-  std::size_t start = 0;
-  std::vector<Cell> cells;
-  while (lines.next(&line, &start)) {
-    if (line.size() > kMaxHeaderLine || !internal::may_name_quantity(line)) continue;
-    for (Layout layout : kHeaderLayouts) {
-      if (!internal::has_separator(line, layout)) continue;
-      internal::split_cells(line, layout, &cells);
-      auto columns = internal::read_header(cells);
-      if (!columns) continue;
-      Table table{layout, std::move(*columns), true, start + line.size()};
-      if (has_row_after(document, table)) return table;
-    }
+// The table whose header is the line `line` (beginning at `start`), if the
+// line reads as a header and a row follows it.
+std::optional<Table> header_table(std::string_view document, std::string_view line,
+                                  std::size_t start, std::vector<Cell>* cells) {
+  for (Layout layout : kHeaderLayouts) {
+    if (!internal::has_separator(line, layout)) continue;
+    internal::split_cells(line, layout, cells);
+    auto columns = internal::read_header(*cells);
+    if (!columns) continue;
+    Table table{layout, std::move(*columns), true, start + line.size()};
+    if (has_row_after(document, table)) return table;
   }
   return std::nullopt;
 }
@@ -327,6 +336,7 @@ struct Shape {
   Layout layout = Layout::Tabs;
   std::vector<Cell> cells;
   std::vector<CellKind> kinds;
+  std::string_view line;
   std::size_t start = 0;
 };
 
@@ -394,76 +404,122 @@ bool shape_line(std::string_view line, Shape* shape) {
   return false;
 }
 
-std::optional<Table> find_bare_table(std::string_view document) {
-  Lines lines(document);
-  std::string_view line;
-  std::size_t start = 0;
-  Shape previous, current;
-  bool has_previous = false;
-  while (lines.next(&line, &start)) {
-    if (!shape_line(line, &current)) {
-      has_previous = false;
-      continue;
+// Reads the tables of a document in one pass over its lines: a line that
+// no table takes may open one (a header with a row after it, or the second
+// of two rows of one shape), and a new table ends the one before it. Each
+// line is looked at a bounded number of times, so the work is linear in
+// the document however many tables it holds.
+class TableScan {
+ public:
+  TableScan(std::string_view document, const PlacedTake& take, const SpanTake& span,
+            bool first_only)
+      : document_(document), take_(take), span_(span), first_only_(first_only) {}
+
+  // Whether the document holds a table; with `first_only`, stops at the
+  // first one and hands nothing.
+  bool run() {
+    // A table needs two lines, and its header a quantity word or its rows
+    // one of their separators: one scan tells most text apart.
+    if (document_.find('\n') == std::string_view::npos) return false;
+    const internal::TableHints hints = internal::table_hints(document_);
+    headers_ = hints.quantity;
+    bare_ = hints.bare;
+    if (!headers_ && !bare_) return false;
+    Lines lines(document_);
+    std::string_view line;
+    std::size_t start = 0;
+    while (lines.next(&line, &start)) {
+      if (reader_) {
+        const Outcome outcome = reader_->line(line, start);
+        if (outcome == Outcome::kTaken) {
+          extend_span(start, line.size());
+          continue;
+        }
+        close_span();
+        if (outcome == Outcome::kEnded) end_table();
+      }
+      if (opens_table(line, start) && first_only_) return true;
     }
-    current.start = start;
-    if (has_previous && current.layout == previous.layout &&
-        current.cells.size() == previous.cells.size()) {
-      if (auto columns = bare_columns(previous, current)) {
-        return Table{previous.layout, std::move(*columns), false, previous.start};
+    end_table();
+    close_span();
+    return found_;
+  }
+
+ private:
+  // Whether `line` opens a table: its header, or the second of two rows of
+  // one shape (the first, the line before, is then read as a row too).
+  bool opens_table(std::string_view line, std::size_t start) {
+    if (headers_ && line.size() <= kMaxHeaderLine && internal::may_name_quantity(line)) {
+      if (auto table = header_table(document_, line, start, &cells_)) {
+        begin_table(std::move(*table));
+        extend_span(start, line.size());
+        return true;
       }
     }
-    std::swap(previous, current);
-    has_previous = true;
-  }
-  return std::nullopt;
-}
-
-// Whether two spaces or two points stand side by side somewhere in `text`.
-// Eight bytes at a time: byte k of the word at i and of the word at i + 1
-// are both the wanted byte exactly when byte k of (a ^ pattern) | (b ^
-// pattern) is zero, which the zero-byte test tells without false hits.
-bool has_doubled_space_or_point(std::string_view text) {
-  constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
-  const auto has_zero = [&](uint64_t v) { return ((v - kOnes) & ~v & kHighs) != 0; };
-  const auto load = [&](std::size_t at) {
-    uint64_t w;
-    std::memcpy(&w, text.data() + at, 8);
-    return w;
-  };
-  std::size_t i = 0;
-  for (; i + 9 <= text.size(); i += 8) {
-    const uint64_t a = load(i), b = load(i + 1);
-    if (has_zero((a ^ (kOnes * ' ')) | (b ^ (kOnes * ' '))) ||
-        has_zero((a ^ (kOnes * '.')) | (b ^ (kOnes * '.')))) {
-      return true;
+    if (!bare_) return false;
+    if (!shape_line(line, &current_)) {
+      has_previous_ = false;
+      return false;
     }
+    current_.line = line;
+    current_.start = start;
+    if (has_previous_ && current_.layout == previous_.layout &&
+        current_.cells.size() == previous_.cells.size()) {
+      if (auto columns = bare_columns(previous_, current_)) {
+        begin_table(Table{previous_.layout, std::move(*columns), false, previous_.start});
+        for (const Shape* row : {&previous_, &current_}) {
+          if (!reader_) break;
+          if (reader_->line(row->line, row->start) != Outcome::kTaken) {
+            end_table();  // a label line of that shape: the table holds no row
+            break;
+          }
+          extend_span(row->start, row->line.size());
+        }
+        return true;
+      }
+    }
+    std::swap(previous_, current_);
+    has_previous_ = true;
+    return false;
   }
-  for (; i + 1 < text.size(); ++i) {
-    if ((text[i] == ' ' || text[i] == '.') && text[i + 1] == text[i]) return true;
-  }
-  return false;
-}
 
-// Whether any line of the document may belong to a table without a
-// header: one of their separators stands somewhere in it (a tab, a bar, an
-// ellipsis, two spaces, two points).
-bool may_hold_bare_table(std::string_view document) {
-  for (std::string_view separator : {"\t", "|", "\xE2\x80\xA6"}) {
-    if (document.find(separator) != std::string_view::npos) return true;
+  void begin_table(Table table) {
+    end_table();
+    close_span();
+    found_ = true;
+    has_previous_ = false;
+    if (!first_only_) reader_.emplace(std::move(table), take_);
   }
-  return has_doubled_space_or_point(document);
-}
 
-// A table needs two lines: a text without a line feed holds none.
-std::optional<Table> find_table(std::string_view document) {
-  if (document.find('\n') == std::string_view::npos) return std::nullopt;
-  // Whole-text scans first, so that ordinary text pays a few searches.
-  if (internal::may_name_quantity(document)) {
-    if (auto table = find_header(document)) return table;
+  void end_table() {
+    if (reader_) reader_->finish();
+    reader_.reset();
   }
-  if (!may_hold_bare_table(document)) return std::nullopt;
-  return find_bare_table(document);
-}
+
+  // The tables' lines, handed over as stretches of whole lines.
+  void extend_span(std::size_t start, std::size_t length) {
+    has_previous_ = false;
+    if (!span_open_) span_begin_ = start;
+    span_open_ = true;
+    span_end_ = start + length;
+  }
+  void close_span() {
+    if (span_open_ && span_) span_(span_begin_, span_end_);
+    span_open_ = false;
+  }
+
+  std::string_view document_;
+  const PlacedTake& take_;
+  const SpanTake& span_;
+  bool first_only_;
+  bool headers_ = false, bare_ = false, found_ = false;
+  std::optional<RowReader> reader_;
+  std::vector<Cell> cells_;
+  Shape previous_, current_;
+  bool has_previous_ = false;
+  bool span_open_ = false;
+  std::size_t span_begin_ = 0, span_end_ = 0;
+};
 
 }  // namespace
 
@@ -473,19 +529,20 @@ std::string TableRow::text() const {
   return out;
 }
 
-bool holds_table(std::string_view document) { return find_table(document).has_value(); }
+bool holds_table(std::string_view document) {
+  const PlacedTake take = [](TableRow&, std::size_t) {};
+  const SpanTake span;
+  return TableScan(document, take, span, true).run();
+}
+
+bool read_tables(std::string_view document, const PlacedTake& take, const SpanTake& span) {
+  return TableScan(document, take, span, false).run();
+}
 
 bool read_table(std::string_view document, const RowTake& take) {
-  const std::optional<Table> table = find_table(document);
-  if (!table) return false;
-  RowReader reader(*table, take);
-  Lines lines(document, table->first_row);
-  std::string_view line;
-  std::size_t start = 0;
-  while (lines.next(&line, &start) && reader.line(line)) {
-  }
-  reader.finish();
-  return true;
+  const PlacedTake placed = [&](TableRow& row, std::size_t) { take(row); };
+  const SpanTake span;
+  return read_tables(document, placed, span);
 }
 
 }  // namespace tenderkit

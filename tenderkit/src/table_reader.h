@@ -6,7 +6,8 @@
 // and repeated headers (a table split over pages) are not rows; a row with
 // no number, no quantity, no unit and no price continues the product of the row
 // above (a merged cell). A table ends at a line of another shape or a
-// trade-term line; after a header repeats it goes on.
+// trade-term line; after a header repeats it goes on. A document may hold
+// many tables, one after another.
 //
 //   read_table("No\tItem\tQty\tUnit\n1\tCotton T-shirt\t500\tpcs\nTotal\t\t500", take)
 //   hands `take` one row: index 1, text "Cotton T-shirt", qty 500, uom "pcs".
@@ -47,10 +48,21 @@ struct TableRow {
 // Whether `document` (unescaped) holds a table that reads clearly.
 bool holds_table(std::string_view document);
 
-// Hands every data row of the document's first table to `take`, in order;
-// false, and nothing handed, when the document holds no table.
+// Hands every data row of every table of the document to `take`, in
+// order; false, and nothing handed, when the document holds no table.
 using RowTake = std::function<void(TableRow&)>;
 bool read_table(std::string_view document, const RowTake& take);
+
+// The same, each row with the offset of its first line, and `span` (when
+// set) told every stretch of whole lines that the tables take (headers,
+// rows, totals, rule lines, the empty lines between), as offsets [begin,
+// end) in document order: the rest of the document is the text around the
+// tables. A table with a header waits past lines of another shape for its
+// header to repeat; those lines are outside it. A table ends where another
+// begins.
+using PlacedTake = std::function<void(TableRow&, std::size_t at)>;
+using SpanTake = std::function<void(std::size_t begin, std::size_t end)>;
+bool read_tables(std::string_view document, const PlacedTake& take, const SpanTake& span);
 
 }  // namespace tenderkit
 

@@ -109,6 +109,36 @@ TEST(TableReader, ReadsAWideRowAndManyRows) {
   EXPECT_EQ(rows_of(tall).size(), 100000u);
 }
 
+TEST(TableReader, ReadsEveryTableAndTellsTheLinesEachTakes) {
+  const std::string document =
+      "Please quote:\n"      // offset 0
+      "No\tItem\tQty\n"      // 14
+      "1\tShirt\t5\n"        // 26
+      "Notes follow\n"       // 36
+      "Item | Qty | Unit\n"  // 49
+      "Cap | 7 | pcs\n"      // 67
+      "Belt | 2 | pcs\n"     // 81
+      "Thanks\n";            // 96
+  std::vector<std::pair<std::size_t, std::string>> rows;
+  std::vector<std::pair<std::size_t, std::size_t>> spans;
+  ASSERT_TRUE(read_tables(
+      document, [&](TableRow& row, std::size_t at) { rows.emplace_back(at, row.product); },
+      [&](std::size_t begin, std::size_t end) { spans.emplace_back(begin, end); }));
+  const std::vector<std::pair<std::size_t, std::string>> want_rows{
+      {26, "Shirt"}, {67, "Cap"}, {81, "Belt"}};
+  EXPECT_EQ(rows, want_rows);
+  // The first table's lines, then the second's; the title, the note and
+  // the closing line stay outside.
+  const std::vector<std::pair<std::size_t, std::size_t>> want_spans{{14, 35}, {49, 95}};
+  EXPECT_EQ(spans, want_spans);
+}
+
+TEST(TableReader, ManySmallTablesAreEachRead) {
+  std::string document;
+  for (int i = 0; i < 10000; ++i) document += "Item\tQty\nShirt\t5\nCap\t6\nNote\n";
+  EXPECT_EQ(rows_of(document).size(), 20000u);
+}
+
 TEST(TableReader, ExtendedParseReadsRowsAsItemsAndColumnsWin) {
   const std::string document =
       "Item;Description;Qty;Unit;Price\n"

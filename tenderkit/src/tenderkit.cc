@@ -130,10 +130,14 @@ class ItemBuilder {
   // The item of a request without product lines (`whole_request`) takes
   // the quantity of its first group when the normalizer found none: that
   // group is then read even when no group is wanted. The item's index is
-  // its position unless `own_index` gives its own number (a table row's).
+  // one more than the largest index handed over so far, unless
+  // `own_index` gives its own number (a table row's).
   void hand_over(bool whole_request = false, std::optional<uint64_t> own_index = std::nullopt) {
-    item_.index = ++counter_;
-    if (own_index) item_.index = *own_index;
+    // An item without a number of its own continues after the largest
+    // number handed over so far, so that the numbers stay unique and
+    // increasing where the rows' own numbers allow.
+    item_.index = own_index ? *own_index : largest_ + 1;
+    largest_ = std::max(largest_, item_.index);
     item_.groups.clear();
     const bool quantity_from_group = whole_request && !n_.qty;
     const std::size_t wanted =
@@ -166,7 +170,7 @@ class ItemBuilder {
   std::size_t max_groups_;
   phrasekit::ParseOptions options_;
   const RfqTradeTerms& terms_;
-  uint64_t counter_ = 0;
+  uint64_t largest_ = 0;
   NormalizedItem n_;
   NormalizeBuffers buffers_;
   RfqItem item_;
@@ -299,28 +303,106 @@ void take_columns(TableRow& row, NormalizedItem* n) {
   n->text = internal::compose(n->qty, known ? n->uom : std::nullopt, description);
 }
 
-// The items of a document's table, one per data row, if the document holds
-// one. The values of the document's labelled lines (trade terms, the
-// origin, named prices) are read once the table shows itself, before its
-// first item is built.
+// A table row and the offset of its first line in the document.
+struct PlacedRow {
+  std::size_t at;
+  TableRow row;
+};
+
+// The items of a document: its tables' rows and the items cut from the
+// text around the tables, in document order.
+struct DocumentItems {
+  std::vector<PlacedRow> rows;
+  std::string around;                   // the document with the tables' lines blanked
+  std::vector<std::string_view> items;  // views into `around`
+  bool whole_request = false;
+};
+
+// Reads the tables of a document and cuts the text around them into items
+// as any document is cut. The tables' lines become spaces (line feeds
+// kept), so the items keep the offsets they have in the document. False
+// when the document holds no table.
+bool read_document_items(std::string_view document, phrasekit::ParseOptions options,
+                         DocumentItems* out) {
+  std::vector<std::pair<std::size_t, std::size_t>> spans;
+  const bool found = read_tables(
+      document,
+      [&](TableRow& row, std::size_t at) {
+        out->rows.push_back({at, std::move(row)});
+      },
+      [&](std::size_t begin, std::size_t end) { spans.emplace_back(begin, end); });
+  if (!found) return false;
+  out->around.assign(document);
+  for (const auto& [begin, end] : spans) {
+    for (std::size_t i = begin; i < end; ++i) {
+      if (out->around[i] != '\n') out->around[i] = ' ';
+    }
+  }
+  segment(
+      out->around, [&](std::string_view item) { out->items.push_back(item); }, options,
+      &out->whole_request);
+  // Lines around a table that hold no item line are its title and notes,
+  // not one request written as a sentence.
+  if (out->whole_request) out->items.clear();
+  return true;
+}
+
+// The same items as views into `document`, for telling which labelled
+// lines stand inside an item.
+std::vector<std::string_view> in_document(std::string_view document, const DocumentItems& d) {
+  std::vector<std::string_view> out;
+  out.reserve(d.items.size());
+  for (std::string_view item : d.items) {
+    out.push_back(
+        document.substr(static_cast<std::size_t>(item.data() - d.around.data()), item.size()));
+  }
+  return out;
+}
+
+// The item of one table row.
+void hand_over_row(PlacedRow& placed, const DocumentValues& doc, ItemBuilder* builder) {
+  TableRow& row = placed.row;
+  const std::string text = row.text();
+  NormalizedItem& n = builder->normalize_item(text, row.has_qty);
+  fill_from_document(text, OwnValues{}, doc, &n);
+  take_columns(row, &n);
+  builder->hand_over(false, row.index);
+}
+
+// The item of one text cut from the document, with the values of its own
+// labelled lines and of the document's.
+void hand_over_text(std::string_view item_text, const DocumentValues& doc, bool whole_request,
+                    std::string* storage, ItemBuilder* builder) {
+  OwnValues own;
+  const std::string_view text = without_labelled_lines(item_text, storage, &own);
+  fill_from_document(text, own, doc, &builder->normalize_item(text));
+  builder->hand_over(whole_request);
+}
+
+// The items of a document that holds tables: every row of every table and
+// every item of the text around them, in document order. The values of
+// the document's labelled lines (trade terms, the origin, named prices)
+// are read before the first item is built.
 bool read_table_items(std::string_view document, RfqItemSink& sink, std::size_t max_groups,
                       phrasekit::ParseOptions options, RfqTradeTerms* trade_terms) {
-  std::optional<DocumentValues> doc;
-  std::optional<ItemBuilder> builder;
-  const auto start = [&] {
-    doc = read_document_lines(document, {}, trade_terms);
-    builder.emplace(sink, max_groups, options, *trade_terms);
-  };
-  const bool found = read_table(document, [&](TableRow& row) {
-    if (!builder) start();
-    const std::string text = row.text();
-    NormalizedItem& n = builder->normalize_item(text, row.has_qty);
-    fill_from_document(text, OwnValues{}, *doc, &n);
-    take_columns(row, &n);
-    builder->hand_over(false, row.index);
-  });
-  if (found && !builder) start();
-  return found;
+  DocumentItems d;
+  if (!read_document_items(document, options, &d)) return false;
+  const DocumentValues doc = read_document_lines(document, in_document(document, d), trade_terms);
+  ItemBuilder builder(sink, max_groups, options, *trade_terms);
+  std::string storage;
+  std::size_t r = 0, k = 0;
+  while (r < d.rows.size() || k < d.items.size()) {
+    const bool row_first =
+        k == d.items.size() ||
+        (r < d.rows.size() &&
+         d.rows[r].at < static_cast<std::size_t>(d.items[k].data() - d.around.data()));
+    if (row_first) {
+      hand_over_row(d.rows[r++], doc, &builder);
+    } else {
+      hand_over_text(d.items[k++], doc, false, &storage, &builder);
+    }
+  }
+  return true;
 }
 
 // The extended reading of a document: the items are cut first (as views),
@@ -338,10 +420,7 @@ RfqTradeTerms parse_extended_rfq(std::string_view unescaped, RfqItemSink& sink,
   ItemBuilder builder(sink, max_groups, options, trade_terms);
   std::string own_storage;
   for (std::string_view item_text : items) {
-    OwnValues own;
-    const std::string_view text = without_labelled_lines(item_text, &own_storage, &own);
-    fill_from_document(text, own, doc, &builder.normalize_item(text));
-    builder.hand_over(whole_request);
+    hand_over_text(item_text, doc, whole_request, &own_storage, &builder);
   }
   return trade_terms;
 }

@@ -7,8 +7,9 @@
 
 #include "tenderkit/src/internal/byte_class.h"
 #include "tenderkit/src/internal/first_bytes.h"
+#include "tenderkit/src/internal/pattern_at.h"
 #include "tenderkit/src/internal/scan.h"
-#include "tenderkit/src/internal/term_match.h"
+#include "tenderkit/src/internal/term_match_testing.h"
 #include "textservices/regex.h"
 #include "textservices/unicode.h"
 
@@ -22,22 +23,19 @@ using textservices::Match;
 // Each pattern below marked _AT (anchored with BIDSIFT_AT_OFFSET) is tried
 // only at the offsets where one of its matches can begin.
 
-// The codes, as the patterns' alternatives; the scan below reads its lists
-// from the same text. Codes count only in capitals and as whole words.
-#define CURRENCY_ALTERNATIVES "USD|EUR|GBP|CNY|JPY|KRW|VND|SGD|AUD|CAD"
-#define INCOTERM_ALTERNATIVES "EXW|FCA|FAS|FOB|CFR|CIF|CPT|CIP|DAP|DPU|DDP"
-constinit LazyRegex RE_CURRENCY_AT{BIDSIFT_AT_OFFSET(R"(\b()" CURRENCY_ALTERNATIVES R"()\b)")};
-constinit LazyRegex RE_INCOTERM_AT{BIDSIFT_AT_OFFSET(R"(\b()" INCOTERM_ALTERNATIVES R"()\b)")};
+// The codes count only in capitals and as whole words (keywords.h).
+constinit LazyRegex RE_CURRENCY_AT{BIDSIFT_AT_OFFSET(R"(\b()" BIDSIFT_CURRENCY_CODES R"()\b)")};
+constinit LazyRegex RE_INCOTERM_AT{BIDSIFT_AT_OFFSET(R"(\b()" BIDSIFT_INCOTERM_CODES R"()\b)")};
 // A code followed by one or two city words: the named place. A city word is
 // a capital and the letters after it, of any script («Haiphòng», «Đà
 // Nẵng»), so it is never cut inside a word; the code and the words stand on
 // one line (the next line's «Payment terms» is no place).
 constinit LazyRegex RE_INCOTERM_CITY_AT{BIDSIFT_AT_OFFSET(
-    R"(\b()" INCOTERM_ALTERNATIVES R"()[\t\p{Zs}]+(\p{Lu}\p{L}+(?:[\t\p{Zs}]+\p{Lu}\p{L}+)?))")};
+    R"(\b()" BIDSIFT_INCOTERM_CODES R"()[\t\p{Zs}]+(\p{Lu}\p{L}+(?:[\t\p{Zs}]+\p{Lu}\p{L}+)?))")};
 // The keyword in any letter case; the place begins with a capital as
 // written, so «for men,» and «on these,» name no place.
 constinit LazyRegex RE_DESTINATION_AT{BIDSIFT_AT_OFFSET(
-    R"((?i)\b(?:to|for|deliver(?:y)? to|destination)\s+((?-i:[A-Z])[a-zA-Z\s]{2,30})(?:[,.]|$))")};
+    R"((?i)\b(?:)" BIDSIFT_DESTINATION_KEYWORDS R"()\s+((?-i:[A-Z])[a-zA-Z\s]{2,30})(?:[,.]|$))")};
 // The value runs up to a line feed or a "." that does not stand between two
 // digits, so «2.5 weeks» stays whole. The value's repetition is possessive:
 // it ends the pattern, so the longest run is the match either way, and a
@@ -46,21 +44,17 @@ constinit LazyRegex RE_DESTINATION_AT{BIDSIFT_AT_OFFSET(
 // A lead time counts only when a ":" follows its keyword or its value holds
 // a digit: «lead time is critical!» names none. RE_LEAD_KEY_AT is the
 // pattern's keyword and separator alone.
-#define BIDSIFT_LEAD_KEY R"((?i)lead[\s-]?time[:\s]+)"
+#define BIDSIFT_LEAD_KEY "(?i)" BIDSIFT_LEAD_TIME_KEYWORD R"([:\s]+)"
 constinit LazyRegex RE_LEAD_TIME_AT{
     BIDSIFT_AT_OFFSET(BIDSIFT_LEAD_KEY R"(((?:[^.\n]|(?<=\d)\.(?=\d))++))")};
 constinit LazyRegex RE_LEAD_KEY_AT{BIDSIFT_AT_OFFSET(BIDSIFT_LEAD_KEY)};
 constinit LazyRegex RE_DIGIT{R"(\d)"};
-constinit LazyRegex RE_PAYMENT_AT{BIDSIFT_AT_OFFSET(
-    R"((?i)(?:payment(?:\s+terms?)?|thanh\s+toán)[:\s]+((?:[^.\n]|(?<=\d)\.(?=\d))++))")};
+constinit LazyRegex RE_PAYMENT_AT{BIDSIFT_AT_OFFSET(R"((?i)(?:)" BIDSIFT_PAYMENT_KEYWORDS
+                                                    R"()[:\s]+((?:[^.\n]|(?<=\d)\.(?=\d))++))")};
 
 // The three-letter codes of the patterns above, as they must be written.
-constexpr auto CURRENCY_CODES =
-    internal::split_alternation<internal::count_alternatives(CURRENCY_ALTERNATIVES)>(
-        CURRENCY_ALTERNATIVES);
-constexpr auto INCOTERM_CODES =
-    internal::split_alternation<internal::count_alternatives(INCOTERM_ALTERNATIVES)>(
-        INCOTERM_ALTERNATIVES);
+constexpr auto CURRENCY_CODES = BIDSIFT_PREFIXES(BIDSIFT_CURRENCY_CODES);
+constexpr auto INCOTERM_CODES = BIDSIFT_PREFIXES(BIDSIFT_INCOTERM_CODES);
 // Three ASCII capitals each, so the scan's pairs (internal::TermPairs)
 // admit every code.
 constexpr bool three_capitals(std::string_view c) {
@@ -69,17 +63,24 @@ constexpr bool three_capitals(std::string_view c) {
 static_assert(std::ranges::all_of(CURRENCY_CODES, three_capitals));
 static_assert(std::ranges::all_of(INCOTERM_CODES, three_capitals));
 
-// What a byte may begin: a currency code, an Incoterm code, or (in either
-// letter case) one of the keywords «lead», «payment», «thanh», «to», «for»,
-// «deliver», «destination». The keywords hold no "k" or "s" before their
-// second letter, so no character beyond ASCII begins one under (?i).
+// The words that begin a lead time, the payment terms and a destination
+// (keywords.h), by first letter.
+constexpr auto LEAD_TIME_WORDS = BIDSIFT_PREFIXES(BIDSIFT_LEAD_TIME_KEYWORD);
+constexpr auto PAYMENT_WORDS = BIDSIFT_PREFIXES(BIDSIFT_PAYMENT_KEYWORDS);
+constexpr internal::WordList LEAD_TIME_LIST{LEAD_TIME_WORDS};
+constexpr internal::WordList PAYMENT_LIST{PAYMENT_WORDS};
+constexpr internal::WordList DESTINATION_LIST{internal::DESTINATION_WORDS};
+
+// What a byte may begin: a currency code, an Incoterm code, or (in any
+// letter case) one of the keywords.
 enum : std::uint8_t { kCurrency = 1, kIncoterm = 2, kKeyword = 4 };
 
 constexpr std::array<std::uint8_t, 256> FIRST_BYTES = [] {
   std::array<std::uint8_t, 256> t{};
   for (std::string_view c : CURRENCY_CODES) t[static_cast<unsigned char>(c[0])] |= kCurrency;
   for (std::string_view c : INCOTERM_CODES) t[static_cast<unsigned char>(c[0])] |= kIncoterm;
-  const internal::ByteSet keywords = internal::caseless_first_bytes(internal::TERM_KEYWORDS);
+  const internal::ByteSet keywords = internal::caseless_first_bytes(
+      internal::DESTINATION_WORDS, internal::caseless_first_bytes(internal::KEYED_TERM_WORDS));
   for (std::size_t c = 0; c < 256; ++c) {
     if (keywords[c]) t[c] |= kKeyword;
   }
@@ -108,30 +109,14 @@ bool code_at(std::string_view text, std::size_t pos, std::uint8_t kind) {
   return (CODE_KINDS[code_index(text[pos], text[pos + 1], text[pos + 2])] & kind) != 0;
 }
 
-bool is_ascii_word(unsigned char c) {
-  return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') || c == '_';
-}
 // Whether \b may hold before `pos` when a word character stands at `pos`,
 // and after `pos` when one stands before it: no ASCII word character on
 // the other side. Beyond ASCII the pattern decides.
 bool boundary_may_before(std::string_view text, std::size_t pos) {
-  return pos == 0 || !is_ascii_word(static_cast<unsigned char>(text[pos - 1]));
+  return pos == 0 || !internal::is_ascii_word_byte(static_cast<unsigned char>(text[pos - 1]));
 }
 bool boundary_may_after(std::string_view text, std::size_t pos) {
-  return pos >= text.size() || !is_ascii_word(static_cast<unsigned char>(text[pos]));
-}
-// Whether \s may stand at `pos`.
-bool space_may_at(std::string_view text, std::size_t pos) {
-  if (pos >= text.size()) return false;
-  const auto c = static_cast<unsigned char>(text[pos]);
-  return c >= 0x80 || textservices::is_ascii_space(c);
-}
-
-// The match of `at` at `pos`, if its pattern matches there.
-std::optional<Match> match_at(const LazyRegex& at, std::string_view text, std::size_t pos) {
-  std::optional<Match> m = at->find(text, pos);
-  if (m && m->whole().begin != pos) m.reset();
-  return m;
+  return pos >= text.size() || !internal::is_ascii_word_byte(static_cast<unsigned char>(text[pos]));
 }
 
 std::string trimmed(std::string_view text) { return std::string(internal::trim_spaces(text)); }
@@ -216,36 +201,6 @@ Verdict incoterm_city_at(std::string_view text, std::size_t pos, Hit* m) {
   return Verdict::kMatch;
 }
 
-// Where «deliver(?:y)? to» ends after «deliver» ends at `e`, with the "y"
-// tried first; or npos.
-std::size_t deliver_to_end(std::string_view text, std::size_t e) {
-  std::size_t key = npos;
-  if (const std::size_t y = internal::caseless_word_end(text, e, "y"); y != npos) {
-    key = internal::caseless_word_end(text, y, " to");
-  }
-  if (key == npos) key = internal::caseless_word_end(text, e, " to");
-  return key;
-}
-
-// Where a destination keyword («to», «for», «deliver(y) to», «destination»)
-// at `pos` ends, in any letter case; or npos.
-std::size_t destination_key_end(std::string_view text, std::size_t pos) {
-  using internal::caseless_word_end;
-  switch (static_cast<unsigned char>(text[pos]) | 0x20) {
-    case 't':
-      return caseless_word_end(text, pos, "to");
-    case 'f':
-      return caseless_word_end(text, pos, "for");
-    case 'd':
-      if (const std::size_t e = caseless_word_end(text, pos, "deliver"); e != npos) {
-        return deliver_to_end(text, e);
-      }
-      return caseless_word_end(text, pos, "destination");
-    default:
-      return npos;
-  }
-}
-
 // The place of a destination whose keyword begins at `pos` and whose
 // capital stands at `capital`: two to thirty ASCII letters and white space
 // after the capital, as many as leave a "," or "." or the end of the text
@@ -272,22 +227,32 @@ Verdict destination_place_at(std::string_view text, std::size_t pos, std::size_t
   return Verdict::kNoMatch;
 }
 
-// A destination: "\b", a keyword, white space, a capital, then two to
-// thirty ASCII letters and white space, as many as leave a "," or "." or
-// the end of the text after them.
-Verdict destination_at(std::string_view text, std::size_t pos, Hit* m) {
+// A destination after keyword `key` at `pos`, which ends at `key_end`:
+// "\b" before it, white space, a capital, then two to thirty ASCII letters
+// and white space, as many as leave a "," or "." or the end of the text
+// after them.
+Verdict destination_after(std::string_view text, std::size_t pos, std::size_t key_end, Hit* m) {
   const std::size_t n = text.size();
-  if (pos >= n) return Verdict::kNoMatch;
-  const std::size_t key = destination_key_end(text, pos);
-  if (key == npos) return Verdict::kNoMatch;
-  const Tri before = boundary_before(text, pos);
-  if (before == Tri::kNo) return Verdict::kNoMatch;
-  const std::size_t capital = internal::skip_spaces(text, key);
-  if (capital == key || capital >= n || text[capital] < 'A' || text[capital] > 'Z') {
+  const std::size_t capital = internal::skip_spaces(text, key_end);
+  if (capital == key_end || capital >= n || text[capital] < 'A' || text[capital] > 'Z') {
     return Verdict::kNoMatch;
   }
+  const Tri before = boundary_before(text, pos);
+  if (before == Tri::kNo) return Verdict::kNoMatch;
   if (before == Tri::kMaybe) return Verdict::kUnsure;
   return destination_place_at(text, pos, capital, m);
+}
+
+// A destination at `pos`: each keyword in the pattern's order, in any
+// letter case, with what must follow it.
+Verdict destination_at(std::string_view text, std::size_t pos, Hit* m) {
+  for (std::string_view key : internal::DESTINATION_WORDS) {
+    const std::size_t key_end = internal::caseless_word_end(text, pos, key);
+    if (key_end == npos) continue;
+    const Verdict v = destination_after(text, pos, key_end, m);
+    if (v != Verdict::kNoMatch) return v;
+  }
+  return Verdict::kNoMatch;
 }
 
 // The length of the \s character at `pos`, or 0.
@@ -435,7 +400,7 @@ std::optional<Hit> term_match(Term term, std::string_view text, std::size_t pos)
     case Verdict::kUnsure:
       break;
   }
-  if (const std::optional<Match> found = match_at(term_pattern(term), text, pos))
+  if (const std::optional<Match> found = internal::match_starting_at(term_pattern(term), text, pos))
     return Hit(*found);
   return std::nullopt;
 }
@@ -573,61 +538,31 @@ inline void look_for_currency(TermScan& s, std::size_t i) {
 inline void look_for_incoterm(TermScan& s, std::size_t i) {
   const std::string_view text = s.text;
   if (s.city_match || !code_at(text, i, kIncoterm) || !boundary_may_before(text, i)) return;
-  if (space_may_at(text, i + 3)) s.city_match = term_match(Term::kIncotermCity, text, i);
+  if (internal::white_space_may_start_at(text, i + 3))
+    s.city_match = term_match(Term::kIncotermCity, text, i);
   if (!s.incoterm_match && boundary_may_after(text, i + 3)) {
     s.incoterm_match = term_match(Term::kIncoterm, text, i);
   }
 }
 
-// The payment terms after «payment» or «thanh» at `i`, whose first two
-// letters in lower case are `c` and `d`.
-inline void look_for_payment(TermScan& s, std::size_t i, unsigned c, unsigned d) {
-  const std::string_view text = s.text;
-  const bool keyword =
-      (c == 'p' && d == 'a' && internal::caseless_word_end(text, i, "payment") != internal::npos) ||
-      (c == 't' && d == 'h' && internal::caseless_word_end(text, i, "thanh") != internal::npos);
-  if (!keyword) return;
-  if (auto m = term_match(Term::kPayment, text, i)) {
-    s.terms.payment = trimmed(m->str(text, 1));
-    s.payment_value = m->group(1);
-    s.payment_done = true;
-  }
-}
-
-// Whether a destination keyword («to», «for», «deliver», «destination») may
-// begin at `i`, whose first letter in lower case is `c` (t, f or d).
-inline bool destination_keyword_may_at(std::string_view text, std::size_t i, unsigned c) {
-  if (c == 't') return space_may_at(text, i + 2);
-  if (c == 'f') {
-    return (i + 2 < text.size() && (static_cast<unsigned char>(text[i + 2]) | 0x20) == 'r') &&
-           space_may_at(text, i + 3);
-  }
-  return internal::caseless_word_end(text, i, "deliver") != internal::npos ||
-         internal::caseless_word_end(text, i, "destination") != internal::npos;
-}
-
-// A destination after a keyword at `i`, whose first two letters in lower
-// case are `c` and `d`.
-inline void look_for_destination(TermScan& s, std::size_t i, unsigned c, unsigned d) {
-  const bool pair = (c == 't' && d == 'o') || (c == 'f' && d == 'o') || (c == 'd' && d == 'e');
-  if (!pair || !boundary_may_before(s.text, i)) return;
-  if (destination_keyword_may_at(s.text, i, c)) {
-    s.destination_match = term_match(Term::kDestination, s.text, i);
-  }
-}
-
-// The keyed terms (lead time, payment, destination) at `i`. The second
-// letters of the keywords have no other form under (?i).
+// The keyed terms (lead time, payment, destination) whose keyword may
+// begin at `i`, each until it is found.
 inline void look_for_keywords(TermScan& s, std::size_t i) {
   const std::string_view text = s.text;
-  const auto c = static_cast<unsigned char>(text[i]) | 0x20U;
-  const auto d = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) | 0x20U : 0U;
-  if (c == 'l' && d == 'e' && !s.lead_done &&
-      internal::caseless_word_end(text, i, "lead") != internal::npos) {
+  if (!s.lead_done && internal::some_word_at(text, i, LEAD_TIME_LIST)) {
     s.lead_done = take_lead_time(text, i, &s.no_digit_until, &s.terms);
   }
-  if (!s.payment_done) look_for_payment(s, i, c, d);
-  if (!s.destination_match) look_for_destination(s, i, c, d);
+  if (!s.payment_done && internal::some_word_at(text, i, PAYMENT_LIST)) {
+    if (auto m = term_match(Term::kPayment, text, i)) {
+      s.terms.payment = trimmed(m->str(text, 1));
+      s.payment_value = m->group(1);
+      s.payment_done = true;
+    }
+  }
+  if (!s.destination_match && boundary_may_before(text, i) &&
+      internal::some_word_at(text, i, DESTINATION_LIST)) {
+    s.destination_match = term_match(Term::kDestination, text, i);
+  }
 }
 
 // The incoterm of the text, and where it stands in `begin` and `end`: a code
@@ -720,8 +655,8 @@ Verdict term_at(Term term, std::string_view text, std::size_t pos, Hit* m) {
   return payment_at(text, pos, m);
 }
 
-std::optional<Match> term_at_plain(Term term, std::string_view text, std::size_t pos) {
-  return match_at(term_pattern(term), text, pos);
+std::optional<Match> term_pattern_at(Term term, std::string_view text, std::size_t pos) {
+  return internal::match_starting_at(term_pattern(term), text, pos);
 }
 
 Tri digit_in(std::string_view text) {

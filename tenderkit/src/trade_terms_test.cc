@@ -5,9 +5,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "tenderkit/src/internal/first_bytes.h"
 #include "tenderkit/src/internal/normalize_testing.h"
-#include "tenderkit/src/internal/term_match.h"
+#include "tenderkit/src/internal/term_match_testing.h"
 #include "textservices/regex.h"
 #include "textservices/unicode.h"
 
@@ -238,7 +240,7 @@ void expect_terms_agree(std::string_view text, std::size_t* unsure) {
           return internal::term_at(term, t, pos, m);
         },
         [term](std::string_view t, std::size_t pos) {
-          return internal::term_at_plain(term, t, pos);
+          return internal::term_pattern_at(term, t, pos);
         },
         unsure);
   }
@@ -295,9 +297,14 @@ TEST(TermMatchers, GiveWhatThePatternsGiveOnRandomTexts) {
       "to\u00E1n", "5",       "2.5",     "\u0663",  "x",    "_",           "\u00A0", "\u2003",
       "Hamburg",   "A",       "\u00E9",  "\u4E00",  "ab",   "/",
   };
+  // Every keyword of the tables too, so that a keyword added there meets
+  // its hand matcher here.
+  std::vector<std::string_view> all(std::begin(pieces), std::end(pieces));
+  all.insert(all.end(), internal::DESTINATION_WORDS.begin(), internal::DESTINATION_WORDS.end());
+  all.insert(all.end(), internal::KEYED_TERM_WORDS.begin(), internal::KEYED_TERM_WORDS.end());
   std::size_t unsure = 0;
   testing_support::for_random_texts(
-      pieces, 10, [&](const std::string& text) { expect_terms_agree(text, &unsure); });
+      all, 10, [&](const std::string& text) { expect_terms_agree(text, &unsure); });
   EXPECT_GT(unsure, 0u);  // the pieces beyond ASCII reach the patterns
 }
 

@@ -27,6 +27,7 @@ import re
 import sys
 import unicodedata
 from decimal import ROUND_HALF_EVEN, Decimal
+from pathlib import Path
 
 import regex
 
@@ -308,15 +309,35 @@ NUMBER = (r"\d+(?:(?:,\d{3})+\.\d+|(?:\.\d{3})+,\d+"
           r"|(?:,\d{3}){2,}" + GROUPED_END + r"|(?:\.\d{3}){2,}" + GROUPED_END
           + r"|[.,]\d+)?")
 
+
+def read_keyword_table(path):
+    """The word lists of the C++ keyword table (tenderkit/src/internal/
+    keywords.h), by name without its BIDSIFT_ prefix: each `#define` of one
+    string literal, as the pattern text it holds. The model reads the lists
+    where the library writes them, so a word added there is modelled too."""
+    table = {}
+    for line in path.read_text(encoding="utf-8").splitlines():
+        m = re.fullmatch(r'#define BIDSIFT_(\w+) (?:R"\((.*)\)"|"([^"\\]*)")', line)
+        if m:
+            table[m.group(1)] = m.group(2) if m.group(2) is not None else m.group(3)
+    return table
+
+
+KEYWORDS = read_keyword_table(
+    Path(__file__).resolve().parents[2] / "tenderkit" / "src" / "internal" / "keywords.h")
+NUMBER_END = "[" + KEYWORDS["NUMBER_ENDS"] + "]"
+BULLET = "[" + KEYWORDS["BULLETS"] + "]"
+LEAD_TIME_KEYWORD = KEYWORDS["LEAD_TIME_KEYWORD"]
+
 # Entry routing (owned by the segmenter module).
-RE_DETECT = Pattern(r"(?mi)^\s*\d+[.)]\s|^\s*[-•*·]\s|\btarget\s+\d"
-                    r"|\b(?:payment\s+terms?|lead[\s-]?time)\b")
+RE_DETECT = Pattern(r"(?mi)^\s*\d+" + NUMBER_END + r"\s|^\s*" + BULLET + r"\s|\btarget\s+\d"
+                    r"|\b(?:payment\s+terms?|" + LEAD_TIME_KEYWORD + r")\b")
 
 # Segmentation.
-RE_NUMBERED = Pattern(r"(?m)^\s*\d+[.)]\s+")
-RE_BULLET = Pattern(r"(?m)^\s*[-•*·]\s+")
+RE_NUMBERED = Pattern(r"(?m)^\s*\d+" + NUMBER_END + r"\s+")
+RE_BULLET = Pattern(r"(?m)^\s*" + BULLET + r"\s+")
 RE_FOOTER_LINE = Pattern(
-    r"(?i)^\s*(?:lead[\s-]?time|payment\s+terms?|incoterms?|delivery\s+(?:time|terms?)"
+    r"(?i)^\s*(?:" + LEAD_TIME_KEYWORD + r"|payment\s+terms?|incoterms?|delivery\s+(?:time|terms?)"
     r"|shipping\s+(?:time|terms?)|port\s+of\s+(?:loading|discharge))")
 RE_PRODUCT_LINE = Pattern(
     r"(?i)^\s*\d|\b(?:pcs|pieces?|sets?|kg|tons?|rolls?|sheets?|drums?|pallets?|cartons?"
@@ -325,24 +346,26 @@ RE_PRODUCT_LINE = Pattern(
 # Trade terms. A "." between two digits does not end a lead time or payment
 # value ("2.5 weeks").
 TERM_VALUE = r"((?:[^.\n]|(?<=\d)\.(?=\d))+)"
-RE_CURRENCY = Pattern(r"\b(USD|EUR|GBP|CNY|JPY|KRW|VND|SGD|AUD|CAD)\b")
-RE_INCOTERM = Pattern(r"\b(EXW|FCA|FAS|FOB|CFR|CIF|CPT|CIP|DAP|DPU|DDP)\b")
+RE_CURRENCY = Pattern(r"\b(" + KEYWORDS["CURRENCY_CODES"] + r")\b")
+RE_INCOTERM = Pattern(r"\b(" + KEYWORDS["INCOTERM_CODES"] + r")\b")
 # A city word: a capital and the letters after it, of any script; the two
 # words of a city stand on one line.
 RE_INCOTERM_CITY = Pattern(
-    r"\b(EXW|FCA|FAS|FOB|CFR|CIF|CPT|CIP|DAP|DPU|DDP)[\t\p{Zs}]+"
+    r"\b(" + KEYWORDS["INCOTERM_CODES"] + r")[\t\p{Zs}]+"
     r"(\p{Lu}\p{L}+(?:[\t\p{Zs}]+\p{Lu}\p{L}+)?)")
 # The keyword in any letter case; the place begins with a capital as written.
 RE_DESTINATION = Pattern(
-    r"(?i)\b(?:to|for|deliver(?:y)? to|destination)\s+((?-i:[A-Z])[a-zA-Z\s]{2,30})(?:[,.]|$)")
-RE_LEAD_TIME = Pattern(r"(?i)lead[\s-]?time[:\s]+" + TERM_VALUE)
-RE_PAYMENT = Pattern(r"(?i)(?:payment(?:\s+terms?)?|thanh\s+toán)[:\s]+" + TERM_VALUE)
+    r"(?i)\b(?:" + KEYWORDS["DESTINATION_KEYWORDS"]
+    + r")\s+((?-i:[A-Z])[a-zA-Z\s]{2,30})(?:[,.]|$)")
+RE_LEAD_TIME = Pattern(r"(?i)" + LEAD_TIME_KEYWORD + r"[:\s]+" + TERM_VALUE)
+RE_PAYMENT = Pattern(r"(?i)(?:" + KEYWORDS["PAYMENT_KEYWORDS"] + r")[:\s]+" + TERM_VALUE)
 
 # Item normalizer.
 RE_MARKDOWN_BOLD = Pattern(r"\*{1,3}([^*]+)\*{1,3}")
 RE_PRODUCT_MARKER = Pattern(r"(?i)^\s*product\s*:\s*")
-RE_SPEC_MARKER = Pattern(r"(?i),?\s*spec\s*:\s*")
-RE_QTY_NA = Pattern(r"(?i),?\s*qty\s*:\s*(?:n/a|nil|tbd|na)(?:\s+\w+)?")
+RE_SPEC_MARKER = Pattern(r"(?i),?\s*" + KEYWORDS["SPEC_LABEL"] + r"\s*:\s*")
+RE_QTY_NA = Pattern(
+    r"(?i),?\s*" + KEYWORDS["QUANTITY_LABEL"] + r"\s*:\s*(?:n/a|nil|tbd|na)(?:\s+\w+)?")
 # A price's currency: a code, or a sign of the dong («VNĐ», «₫», a lone «đ»).
 PRICE_CURRENCY = r"USD|EUR|GBP|CNY|JPY|VND|SGD|VNĐ|₫|đ(?!\w)"
 # An amount with its thousands grouped by single spaces or no-break spaces,
@@ -350,7 +373,7 @@ PRICE_CURRENCY = r"USD|EUR|GBP|CNY|JPY|VND|SGD|VNĐ|₫|đ(?!\w)"
 SPACED_AMOUNT = (r"\d{1,3}(?:" "[ \u00a0]" r"\d{3})+(?:[.,]\d{1,2})?(?![.,]?\d)"
                  r"(?:(?=\s*(?:" + PRICE_CURRENCY + r"))|(?!\s*\w))")
 RE_PRICE = Pattern(
-    r"(?i)[,(]?\s*(?:target\s*[:=]?\s*|giá\s+mục\s+tiêu\s*|@\s*)(" + SPACED_AMOUNT
+    r"(?i)[,(]?\s*(?:" + KEYWORDS["PRICE_MARKERS"] + r")(" + SPACED_AMOUNT
     + "|" + NUMBER + r")\s*(" + PRICE_CURRENCY + r")?\s*(?:/[^\s,).]+)?\s*[.)]?")
 RE_QTY = Pattern(
     r"(?i),?\s*(" + NUMBER + r")\s*(tons?|kg|kilograms?|pcs|pieces?|sets?|cartons?|drums?"

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "tenderkit/src/internal/normalize_testing.h"
-#include "tenderkit/src/internal/price.h"
-#include "tenderkit/src/internal/quantity.h"
+#include "tenderkit/src/internal/price_testing.h"
+#include "tenderkit/src/internal/quantity_testing.h"
 #include "textservices/regex.h"
 #include "textservices/unicode.h"
 
@@ -101,8 +101,8 @@ TEST(CharacterTests, AgreeWithThePatternsClasses) {
 using testing_support::expect_hand_agrees;
 
 void expect_quantities_agree(std::string_view text, std::size_t* unsure) {
-  expect_hand_agrees(text, english_quantity_at, english_quantity_at_plain, unsure);
-  expect_hand_agrees(text, vietnamese_quantity_at, vietnamese_quantity_at_plain, unsure);
+  expect_hand_agrees(text, english_quantity_at, english_quantity_at_by_pattern, unsure);
+  expect_hand_agrees(text, vietnamese_quantity_at, vietnamese_quantity_at_by_pattern, unsure);
 }
 
 TEST(QuantityAt, HandMatcherGivesWhatThePatternGives) {
@@ -194,7 +194,7 @@ TEST(PriceAt, HandMatcherGivesWhatThePatternGives) {
   };
   for (std::string_view text : cases) {
     std::size_t unsure = 0;
-    expect_hand_agrees(text, price_phrase_at, price_phrase_at_plain, &unsure);
+    expect_hand_agrees(text, price_phrase_at, price_phrase_at_by_pattern, &unsure);
     if (text.find("\u0663") == std::string_view::npos) {
       EXPECT_EQ(unsure, 0u) << text;
     }
@@ -212,7 +212,7 @@ TEST(PriceAt, HandMatcherGivesWhatThePatternGivesOnRandomTexts) {
   };
   std::size_t unsure = 0;
   testing_support::for_random_texts(pieces, 14, [&](const std::string& text) {
-    expect_hand_agrees(text, price_phrase_at, price_phrase_at_plain, &unsure);
+    expect_hand_agrees(text, price_phrase_at, price_phrase_at_by_pattern, &unsure);
   });
   EXPECT_GT(unsure, 0u);
 }

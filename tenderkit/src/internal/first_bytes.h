@@ -1,9 +1,10 @@
-// The byte classes that decide where the RFQ stages look for a keyword: the
-// first two bytes of the trade terms, of the normaliser's label words and of
-// its price markers (in every letter case, and under (?i) U+017F LONG S for
-// "s"). The SSE2 `block()` of each is the same set written with compares,
-// checked against `has()` for every pair at every lane, and `has()` is
-// checked to admit every word in every case (first_bytes_test.cc).
+// The byte classes that decide where the RFQ stages look for a keyword,
+// derived at compile time from the word lists of keywords.h: the first
+// bytes of a list under (?i), and the pairs of adjacent bytes where one of
+// its words may begin. The SSE2 `block()` of a pair class is the same set
+// written with compares, checked against `has()` for every pair at every
+// lane, and `has()` is checked to admit every word in every case
+// (first_bytes_test.cc).
 //
 //   TermPairs().has('U', 'S') && TermPairs().has('P', 'a')
 //   PriceMarkerPairs().has('T', 'a') && TriggerPairs().has(0xC5, 0xBF)  // «ſp»
@@ -12,10 +13,13 @@
 
 #include <array>
 #include <cstddef>
+#include <stdexcept>
 #include <string_view>
+#include <utility>
 
 #include "tenderkit/src/internal/alternatives.h"
 #include "tenderkit/src/internal/byte_class.h"
+#include "tenderkit/src/internal/keywords.h"
 
 namespace tenderkit::internal {
 
@@ -37,47 +41,121 @@ constexpr ByteSet caseless_first_bytes(const Words& words, ByteSet out = {}) {
   return out;
 }
 
-// The price markers, as the alternatives of the price pattern's marker
-// group: «target», «giá mục tiêu», "@".
-#define BIDSIFT_PRICE_MARKERS R"(target\s*[:=]?\s*|giá\s+mục\s+tiêu\s*|@\s*)"
-inline constexpr auto PRICE_MARKER_WORDS =
-    prefixes_after_digits<count_alternatives(BIDSIFT_PRICE_MARKERS)>(BIDSIFT_PRICE_MARKERS);
+// The literal prefixes of the alternatives of `alternation`, in order.
+#define BIDSIFT_PREFIXES(alternation)                                                     \
+  ::tenderkit::internal::prefixes_after_digits<::tenderkit::internal::count_alternatives( \
+      alternation)>(alternation)
 
-// What the normaliser's label and price steps need before their patterns
-// can match: «spec», «qty», and a price marker. The scans for them stop
-// where the first two bytes of one may stand (PriceMarkerPairs and
-// TriggerPairs, below).
-inline constexpr std::string_view LABEL_WORDS[] = {"spec", "qty"};
+inline constexpr auto PRICE_MARKER_WORDS = BIDSIFT_PREFIXES(BIDSIFT_PRICE_MARKERS);
+inline constexpr std::string_view LABEL_WORDS[] = {BIDSIFT_SPEC_LABEL, BIDSIFT_QUANTITY_LABEL};
+// The words that begin a lead time or the payment terms, and a destination.
+inline constexpr auto KEYED_TERM_WORDS =
+    BIDSIFT_PREFIXES(BIDSIFT_LEAD_TIME_KEYWORD "|" BIDSIFT_PAYMENT_KEYWORDS);
+inline constexpr auto DESTINATION_WORDS = BIDSIFT_PREFIXES(BIDSIFT_DESTINATION_KEYWORDS);
 
-// The keywords of the trade terms that stand in any letter case: «lead
-// time», «payment», «thanh toán», and «to», «for», «deliver»,
-// «destination» before a destination.
-inline constexpr std::string_view TERM_KEYWORDS[] = {"lead", "payment", "thanh",      "to",
-                                                     "for",  "deliver", "destination"};
+// One pair of adjacent bytes where a scan stops: `first`, then `second`
+// (0: any byte). An ASCII lower-case letter stands for itself in either
+// case; any other byte for itself alone.
+struct BytePair {
+  char first = 0;
+  char second = 0;
+  constexpr bool operator==(const BytePair&) const = default;
+};
 
-// What may begin a match of the RFQ detection pattern: a marker («.», «)»,
-// the bullets «-» and «*», and the lead bytes E2 of «•» and C2 of «·»), or
-// the keywords «target», «payment», «lead» in either case (no letter of
-// theirs has a caseless partner beyond ASCII).
-inline constexpr char DETECT_MARKER_BYTES[] = {'.', ')', '-', '*', '\xE2', '\xC2'};
-inline constexpr std::string_view DETECT_WORDS[] = {"target", "payment", "lead"};
+constexpr bool is_lower_letter(char c) { return c >= 'a' && c <= 'z'; }
+constexpr char ascii_lower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c | 0x20) : c;
+}
+
+// A set of byte pairs, built at compile time (a structural type, so that a
+// class can take it as a template argument).
+struct PairSet {
+  static constexpr std::size_t kCapacity = 32;
+  BytePair pairs[kCapacity]{};
+  std::size_t size = 0;
+
+  constexpr PairSet add(char first, char second) const {
+    PairSet out = *this;
+    for (std::size_t i = 0; i < size; ++i) {
+      if (pairs[i] == BytePair{first, second}) return out;
+    }
+    if (size == kCapacity) throw std::logic_error("too many byte pairs");
+    out.pairs[out.size++] = {first, second};
+    return out;
+  }
+  constexpr PairSet add(const PairSet& more) const {
+    PairSet out = *this;
+    for (std::size_t i = 0; i < more.size; ++i)
+      out = out.add(more.pairs[i].first, more.pairs[i].second);
+    return out;
+  }
+};
+
+// The pairs where one of `words` may begin under (?i): its first two bytes
+// (a word of one byte: that byte and any other), and the first two bytes
+// of U+212A KELVIN SIGN (E2 84) or U+017F LONG S (C5 BF) for a first "k"
+// or "s", or their lead byte after the first letter for a second one.
+template <class Words>
+constexpr PairSet word_start_pairs(const Words& words, PairSet out = {}) {
+  for (std::string_view w : words) {
+    const char a = ascii_lower(w[0]);
+    const char b = w.size() > 1 ? ascii_lower(w[1]) : '\0';
+    out = out.add(a, b);
+    if (a == 'k') out = out.add('\xE2', '\x84');
+    if (a == 's') out = out.add('\xC5', '\xBF');
+    if (b == 'k') out = out.add(a, '\xE2');
+    if (b == 's') out = out.add(a, '\xC5');
+  }
+  return out;
+}
+
+// The pairs of each UTF-8 character of `characters`: its first two bytes,
+// or its one byte and any other.
+constexpr PairSet character_pairs(std::string_view characters, PairSet out = {}) {
+  for (std::size_t i = 0; i < characters.size();) {
+    std::size_t length = 1;
+    while (i + length < characters.size() &&
+           (static_cast<unsigned char>(characters[i + length]) & 0xC0) == 0x80) {
+      ++length;
+    }
+    out = out.add(characters[i], length > 1 ? characters[i + 1] : '\0');
+    i += length;
+  }
+  return out;
+}
+
+// Whether byte `c` is `want` as a BytePair side reads it.
+constexpr bool side_is(char want, unsigned char c) {
+  return is_lower_letter(want) ? (c | 0x20u) == static_cast<unsigned char>(want)
+                               : c == static_cast<unsigned char>(want);
+}
 
 #if BIDSIFT_BYTE_BLOCKS
-// A block and the block one offset later, each with the ASCII case bit
-// set: the pair tests below compare letters in either case against them,
-// and a class ORs its tests as lanes and moves one mask.
+// A block and the block one offset later, as they are and with the ASCII
+// case bit set: a pair compares letters against the latter and other bytes
+// against the former, and a class ORs its pairs as lanes and moves one mask.
 struct CasedPair {
-  __m128i lv, ln;
-  CasedPair(__m128i v, __m128i next)
-      : lv(_mm_or_si128(v, _mm_set1_epi8(0x20))), ln(_mm_or_si128(next, _mm_set1_epi8(0x20))) {}
+  __m128i v, next, lv, ln;
+  CasedPair(__m128i v_, __m128i next_)
+      : v(v_),
+        next(next_),
+        lv(_mm_or_si128(v_, _mm_set1_epi8(0x20))),
+        ln(_mm_or_si128(next_, _mm_set1_epi8(0x20))) {}
   // Lanes (all bits set) where ASCII letter `lower` stands in either case
   // and `lower_next` after it in either case.
   __m128i letters(char lower, char lower_next) const {
     return _mm_and_si128(_mm_cmpeq_epi8(lv, _mm_set1_epi8(lower)),
                          _mm_cmpeq_epi8(ln, _mm_set1_epi8(lower_next)));
   }
+  // Lanes (all bits set) where pair `p` begins.
+  __m128i lanes(BytePair p) const {
+    const __m128i first = _mm_cmpeq_epi8(is_lower_letter(p.first) ? lv : v, _mm_set1_epi8(p.first));
+    if (p.second == '\0') return first;
+    return _mm_and_si128(
+        first, _mm_cmpeq_epi8(is_lower_letter(p.second) ? ln : next, _mm_set1_epi8(p.second)));
+  }
 };
-// Lanes where byte `c` stands.
+// Lanes where byte `c` stands; the OR of lanes.
 inline __m128i lanes_equal(__m128i v, char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); }
 inline __m128i lanes_or(__m128i a, __m128i b) { return _mm_or_si128(a, b); }
 template <class... More>
@@ -87,107 +165,55 @@ __m128i lanes_or(__m128i a, __m128i b, More... more) {
 inline unsigned lane_bits(__m128i lanes) { return static_cast<unsigned>(_mm_movemask_epi8(lanes)); }
 #endif
 
-// Where a price marker may begin: «ta» («target») or «gi» («giá») in any
-// letter case, or "@".
-struct PriceMarkerPairs {
+// A pair class (byte_class.h) of the pairs `Pairs`.
+template <PairSet Pairs>
+struct StartPairs {
   bool has(unsigned char c, unsigned char next) const {
-    const unsigned f = c | 0x20u;
-    const unsigned g = next | 0x20u;
-    return c == '@' || (f == 't' && g == 'a') || (f == 'g' && g == 'i');
-  }
-#if BIDSIFT_BYTE_BLOCKS
-  unsigned block(__m128i v, __m128i next) const { return lane_bits(lanes(v, CasedPair(v, next))); }
-  static __m128i lanes(__m128i v, const CasedPair& p) {
-    return lanes_or(p.letters('t', 'a'), p.letters('g', 'i'), lanes_equal(v, '@'));
-  }
-#endif
-};
-
-// Where a label word or a price marker may begin: «sp» (also with U+017F
-// LONG S, whose first two bytes are C5 BF), «qt», and the price markers'.
-struct TriggerPairs {
-  bool has(unsigned char c, unsigned char next) const {
-    const unsigned f = c | 0x20u;
-    const unsigned g = next | 0x20u;
-    return PriceMarkerPairs().has(c, next) || (f == 's' && g == 'p') || (f == 'q' && g == 't') ||
-           (c == 0xC5 && next == 0xBF);
-  }
-#if BIDSIFT_BYTE_BLOCKS
-  unsigned block(__m128i v, __m128i next) const {
-    const CasedPair p(v, next);
-    return lane_bits(lanes_or(PriceMarkerPairs::lanes(v, p), p.letters('s', 'p'),
-                              p.letters('q', 't'),
-                              _mm_and_si128(lanes_equal(v, '\xC5'), lanes_equal(next, '\xBF'))));
-  }
-#endif
-};
-
-// Where the RFQ detection pattern may begin: a marker byte, or the first
-// two letters of a keyword («ta», «pa», «le») in any letter case. The block
-// folds the tests: with bit 2 cleared, «)» and «-» read 0x29, «*» and «.»
-// 0x2A (no other byte does); with the case bit set, C2 and E2 read E2 (no
-// other byte does), and «t» and «p» with bit 2 cleared read «p» (so do
-// their capitals, and no other byte).
-struct DetectPairs {
-  bool has(unsigned char c, unsigned char next) const {
-    for (const char m : DETECT_MARKER_BYTES) {
-      if (c == static_cast<unsigned char>(m)) return true;
-    }
-    for (std::string_view w : DETECT_WORDS) {
-      if ((c | 0x20u) == static_cast<unsigned char>(w[0]) &&
-          (next | 0x20u) == static_cast<unsigned char>(w[1])) {
-        return true;
-      }
+    for (std::size_t i = 0; i < Pairs.size; ++i) {
+      const BytePair p = Pairs.pairs[i];
+      if (side_is(p.first, c) && (p.second == '\0' || side_is(p.second, next))) return true;
     }
     return false;
   }
 #if BIDSIFT_BYTE_BLOCKS
-  unsigned block(__m128i v, __m128i next) const {
-    const __m128i case_bit = _mm_set1_epi8(0x20);
-    const __m128i no_bit2 = _mm_set1_epi8(static_cast<char>(0xFB));
-    const __m128i lv = _mm_or_si128(v, case_bit);
-    const __m128i ln = _mm_or_si128(next, case_bit);
-    const __m128i folded = _mm_and_si128(v, no_bit2);
-    const __m128i markers =
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(folded, _mm_set1_epi8(0x29)),
-                                  _mm_cmpeq_epi8(folded, _mm_set1_epi8(0x2A))),
-                     _mm_cmpeq_epi8(lv, _mm_set1_epi8(static_cast<char>(0xE2))));
-    const __m128i ta_pa =
-        _mm_and_si128(_mm_cmpeq_epi8(_mm_and_si128(lv, no_bit2), _mm_set1_epi8('p')),
-                      _mm_cmpeq_epi8(ln, _mm_set1_epi8('a')));
-    const __m128i le = _mm_and_si128(_mm_cmpeq_epi8(lv, _mm_set1_epi8('l')),
-                                     _mm_cmpeq_epi8(ln, _mm_set1_epi8('e')));
-    return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(markers, _mm_or_si128(ta_pa, le))));
+  unsigned block(__m128i v, __m128i next) const { return lane_bits(lanes(CasedPair(v, next))); }
+  static __m128i lanes(const CasedPair& p) {
+    return [&]<std::size_t... I>(std::index_sequence<I...>) {
+      return (_mm_setzero_si128() | ... | p.lanes(Pairs.pairs[I]));
+    }
+    (std::make_index_sequence<Pairs.size>());
   }
 #endif
 };
 
+// Where a price marker may begin («ta», «gi», "@"), and where a label or a
+// price marker may (also «sp», «ſp», «qt»).
+using PriceMarkerPairs = StartPairs<word_start_pairs(PRICE_MARKER_WORDS)>;
+using TriggerPairs =
+    StartPairs<word_start_pairs(LABEL_WORDS, word_start_pairs(PRICE_MARKER_WORDS))>;
+using LabelPairs = StartPairs<word_start_pairs(LABEL_WORDS)>;
+
 // Where a trade term may begin: two ASCII capitals (every currency and
 // Incoterm code is three), or the first two letters of a keyword in any
-// letter case («le», «pa», «th», «to», «fo», «de»). A scan that has found
-// the codes or the destination it looks for drops their pairs: `codes`
-// admits the capitals, `destination` the pairs of «to», «for», «deliver»
-// and «destination».
+// letter case. A scan that has found the codes or the destination it looks
+// for drops their pairs: `codes` admits the capitals, `destination` the
+// pairs of the destination keywords.
 struct TermPairs {
+  using Keyed = StartPairs<word_start_pairs(KEYED_TERM_WORDS)>;
+  using Destination = StartPairs<word_start_pairs(DESTINATION_WORDS)>;
   bool codes = true;
   bool destination = true;
 
   bool has(unsigned char c, unsigned char next) const {
     const auto capital = [](unsigned char b) { return b >= 'A' && b <= 'Z'; };
-    const unsigned f = c | 0x20u;
-    const unsigned g = next | 0x20u;
-    return (codes && capital(c) && capital(next)) || (f == 'l' && g == 'e') ||
-           (f == 'p' && g == 'a') || (f == 't' && g == 'h') ||
-           (destination &&
-            ((f == 't' && g == 'o') || (f == 'f' && g == 'o') || (f == 'd' && g == 'e')));
+    return (codes && capital(c) && capital(next)) || Keyed().has(c, next) ||
+           (destination && Destination().has(c, next));
   }
 #if BIDSIFT_BYTE_BLOCKS
   unsigned block(__m128i v, __m128i next) const {
     const CasedPair p(v, next);
-    __m128i lanes = lanes_or(p.letters('l', 'e'), p.letters('p', 'a'), p.letters('t', 'h'));
-    if (destination) {
-      lanes = lanes_or(lanes, p.letters('t', 'o'), p.letters('f', 'o'), p.letters('d', 'e'));
-    }
+    __m128i lanes = Keyed::lanes(p);
+    if (destination) lanes = _mm_or_si128(lanes, Destination::lanes(p));
     if (codes) {
       // b - 'A' below 26 as an unsigned byte: shifted by 0x80, a signed
       // compare tells.
@@ -195,7 +221,7 @@ struct TermPairs {
         return _mm_cmplt_epi8(_mm_add_epi8(b, _mm_set1_epi8(static_cast<char>(0x80 - 'A'))),
                               _mm_set1_epi8(static_cast<char>(0x80 + 26 - 0x100)));
       };
-      lanes = lanes_or(lanes, _mm_and_si128(capitals(v), capitals(next)));
+      lanes = _mm_or_si128(lanes, _mm_and_si128(capitals(v), capitals(next)));
     }
     return lane_bits(lanes);
   }

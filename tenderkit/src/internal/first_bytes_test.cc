@@ -74,7 +74,14 @@ void expect_pair_block_is_has(const Class& cls, const char* name) {
   }
 }
 
+// Pairs of every shape a word list makes: letters in either case, the
+// forms of "k" and "s" beyond ASCII first and second, a lone byte before
+// any other, and characters of two and three bytes.
+constexpr std::string_view SHAPE_WORDS[] = {"kg", "ask", "ok", "@", "sp", "\u00B7x"};
+using ShapePairs = StartPairs<word_start_pairs(SHAPE_WORDS, character_pairs(".)-\u2022"))>;
+
 TEST(ByteClass, PairBlockIsHasForEveryPairAtEveryLane) {
+  expect_pair_block_is_has(ShapePairs(), "ShapePairs");
   expect_pair_block_is_has(PriceMarkerPairs(), "PriceMarkerPairs");
   expect_pair_block_is_has(TriggerPairs(), "TriggerPairs");
   for (const bool codes : {false, true}) {
@@ -82,7 +89,6 @@ TEST(ByteClass, PairBlockIsHasForEveryPairAtEveryLane) {
       expect_pair_block_is_has(TermPairs{codes, destination}, "TermPairs");
     }
   }
-  expect_pair_block_is_has(DetectPairs(), "DetectPairs");
 }
 #endif
 
@@ -151,11 +157,17 @@ TEST(FirstBytes, AdmitEveryCaseOfEveryWord) {
   expect_admits_every_pair(PriceMarkerPairs(), PRICE_MARKER_WORDS);
   expect_admits_every_pair(TriggerPairs(), PRICE_MARKER_WORDS);
   expect_admits_every_pair(TriggerPairs(), LABEL_WORDS);
-  expect_admits_every_pair(TermPairs(), TERM_KEYWORDS);
-  expect_admits_every_pair(DetectPairs(), DETECT_WORDS);
-  for (const char m : DETECT_MARKER_BYTES) {
-    EXPECT_TRUE(DetectPairs().has(static_cast<unsigned char>(m), 0)) << m;
-  }
+  expect_admits_every_pair(TermPairs(), KEYED_TERM_WORDS);
+  expect_admits_every_pair(TermPairs(), DESTINATION_WORDS);
+  expect_admits_every_pair(ShapePairs(), SHAPE_WORDS);
+  // A second "k" or "s" beyond ASCII, and the characters by their first
+  // two bytes.
+  EXPECT_TRUE(ShapePairs().has('O', 0xE2));   // «oK» with U+212A
+  EXPECT_TRUE(ShapePairs().has('a', 0xC5));   // «aſ»
+  EXPECT_TRUE(ShapePairs().has(0xE2, 0x80));  // «•»
+  EXPECT_TRUE(ShapePairs().has(')', 0));
+  EXPECT_FALSE(ShapePairs().has(0xE2, 0x82));  // «€»
+  EXPECT_FALSE(ShapePairs().has(0xC2, 'y'));
   // Every three-capital code.
   for (unsigned c = 'A'; c <= 'Z'; ++c) {
     for (unsigned next = 'A'; next <= 'Z'; ++next) {
@@ -168,8 +180,7 @@ TEST(FirstBytes, AdmitEveryCaseOfEveryWord) {
   EXPECT_FALSE(PriceMarkerPairs().has('T', 'e'));
   EXPECT_FALSE(TermPairs().has('U', 's'));
   EXPECT_FALSE(TermPairs().has('t', 'e'));
-  EXPECT_FALSE(DetectPairs().has('t', 'e'));
-  EXPECT_FALSE(DetectPairs().has(',', 'a'));
+  EXPECT_FALSE((TermPairs{true, false}.has('t', 'o')));
 }
 
 TEST(Alternatives, SplitsAtTheTopLevelAndReadsLiteralPrefixes) {

@@ -1,11 +1,14 @@
 #include "tenderkit/src/internal/labels.h"
+#include "tenderkit/src/internal/labels_testing.h"
 
 #include <algorithm>
+#include <array>
 #include <utility>
 #include <vector>
 
 #include "tenderkit/src/internal/byte_class.h"
 #include "tenderkit/src/internal/first_bytes.h"
+#include "tenderkit/src/internal/keywords.h"
 #include "tenderkit/src/internal/scan.h"
 #include "textservices/regex.h"
 #include "textservices/unicode.h"
@@ -19,8 +22,9 @@ using textservices::Match;
 // Text between runs of one to three asterisks: markdown bold and italics.
 constinit LazyRegex RE_MARKDOWN_BOLD{R"(\*{1,3}([^*]+)\*{1,3})"};
 constinit LazyRegex RE_PRODUCT_MARKER{R"((?i)^\s*product\s*:\s*)"};
-constinit LazyRegex RE_SPEC_MARKER{R"((?i),?\s*spec\s*:\s*)"};
-constinit LazyRegex RE_QTY_NA{R"((?i),?\s*qty\s*:\s*(?:n/a|nil|tbd|na)(?:\s+\w+)?)"};
+constinit LazyRegex RE_SPEC_MARKER{R"((?i),?\s*)" BIDSIFT_SPEC_LABEL R"(\s*:\s*)"};
+constinit LazyRegex RE_QTY_NA{R"((?i),?\s*)" BIDSIFT_QUANTITY_LABEL
+                              R"(\s*:\s*(?:n/a|nil|tbd|na)(?:\s+\w+)?)"};
 // «(», then white space and commas only, then «)»; or a parenthesised colon.
 // The run is one possessive class: white space followed by white space and
 // commas is the same language, and a "(" before a long run without its ")"
@@ -65,7 +69,7 @@ std::string unbold(std::string_view w) {
 }
 
 // The same by the pattern.
-std::string unbold_plain(std::string_view w) {
+std::string unbold_by_pattern(std::string_view w) {
   std::string out;
   out.reserve(w.size());
   std::size_t copied = 0;
@@ -78,10 +82,10 @@ std::string unbold_plain(std::string_view w) {
   return out;
 }
 
-// What steps need at least before their patterns can match: «spec» (whose
-// "s" may also be U+017F LONG S) or «qty» with a ":" after it, and a price
-// marker («target», «giá», "@"). The pair scan stops where the first two
-// bytes of one may stand.
+// What steps need at least before their patterns can match: a label
+// («spec», whose "s" may also be U+017F LONG S, or «qty») with a ":" after
+// it, and a price marker («target», «giá», "@"). The pair scan stops where
+// the first two bytes of one may stand.
 struct Triggers {
   bool spec = false;
   bool qty = false;
@@ -99,22 +103,23 @@ bool label_at(std::string_view w, std::size_t pos, std::string_view word) {
 }
 
 Triggers find_triggers(std::string_view w) {
+  using SpecPairs = StartPairs<word_start_pairs(std::array{std::string_view(BIDSIFT_SPEC_LABEL)})>;
+  using QuantityPairs =
+      StartPairs<word_start_pairs(std::array{std::string_view(BIDSIFT_QUANTITY_LABEL)})>;
   Triggers t;
   const std::size_t n = w.size();
   ByteScan<TriggerPairs> scan(w, 0);
   for (std::size_t i = scan.next(); i != npos; i = scan.next()) {
     const auto c = static_cast<unsigned char>(w[i]);
-    const unsigned next = i + 1 < n ? (static_cast<unsigned char>(w[i + 1]) | 0x20u) : 0u;
-    if (c == '@') {
+    const auto next = i + 1 < n ? static_cast<unsigned char>(w[i + 1]) : 0;
+    if (PriceMarkerPairs().has(c, next)) {
       t.price = true;
-    } else if ((c | 0x20) == 't' || (c | 0x20) == 'g') {
-      t.price |= next == ((c | 0x20) == 't' ? 'a' : 'i');
-    } else if (c == 0xC5 || (c | 0x20) == 's') {
-      t.spec = t.spec || label_at(w, i, "spec");  // also «ſpec»
-    } else if ((c | 0x20) == 'q') {
-      t.qty = t.qty || label_at(w, i, "qty");
+      if (t.price_from == npos) t.price_from = i;
+    } else if (SpecPairs().has(c, next)) {
+      t.spec = t.spec || label_at(w, i, BIDSIFT_SPEC_LABEL);
+    } else if (QuantityPairs().has(c, next)) {
+      t.qty = t.qty || label_at(w, i, BIDSIFT_QUANTITY_LABEL);
     }
-    if (t.price && t.price_from == npos) t.price_from = i;
   }
   return t;
 }
@@ -145,8 +150,8 @@ Labelled strip_labels(std::string_view item_text, std::string storage) {
   return Labelled{std::move(w), triggers.price, triggers.price_from};
 }
 
-std::string strip_labels_plain(std::string_view item_text) {
-  std::string w = unbold_plain(textservices::trim(item_text));
+std::string strip_labels_by_patterns(std::string_view item_text) {
+  std::string w = unbold_by_pattern(textservices::trim(item_text));
   w.resize(remove_trailing(w, '.').size());
   w = RE_PRODUCT_MARKER->replace(w, "", 1);
   w = RE_SPEC_MARKER->replace(w, ", ");

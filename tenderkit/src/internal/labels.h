@@ -1,9 +1,10 @@
-// Steps 1 to 6 of the item normalizer, and step 10: formatting and labels.
-// In: the item text as segmentation delivered it. Out: the working text,
-// trimmed, without markdown bold and italic markers, trailing points, a
-// leading «product:» label, «spec:» labels (each now a comma and a space)
-// and quantities declared as not available. Step 10 later drops the
-// parentheses that the price and origin cuts leave empty.
+// The item normalizer's first cuts, formatting and labels, and its late
+// removal of emptied parentheses. In: the item text as segmentation
+// delivered it. Out: the working text, trimmed, without markdown bold and
+// italic markers, trailing points, a leading «product:» label, «spec:»
+// labels (each now a comma and a space) and quantities declared as not
+// available. drop_empty_parens later drops the parentheses that the price
+// and origin cuts leave empty. The label words are those of keywords.h.
 //
 //   strip_labels("Product: **Cotton T-shirt**, white, 500 pcs.").text
 //       == "Cotton T-shirt, white, 500 pcs"
@@ -32,8 +33,6 @@ struct Labelled {
 // Each pattern runs only where a byte scan finds what all its matches
 // need. The working text is built in `storage`, whose buffer it reuses.
 Labelled strip_labels(std::string_view item_text, std::string storage = std::string());
-// The same text with every pattern applied unconditionally, for comparison.
-std::string strip_labels_plain(std::string_view item_text);
 
 // Removes every pair of parentheses that holds nothing but white space and
 // commas, or nothing but a colon and white space.

@@ -1,4 +1,5 @@
 #include "tenderkit/src/internal/labels.h"
+#include "tenderkit/src/internal/labels_testing.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,7 @@
 
 #include "tenderkit/src/internal/normalize_testing.h"
 #include "tenderkit/src/internal/price.h"
+#include "tenderkit/src/internal/price_testing.h"
 #include "textservices/unicode.h"
 
 namespace tenderkit::internal {
@@ -89,8 +91,8 @@ TEST(Normalize, CleansFormattingAndLabels) {
 // and admit the price step wherever the price pattern finds a phrase.
 void expect_same_labels(const std::string& text) {
   const Labelled fast = strip_labels(text);
-  EXPECT_EQ(fast.text, strip_labels_plain(text)) << "text: " << text;
-  const auto plain = find_price_plain(fast.text);
+  EXPECT_EQ(fast.text, strip_labels_by_patterns(text)) << "text: " << text;
+  const auto plain = find_price_by_pattern(fast.text);
   if (plain) {
     ASSERT_TRUE(fast.may_hold_price) << "text: " << text;
   }

@@ -1,4 +1,5 @@
 #include "tenderkit/src/internal/price.h"
+#include "tenderkit/src/internal/price_testing.h"
 
 #include <algorithm>
 #include <array>
@@ -49,74 +50,221 @@ constinit LazyRegex RE_PRICE_AT{BIDSIFT_AT_OFFSET(PRICE_PATTERN)};
 // amount with a currency on either side; an amount begins no word or
 // number. Group 1 the currency before the amount, group 2 the amount,
 // group 3 the currency after it (a phrase uses at most one of 1 and 3
-// where both are given: the one before wins).
-#define EXTENDED_CODES R"((?:USD|EUR|GBP|CNY|JPY|VND|SGD|VNĐ)(?!\w))"
+// where both are given: the one before wins). The word lists below are
+// read by the scan too (see find_price_extended), so that each word is
+// written here alone.
+#define EXTENDED_CODE_LIST "USD|EUR|GBP|CNY|JPY|VND|SGD|VNĐ"
 #define EXTENDED_SIGNS R"(US\$|\$|€|£|¥|₫)"
+#define EXTENDED_MARKER_LIST \
+  R"(target\s+price|unit\s+price|price|target|đơn\s+giá|giá\s+mục\s+tiêu|giá)"
+#define EXTENDED_MARK "@"
+#define EXTENDED_AT "at"
+#define EXTENDED_CODES "(?:" EXTENDED_CODE_LIST R"()(?!\w))"
 #define EXTENDED_BEFORE R"((?:\bUS\$|\$|€|£|¥|₫|\b)" EXTENDED_CODES ")"
 #define EXTENDED_AFTER "(?:" EXTENDED_SIGNS "|" EXTENDED_CODES R"(|đ(?!\w)))"
-#define EXTENDED_MARKERS                                                                          \
-  R"((?:\b(?:target\s+price|unit\s+price|price|target|đơn\s+giá|giá\s+mục\s+tiêu|giá)\b)" \
-  R"(|@)\s*[:=]?\s*)"
+#define EXTENDED_MARKERS \
+  R"((?:\b(?:)" EXTENDED_MARKER_LIST R"()\b|)" EXTENDED_MARK R"()\s*[:=]?\s*)"
 #define EXTENDED_AMOUNT                                                      \
   R"((?<![\w.,])(?:\d{1,3}(?:[ \x{A0}]\d{3})++(?:[.,]\d{1,2})?+(?![.,]?\d))" \
   R"((?:(?=\s*)" EXTENDED_AFTER R"()|(?!\s*\w))|)" BIDSIFT_NUMBER_PATTERN R"())"
 #define EXTENDED_PRICE_PATTERN                                                                 \
   R"((?i)[,(]?\s*(?|)" EXTENDED_MARKERS R"((?:()" EXTENDED_BEFORE R"()\s*)?()" EXTENDED_AMOUNT \
   R"()(?:\s*()" EXTENDED_AFTER R"())?)"                                                        \
-  R"(|(?:\bat\s+)?()" EXTENDED_BEFORE R"()\s*()" EXTENDED_AMOUNT R"()(?:\s*()" EXTENDED_AFTER  \
-  R"())?)"                                                                                     \
-  R"(|(?:\bat\s+)?()()" EXTENDED_AMOUNT R"()\s*()" EXTENDED_AFTER R"()))"                      \
+  R"(|(?:\b)" EXTENDED_AT R"(\s+)?()" EXTENDED_BEFORE R"()\s*()" EXTENDED_AMOUNT               \
+  R"()(?:\s*()" EXTENDED_AFTER R"())?)"                                                        \
+  R"(|(?:\b)" EXTENDED_AT R"(\s+)?()()" EXTENDED_AMOUNT R"()\s*()" EXTENDED_AFTER R"()))"      \
   R"(\s*(?:/\s*[^\s,).]+)?\s*[.)]?)"
 constinit LazyRegex RE_EXTENDED_PRICE{EXTENDED_PRICE_PATTERN};
-// Tried only where a phrase may begin (extended_phrase_may_begin).
+// Tried only where a phrase may begin (see find_price_extended).
 constinit LazyRegex RE_EXTENDED_PRICE_AT{BIDSIFT_AT_OFFSET(EXTENDED_PRICE_PATTERN)};
 
-bool is_ascii_word(unsigned char b) {
+constexpr bool is_ascii_word(unsigned char b) {
   return (b >= '0' && b <= '9') || ((b | 0x20) >= 'a' && (b | 0x20) <= 'z') || b == '_';
 }
+constexpr bool is_ascii_letter(unsigned char b) { return (b | 0x20) >= 'a' && (b | 0x20) <= 'z'; }
 
-// The codes and «US$» as caseless_word_end compares them.
-constexpr std::string_view EXTENDED_CODE_WORDS[] = {"usd", "eur", "gbp", "cny",
-                                                    "jpy", "vnd", "sgd", "us$"};
+// A word of the lists above as the scan reads it: lower-cased, without
+// the pattern's escapes, cut at the first white-space class («target\s+
+// price» reads «target» where a phrase begins, «price» where it ends).
+struct ListWord {
+  std::array<char, 16> bytes{};
+  std::size_t size = 0;
+  constexpr std::string_view view() const { return {bytes.data(), size}; }
+};
 
-// The first two letters of the codes and of «US$», by letter: bit b of
-// CODE_PAIRS[a] set when a code begins with letters a and b (lower case).
-constexpr std::array<std::uint32_t, 26> CODE_PAIRS = [] {
-  std::array<std::uint32_t, 26> t{};
-  for (std::string_view code : EXTENDED_CODE_WORDS) t[code[0] - 'a'] |= 1u << (code[1] - 'a');
-  return t;
+constexpr ListWord list_word(std::string_view text) {
+  ListWord out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == '\\') c = text[++i];
+    if (out.size == out.bytes.size()) throw std::logic_error("list word too long");
+    out.bytes[out.size++] = c >= 'A' && c <= 'Z' ? static_cast<char>(c | 0x20) : c;
+  }
+  return out;
+}
+
+// The first words of an alternation's alternatives, or the last ones.
+template <std::size_t N>
+constexpr std::array<ListWord, N> edge_words(std::string_view alternation, bool last) {
+  std::array<ListWord, N> out{};
+  const auto alternatives = split_alternation<N>(alternation);
+  for (std::size_t i = 0; i < N; ++i) {
+    std::string_view a = alternatives[i];
+    if (last) {
+      const std::size_t gap = a.rfind("\\s+");
+      if (gap != std::string_view::npos) a.remove_prefix(gap + 3);
+    } else {
+      a = a.substr(0, a.find("\\s+"));
+    }
+    out[i] = list_word(a);
+  }
+  return out;
+}
+
+constexpr std::size_t CODE_N = count_alternatives(EXTENDED_CODE_LIST);
+constexpr std::size_t SIGN_N = count_alternatives(EXTENDED_SIGNS);
+constexpr std::size_t MARKER_N = count_alternatives(EXTENDED_MARKER_LIST);
+constexpr auto CODE_WORDS = edge_words<CODE_N>(EXTENDED_CODE_LIST, false);
+constexpr auto SIGN_WORDS = edge_words<SIGN_N>(EXTENDED_SIGNS, false);
+constexpr auto MARKER_FIRST = edge_words<MARKER_N>(EXTENDED_MARKER_LIST, false);
+constexpr auto MARKER_LAST = edge_words<MARKER_N>(EXTENDED_MARKER_LIST, true);
+constexpr ListWord MARK_WORD = list_word(EXTENDED_MARK);
+constexpr ListWord AT_WORD = list_word(EXTENDED_AT);
+constexpr ListWord DONG_LETTER = list_word("đ");  // the «đ(?!\w)» of EXTENDED_AFTER
+
+// The ASCII letters that a word begins with, up to its first other byte:
+// what WordList compares caselessly («VNĐ» → «vn», «giá» → «gi»).
+constexpr std::string_view ascii_head(std::string_view word) {
+  std::size_t n = 0;
+  while (n < word.size() && is_ascii_word(static_cast<unsigned char>(word[n]))) ++n;
+  if (n < word.size() && word[n] == '$') ++n;  // «us$»
+  return word.substr(0, n);
+}
+
+// The words of some lists that begin with an ASCII letter, as their ASCII
+// heads, for some_word_at; and the first bytes of the others.
+struct StartSet {
+  std::array<std::string_view, 32> heads{};
+  std::size_t count = 0;
+  std::array<bool, 256> first{};  // the first byte of a word that begins otherwise
+  constexpr void add(std::string_view word) {
+    const auto c = static_cast<unsigned char>(word[0]);
+    if (is_ascii_letter(c)) {
+      if (count == heads.size()) throw std::logic_error("too many words");
+      heads[count++] = ascii_head(word);
+    } else {
+      first[c] = true;
+    }
+  }
+  template <std::size_t N>
+  constexpr void add_all(const std::array<ListWord, N>& words) {
+    for (const ListWord& word : words) add(word.view());
+  }
+};
+
+// Where an element of the phrase may begin: a marker, «at», a currency
+// before the amount. And where a currency after the amount may begin.
+constexpr StartSet ELEMENT_STARTS = [] {
+  StartSet s;
+  s.add_all(MARKER_FIRST);
+  s.add_all(CODE_WORDS);
+  s.add_all(SIGN_WORDS);
+  s.add(MARK_WORD.view());
+  s.add(AT_WORD.view());
+  return s;
+}();
+constexpr StartSet AFTER_STARTS = [] {
+  StartSet s;
+  s.add_all(CODE_WORDS);
+  s.add_all(SIGN_WORDS);
+  s.add(DONG_LETTER.view());
+  return s;
+}();
+constexpr std::size_t ELEMENT_HEADS = ELEMENT_STARTS.count;
+constexpr std::size_t AFTER_HEADS = AFTER_STARTS.count;
+constexpr std::array<std::string_view, ELEMENT_HEADS> ELEMENT_HEAD_WORDS = [] {
+  std::array<std::string_view, ELEMENT_HEADS> out{};
+  for (std::size_t i = 0; i < ELEMENT_HEADS; ++i) out[i] = ELEMENT_STARTS.heads[i];
+  return out;
+}();
+constexpr std::array<std::string_view, AFTER_HEADS> AFTER_HEAD_WORDS = [] {
+  std::array<std::string_view, AFTER_HEADS> out{};
+  for (std::size_t i = 0; i < AFTER_HEADS; ++i) out[i] = AFTER_STARTS.heads[i];
+  return out;
+}();
+constexpr WordList<ELEMENT_HEADS> ELEMENT_HEAD_LIST{ELEMENT_HEAD_WORDS};
+constexpr WordList<AFTER_HEADS> AFTER_HEAD_LIST{AFTER_HEAD_WORDS};
+
+// What may stand just before an amount, past white space: the last word of
+// a marker or a currency before the amount. Words that end in ASCII
+// letters are compared; a word that ends beyond ASCII («giá», «VNĐ», «€»),
+// or whose last ASCII letters follow a byte beyond ASCII («tiêu»), is
+// answered by the byte beyond ASCII that ends it or stands before its
+// last letters. Other bytes: the last byte of an ASCII sign («$»), the
+// mark «@», and the ":" or "=" after a marker.
+struct EndSet {
+  std::array<ListWord, 32> words{};
+  std::size_t count = 0;
+  std::array<bool, 128> last{};
+  constexpr void add(std::string_view word) {
+    const auto end = static_cast<unsigned char>(word.back());
+    if (end >= 0x80) return;
+    if (!is_ascii_letter(end)) {
+      last[end] = true;
+      return;
+    }
+    std::size_t b = word.size();
+    while (b > 0 && is_ascii_letter(static_cast<unsigned char>(word[b - 1]))) --b;
+    if (b > 0 && static_cast<unsigned char>(word[b - 1]) < 0x80) {
+      throw std::logic_error("a word whose last letters follow an ASCII byte");
+    }
+    if (b > 0) return;
+    if (count == words.size()) throw std::logic_error("too many words");
+    words[count++] = list_word(word);
+  }
+  template <std::size_t N>
+  constexpr void add_all(const std::array<ListWord, N>& list) {
+    for (const ListWord& word : list) add(word.view());
+  }
+};
+constexpr EndSet BEFORE_AMOUNT = [] {
+  EndSet s;
+  s.add_all(MARKER_LAST);
+  s.add_all(CODE_WORDS);
+  s.add_all(SIGN_WORDS);
+  s.add(MARK_WORD.view());
+  return s;
 }();
 
-// Whether a sign or code of the extended pattern may begin at `pos`: exact
-// for ASCII; beyond ASCII «€», «₫», «£», «¥», a «đ» that no ASCII word
-// character follows, U+017F LONG S (an «s» under (?i)).
-bool currency_may_begin(std::string_view w, std::size_t pos) {
-  if (pos >= w.size()) return false;
-  const auto c = static_cast<unsigned char>(w[pos]);
-  if (c == '$') return true;
-  if (c >= 0x80) {
-    const std::string_view here = w.substr(pos, 2);
-    if (here == "\xC4\x91" || here == "\xC4\x90") {
-      return pos + 2 >= w.size() || !is_ascii_word(static_cast<unsigned char>(w[pos + 2]));
-    }
-    return here == "\xE2\x82" || here == "\xC2\xA3" || here == "\xC2\xA5" || here == "\xC5\xBF";
+// The bytes where a word of `set` may begin: the first letters of its
+// ASCII heads in either case, the lead bytes of U+017F LONG S and U+212A
+// KELVIN SIGN (an «s» and a «k» under (?i), which some_word_at reads), the
+// first bytes of its other words.
+constexpr std::array<bool, 256> first_bytes_of(const StartSet& set) {
+  std::array<bool, 256> out = set.first;
+  for (std::size_t i = 0; i < set.count; ++i) {
+    const char c = set.heads[i][0];
+    out[static_cast<unsigned char>(c)] = true;
+    out[static_cast<unsigned char>(c) & ~0x20u] = true;
+    if (c == 's') out[0xC5] = true;
+    if (c == 'k') out[0xE2] = true;
   }
-  const unsigned a = (c | 0x20u) - 'a';
-  if (a >= 26) return false;
-  // The second letter in ASCII narrows the codes down at once; a character
-  // beyond ASCII (U+017F LONG S) takes the full comparison.
-  if (pos + 1 < w.size() && static_cast<unsigned char>(w[pos + 1]) < 0x80) {
-    const unsigned b = (static_cast<unsigned char>(w[pos + 1]) | 0x20u) - 'a';
-    if (b >= 26 || (CODE_PAIRS[a] & (1u << b)) == 0) return false;
-  }
-  for (std::string_view code : EXTENDED_CODE_WORDS) {
-    if (code == "vnd" && caseless_word_end(w, pos, "vn") != npos &&
-        w.substr(pos + 2, 1) == "\xC4") {
-      return true;  // «VNĐ»
-    }
-    if (caseless_word_end(w, pos, code) != npos) return true;
-  }
-  return false;
+  return out;
+}
+constexpr std::array<bool, 256> ELEMENT_FIRST = first_bytes_of(ELEMENT_STARTS);
+
+// Whether some word of `set` (ASCII heads caselessly, other words by their
+// first byte) may begin at `pos`.
+template <std::size_t N>
+bool starts_at(std::string_view text, std::size_t pos, const StartSet& set,
+               const WordList<N>& heads) {
+  if (pos >= text.size()) return false;
+  return set.first[static_cast<unsigned char>(text[pos])] || some_word_at(text, pos, heads);
+}
+
+// Whether a currency of the extended pattern may begin at `pos`.
+bool currency_may_begin(std::string_view text, std::size_t pos) {
+  return starts_at(text, pos, AFTER_STARTS, AFTER_HEAD_LIST);
 }
 
 // What currency_may_follow found for the numbers of one stretch: every
@@ -131,121 +279,103 @@ struct FollowMemo {
 // white space: the number read as far as it can go (digits, "." and ",",
 // a space or no-break space before a digit). A digit beyond ASCII may go
 // on with it, so it may.
-bool currency_may_follow(std::string_view w, std::size_t pos, FollowMemo* memo) {
+bool currency_may_follow(std::string_view text, std::size_t pos, FollowMemo* memo) {
   if (pos < memo->end) return memo->answer;
-  const std::size_t n = w.size();
+  const std::size_t n = text.size();
   for (;;) {
-    while (pos < n && ((w[pos] >= '0' && w[pos] <= '9') || w[pos] == '.' || w[pos] == ',')) ++pos;
-    const std::size_t gap = pos < n && w[pos] == ' ' ? 1 : w.substr(pos, 2) == "\xC2\xA0" ? 2 : 0;
-    if (gap == 0 || pos + gap >= n || w[pos + gap] < '0' || w[pos + gap] > '9') break;
+    while (pos < n &&
+           ((text[pos] >= '0' && text[pos] <= '9') || text[pos] == '.' || text[pos] == ',')) {
+      ++pos;
+    }
+    const std::size_t gap = pos < n && text[pos] == ' '         ? 1
+                            : text.substr(pos, 2) == "\xC2\xA0" ? 2
+                                                                : 0;
+    if (gap == 0 || pos + gap >= n || text[pos + gap] < '0' || text[pos + gap] > '9') break;
     pos += gap;
   }
   memo->end = pos;
-  if (pos < n && static_cast<unsigned char>(w[pos]) >= 0x80 &&
-      digit_beyond_ascii(w, pos) != Tri::kNo) {
+  if (pos < n && static_cast<unsigned char>(text[pos]) >= 0x80 &&
+      digit_beyond_ascii(text, pos) != Tri::kNo) {
     memo->answer = true;
   } else {
-    memo->answer = currency_may_begin(w, skip_spaces(w, pos));
+    memo->answer = currency_may_begin(text, skip_spaces(text, pos));
   }
   return memo->answer;
 }
 
-// Where an extended phrase may begin (past its comma or parenthesis and
-// white space), by its first two bytes: "@", "$" or a digit before
-// anything; the first two letters of a marker, «at» or a code in either
-// case («ta», «un», «pr», «gi», «at», «us», «eu», «gb», «cn», «jp», «vn»,
-// «sg», and «u» before U+017F LONG S, whose lead byte is C5); «€» and «₫»
-// (E2 82), «£» and «¥» (C2 A3, C2 A5), «đ» and «Đ» (C4 91, C4 90), U+017F
-// LONG S (C5 BF, an «s» under (?i)), and a lead byte from D9 on but for the
-// Vietnamese letters with two marks (E1 BA, E1 BB), where digits of other
-// scripts begin. extended_phrase_may_begin then looks closer.
-constexpr std::string_view EXTENDED_LETTER_PAIRS[] = {"ta", "un", "pr", "gi", "at", "us",
-                                                      "eu", "gb", "cn", "jp", "vn", "sg"};
-
-struct ExtendedPricePairs {
-  bool has(unsigned char c, unsigned char next) const {
-    const auto f = static_cast<char>(c | 0x20u);
-    const auto g = static_cast<char>(next | 0x20u);
-    if (c == '@' || c == '$' || (c >= '0' && c <= '9') || (f == 'u' && next == 0xC5)) return true;
-    for (std::string_view pair : EXTENDED_LETTER_PAIRS) {
-      if (f == pair[0] && g == pair[1]) return true;
-    }
-    return (c == 0xE2 && next == 0x82) || (c == 0xC2 && (next == 0xA3 || next == 0xA5)) ||
-           (c == 0xC4 && (next == 0x90 || next == 0x91)) || (c == 0xC5 && next == 0xBF) ||
-           (c >= 0xD9 && !(c == 0xE1 && (next == 0xBA || next == 0xBB)));
+// Whether the character beyond ASCII at `pos` may be a digit: none is
+// below U+0660 (lead bytes under D9) or among the Latin letters with two
+// marks (E1 BA, E1 BB), where Vietnamese text spends most of its bytes.
+bool digit_beyond_ascii_at(std::string_view text, std::size_t pos) {
+  const auto c = static_cast<unsigned char>(text[pos]);
+  if (c < 0xD9) return false;
+  if (c == 0xE1 && pos + 1 < text.size()) {
+    const auto next = static_cast<unsigned char>(text[pos + 1]);
+    if (next == 0xBA || next == 0xBB) return false;
   }
-#if BIDSIFT_BYTE_BLOCKS
-  unsigned block(__m128i v, __m128i next) const {
-    const CasedPair p(v, next);
-    const auto both = [&](char a, char b) {
-      return _mm_and_si128(lanes_equal(v, a), lanes_equal(next, b));
-    };
-    __m128i lanes =
-        lanes_or(lanes_equal(v, '@'), lanes_equal(v, '$'),
-                 _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('0' - 1)),
-                               _mm_cmplt_epi8(v, _mm_set1_epi8('9' + 1))),
-                 _mm_and_si128(_mm_cmpeq_epi8(p.lv, _mm_set1_epi8('u')), lanes_equal(next, '\xC5')),
-                 both('\xE2', '\x82'), both('\xC2', '\xA3'), both('\xC2', '\xA5'),
-                 both('\xC4', '\x90'), both('\xC4', '\x91'), both('\xC5', '\xBF'));
-    for (std::string_view pair : EXTENDED_LETTER_PAIRS) {
-      lanes = lanes_or(lanes, p.letters(pair[0], pair[1]));
-    }
-    // Lead bytes from D9 on, but for E1 BA and E1 BB.
-    const __m128i high = _mm_cmpeq_epi8(_mm_max_epu8(v, _mm_set1_epi8('\xD9')), v);
-    const __m128i two_marks = _mm_and_si128(
-        lanes_equal(v, '\xE1'), lanes_or(lanes_equal(next, '\xBA'), lanes_equal(next, '\xBB')));
-    return lane_bits(lanes_or(lanes, _mm_andnot_si128(two_marks, high)));
-  }
-#endif
-};
-
-// Whether an extended phrase may begin at a byte beyond ASCII at `pos`.
-bool beyond_ascii_may_begin(std::string_view w, std::size_t pos) {
-  // A sign; «đơn»; a digit of another script. Latin Extended Additional
-  // (E1 BA, E1 BB: the Vietnamese letters with two marks) holds none.
-  const auto c = static_cast<unsigned char>(w[pos]);
-  const std::string_view here = w.substr(pos, 2);
-  if (here == "\xC4\x91" || here == "\xC4\x90") {
-    return caseless_word_end(w, pos + 2, "\xC6\xA1n") != npos || w.substr(pos + 2, 2) == "\xC6\xA0";
-  }
-  if (c <= 0xC5) return currency_may_begin(w, pos);
-  if (here == "\xE1\xBA" || here == "\xE1\xBB") return false;
-  return currency_may_begin(w, pos) || digit_beyond_ascii(w, pos) != Tri::kNo;
+  return digit_beyond_ascii(text, pos) != Tri::kNo;
 }
 
-// A marker, «at» before white space, or a code, at the start of a word.
-bool word_may_begin(std::string_view w, std::size_t pos) {
-  const auto word_ends = [&](std::string_view word) {
-    const std::size_t end = caseless_word_end(w, pos, word);
-    return end != npos && (end >= w.size() || !is_ascii_word(static_cast<unsigned char>(w[end])));
-  };
-  if (word_ends("target") || word_ends("price") || caseless_word_end(w, pos, "unit") != npos) {
-    return true;
-  }
-  if (const std::size_t e = caseless_word_end(w, pos, "gi"); e != npos) {  // «giá»
-    return w.substr(e, 2) == "\xC3\xA1" || w.substr(e, 2) == "\xC3\x81";
-  }
-  if (const std::size_t e = caseless_word_end(w, pos, "at"); e != npos) {
-    return e < w.size() && skip_spaces(w, e) > e;
-  }
-  return currency_may_begin(w, pos);
+// Whether an amount may begin at the ASCII digit at `pos`: no word
+// character, "." or "," stands before it (beyond ASCII: may).
+bool amount_may_begin(std::string_view text, std::size_t pos) {
+  if (pos == 0) return true;
+  const auto before = static_cast<unsigned char>(text[pos - 1]);
+  return before >= 0x80 || (!is_ascii_word(before) && before != '.' && before != ',');
 }
 
-// Whether an extended phrase may begin at `pos`, where EXTENDED_FIRST
-// holds: a sign, "@", a digit that no word character, "." or "," stands
-// before and a currency may follow, or a marker, «at» or code as a word.
-// A cheap test, never false where the pattern can begin there: the
-// anchored pattern has the last word.
-bool extended_phrase_may_begin(std::string_view w, std::size_t pos, FollowMemo* memo) {
-  const auto c = static_cast<unsigned char>(w[pos]);
-  const unsigned char before = pos == 0 ? ' ' : static_cast<unsigned char>(w[pos - 1]);
-  if (c == '@' || c == '$') return true;
-  if (c >= '0' && c <= '9') {
-    return !is_ascii_word(before) && before != '.' && before != ',' &&
-           currency_may_follow(w, pos, memo);
+// Whether a marker or a currency may end just before the amount at `pos`,
+// past white space and a ":" or "=" (see BEFORE_AMOUNT).
+bool priced_before(std::string_view text, std::size_t pos) {
+  std::size_t q = back_over_spaces(text, pos, 0);
+  if (q > 0 && (text[q - 1] == ':' || text[q - 1] == '=')) q = back_over_spaces(text, q - 1, 0);
+  if (q == 0) return false;
+  const auto end = static_cast<unsigned char>(text[q - 1]);
+  if (end >= 0x80) return true;
+  if (!is_ascii_letter(end)) return BEFORE_AMOUNT.last[end];
+  std::size_t b = q - 1;
+  while (b > 0 && is_ascii_letter(static_cast<unsigned char>(text[b - 1]))) --b;
+  if (b > 0 && static_cast<unsigned char>(text[b - 1]) >= 0x80) return true;
+  for (std::size_t i = 0; i < BEFORE_AMOUNT.count; ++i) {
+    const std::string_view word = BEFORE_AMOUNT.words[i].view();
+    if (word.size() == q - b && caseless_word_end(text, b, word) == q) return true;
   }
-  if (c >= 0x80) return beyond_ascii_may_begin(w, pos);
-  return !is_ascii_word(before) && word_may_begin(w, pos);
+  return false;
+}
+
+// Whether an element of a phrase may begin at `pos`: a marker, «at» or a
+// currency as a word, a sign, "@", or an amount that a currency may follow.
+bool element_may_begin(std::string_view text, std::size_t pos, FollowMemo* memo) {
+  const auto c = static_cast<unsigned char>(text[pos]);
+  if (c >= '0' && c <= '9')
+    return amount_may_begin(text, pos) && currency_may_follow(text, pos, memo);
+  if (c >= 0x80) {
+    return c >= 0xC0 && (starts_at(text, pos, ELEMENT_STARTS, ELEMENT_HEAD_LIST) ||
+                         digit_beyond_ascii_at(text, pos));
+  }
+  if (is_ascii_letter(c) && pos > 0 && is_ascii_word(static_cast<unsigned char>(text[pos - 1]))) {
+    return false;
+  }
+  return starts_at(text, pos, ELEMENT_STARTS, ELEMENT_HEAD_LIST);
+}
+
+// The leftmost extended phrase whose elements begin in [lo, hi].
+std::optional<Match> phrase_between(std::string_view text, std::size_t lo, std::size_t hi,
+                                    FollowMemo* memo) {
+  static const textservices::Regex& at = RE_EXTENDED_PRICE_AT.get();
+  for (std::size_t pos = lo; pos <= hi; ++pos) {
+    // Only a digit, a byte that may be a digit's lead byte and the first
+    // bytes of the words can begin an element.
+    const auto c = static_cast<unsigned char>(text[pos]);
+    if (!ELEMENT_FIRST[c] && (c < '0' || c > '9') && c < 0xD9) continue;
+    if (!element_may_begin(text, pos, memo)) continue;
+    // From any offset of the "," or "(" and white space before an element
+    // the pattern goes on alike, so only the earliest is tried.
+    std::size_t start = back_over_spaces(text, pos, 0);
+    if (start > 0 && (text[start - 1] == ',' || text[start - 1] == '(')) --start;
+    if (std::optional<Match> m = at.find(text, start)) return m;
+  }
+  return std::nullopt;
 }
 
 // The codes that the signs stand for. A bare "$" is the US dollar unless
@@ -261,13 +391,13 @@ constexpr SignCode SIGN_CODES[] = {
 
 // Whether a price marker stands at `pos`: «target» or «giá» in any letter
 // case, or "@".
-bool price_marker_at(std::string_view w, std::size_t pos) {
-  const auto c = static_cast<unsigned char>(w[pos]);
+bool price_marker_at(std::string_view text, std::size_t pos) {
+  const auto c = static_cast<unsigned char>(text[pos]);
   if (c == '@') return true;
-  if ((c | 0x20) == 't') return caseless_word_end(w, pos, "target") != npos;
-  const std::size_t e = caseless_word_end(w, pos, "gi");
+  if ((c | 0x20) == 't') return caseless_word_end(text, pos, "target") != npos;
+  const std::size_t e = caseless_word_end(text, pos, "gi");
   if (e == npos) return false;
-  std::string_view a = w.substr(e, 2);
+  std::string_view a = text.substr(e, 2);
   return a == "\xC3\xA1" || a == "\xC3\x81";  // «á» or «Á»
 }
 
@@ -292,40 +422,40 @@ constexpr auto CODE_FIRST = [] {
 // Where a letter of «giá mục tiêu» stands at `pos` in either case: `lower`
 // is its lower-case form, `upper` its capital (a letter beyond ASCII has no
 // other caseless partner). The end, or npos.
-std::size_t vi_letter_end(std::string_view w, std::size_t pos, std::string_view lower,
+std::size_t vi_letter_end(std::string_view text, std::size_t pos, std::string_view lower,
                           std::string_view upper) {
-  const std::string_view rest = w.substr(std::min(pos, w.size()));
+  const std::string_view rest = text.substr(std::min(pos, text.size()));
   if (rest.starts_with(lower)) return pos + lower.size();
   if (rest.starts_with(upper)) return pos + upper.size();
   return npos;
 }
 
 // Where «giá\s+mục\s+tiêu\s*» ends when it stands at `pos` (any letter case).
-std::size_t vi_marker_end(std::string_view w, std::size_t pos) {
+std::size_t vi_marker_end(std::string_view text, std::size_t pos) {
   const auto spaces = [&](std::size_t at) {  // \s+
-    const std::size_t e = at == npos ? npos : skip_spaces(w, at);
+    const std::size_t e = at == npos ? npos : skip_spaces(text, at);
     return e == at ? npos : e;
   };
   const auto word = [&](std::size_t at, std::string_view head, std::string_view lower,
                         std::string_view upper, std::string_view tail) {
-    if (at == npos || (at = caseless_word_end(w, at, head)) == npos) return npos;
-    if ((at = vi_letter_end(w, at, lower, upper)) == npos) return npos;
-    return caseless_word_end(w, at, tail);
+    if (at == npos || (at = caseless_word_end(text, at, head)) == npos) return npos;
+    if ((at = vi_letter_end(text, at, lower, upper)) == npos) return npos;
+    return caseless_word_end(text, at, tail);
   };
   std::size_t at = word(pos, "gi", "\xC3\xA1", "\xC3\x81", "");     // «giá»
   at = word(spaces(at), "m", "\xE1\xBB\xA5", "\xE1\xBB\xA4", "c");  // «mục»
   at = word(spaces(at), "ti", "\xC3\xAA", "\xC3\x8A", "u");         // «tiêu»
-  return at == npos ? npos : skip_spaces(w, at);
+  return at == npos ? npos : skip_spaces(text, at);
 }
 
 // Whether a currency of the price pattern stands at `at`: a code of seven
 // or a sign of the dong. Its span goes into `*code`.
-Verdict currency_at(std::string_view w, std::size_t at, textservices::Span* code) {
-  const std::size_t n = w.size();
+Verdict currency_at(std::string_view text, std::size_t at, textservices::Span* code) {
+  const std::size_t n = text.size();
   if (at >= n) return Verdict::kNoMatch;
-  if (CODE_FIRST[static_cast<unsigned char>(w[at])]) {
+  if (CODE_FIRST[static_cast<unsigned char>(text[at])]) {
     for (const auto& lower : LOWER_CODES) {
-      const std::size_t e = caseless_word_end(w, at, std::string_view(lower.data(), 3));
+      const std::size_t e = caseless_word_end(text, at, std::string_view(lower.data(), 3));
       if (e != npos) {
         *code = {at, e};
         return Verdict::kMatch;
@@ -333,21 +463,21 @@ Verdict currency_at(std::string_view w, std::size_t at, textservices::Span* code
     }
   }
   const auto dong_letter_end = [&](std::size_t p) {  // «đ» or «Đ»
-    const std::string_view a = w.substr(std::min(p, n), 2);
+    const std::string_view a = text.substr(std::min(p, n), 2);
     return a == "\xC4\x91" || a == "\xC4\x90" ? p + 2 : npos;
   };
-  if (const std::size_t v = caseless_word_end(w, at, "vn"); v != npos) {
+  if (const std::size_t v = caseless_word_end(text, at, "vn"); v != npos) {
     if (const std::size_t e = dong_letter_end(v); e != npos) {
       *code = {at, e};
       return Verdict::kMatch;
     }
   }
-  if (w.substr(at, 3) == "\xE2\x82\xAB") {  // «₫»
+  if (text.substr(at, 3) == "\xE2\x82\xAB") {  // «₫»
     *code = {at, at + 3};
     return Verdict::kMatch;
   }
   if (const std::size_t e = dong_letter_end(at); e != npos) {
-    const Tri word = word_at(w, e);
+    const Tri word = word_at(text, e);
     if (word == Tri::kMaybe) return Verdict::kUnsure;
     if (word == Tri::kNo) {
       *code = {at, e};
@@ -360,14 +490,14 @@ Verdict currency_at(std::string_view w, std::size_t at, textservices::Span* code
 // Where the groups «␣ddd» (a space or no-break space, three \d) from `e`
 // end, possessively, and how many there are; kUnsure where a character
 // beyond ASCII may be a digit.
-Verdict digit_groups_end(std::string_view w, std::size_t* e, std::size_t* groups) {
+Verdict digit_groups_end(std::string_view text, std::size_t* e, std::size_t* groups) {
   for (;;) {
     std::size_t gap = 0;
-    if (*e < w.size() && w[*e] == ' ') gap = 1;
-    if (w.substr(*e, 2) == "\xC2\xA0") gap = 2;
+    if (*e < text.size() && text[*e] == ' ') gap = 1;
+    if (text.substr(*e, 2) == "\xC2\xA0") gap = 2;
     if (gap == 0) return Verdict::kMatch;
     for (std::size_t k = 0; k < 3; ++k) {
-      const Tri t = digit_at(w, *e + gap + k);
+      const Tri t = digit_at(text, *e + gap + k);
       if (t == Tri::kMaybe) return Verdict::kUnsure;
       if (t == Tri::kNo) return Verdict::kMatch;
     }
@@ -377,19 +507,19 @@ Verdict digit_groups_end(std::string_view w, std::size_t* e, std::size_t* groups
 }
 
 // «(?:[.,]\d{1,2})?+(?![.,]?\d)» from `*e`: the decimals taken into `*e`.
-Verdict decimals_end(std::string_view w, std::size_t* e) {
-  if (*e < w.size() && (w[*e] == '.' || w[*e] == ',')) {
-    const Tri first = digit_at(w, *e + 1);
+Verdict decimals_end(std::string_view text, std::size_t* e) {
+  if (*e < text.size() && (text[*e] == '.' || text[*e] == ',')) {
+    const Tri first = digit_at(text, *e + 1);
     if (first == Tri::kMaybe) return Verdict::kUnsure;
     if (first == Tri::kYes) {
-      const Tri second = digit_at(w, *e + 2);
+      const Tri second = digit_at(text, *e + 2);
       if (second == Tri::kMaybe) return Verdict::kUnsure;
       *e += second == Tri::kYes ? 3 : 2;
     }
   }
-  const std::size_t after = *e < w.size() && (w[*e] == '.' || w[*e] == ',') ? *e + 1 : *e;
+  const std::size_t after = *e < text.size() && (text[*e] == '.' || text[*e] == ',') ? *e + 1 : *e;
   for (std::size_t at : {*e, after}) {
-    const Tri t = digit_at(w, at);
+    const Tri t = digit_at(text, at);
     if (t == Tri::kMaybe) return Verdict::kUnsure;
     if (t == Tri::kYes) return Verdict::kNoMatch;
   }
@@ -397,12 +527,12 @@ Verdict decimals_end(std::string_view w, std::size_t* e) {
 }
 
 // Whether a currency or no word follows `e`, past white space.
-Verdict currency_or_no_word_after(std::string_view w, std::size_t e) {
-  const std::size_t next = skip_spaces(w, e);
+Verdict currency_or_no_word_after(std::string_view text, std::size_t e) {
+  const std::size_t next = skip_spaces(text, e);
   textservices::Span code;
-  const Verdict currency = currency_at(w, next, &code);
+  const Verdict currency = currency_at(text, next, &code);
   if (currency != Verdict::kNoMatch) return currency;
-  const Tri word = word_at(w, next);
+  const Tri word = word_at(text, next);
   if (word == Tri::kMaybe) return Verdict::kUnsure;
   return word == Tri::kYes ? Verdict::kNoMatch : Verdict::kMatch;
 }
@@ -411,38 +541,38 @@ Verdict currency_or_no_word_after(std::string_view w, std::size_t e) {
 // in `*end`. Its runs are possessive and its leading digits cannot give
 // back (a shorter run stands before a digit, not a space), so it has at
 // most one reading.
-Verdict spaced_amount_at(std::string_view w, std::size_t p, std::size_t* end) {
+Verdict spaced_amount_at(std::string_view text, std::size_t p, std::size_t* end) {
   std::size_t e = p;
   while (e < p + 4) {
-    const Tri t = digit_at(w, e);
+    const Tri t = digit_at(text, e);
     if (t == Tri::kMaybe) return Verdict::kUnsure;
     if (t == Tri::kNo) break;
     ++e;
   }
   if (e == p || e == p + 4) return Verdict::kNoMatch;
   std::size_t groups = 0;
-  Verdict v = digit_groups_end(w, &e, &groups);
+  Verdict v = digit_groups_end(text, &e, &groups);
   if (v != Verdict::kMatch) return v;
   if (groups == 0) return Verdict::kNoMatch;
-  if ((v = decimals_end(w, &e)) != Verdict::kMatch) return v;
-  if ((v = currency_or_no_word_after(w, e)) == Verdict::kMatch) *end = e;
+  if ((v = decimals_end(text, &e)) != Verdict::kMatch) return v;
+  if ((v = currency_or_no_word_after(text, e)) == Verdict::kMatch) *end = e;
   return v;
 }
 
 // Where «(?:/[^\s,).]+)?» from `at` ends: "/" and what follows up to white
 // space, ",", ")" or ".".
-std::size_t per_unit_end(std::string_view w, std::size_t at) {
-  const std::size_t n = w.size();
-  if (at >= n || w[at] != '/') return at;
+std::size_t per_unit_end(std::string_view text, std::size_t at) {
+  const std::size_t n = text.size();
+  if (at >= n || text[at] != '/') return at;
   std::size_t e = at + 1;
   while (e < n) {
-    const auto c = static_cast<unsigned char>(w[e]);
+    const auto c = static_cast<unsigned char>(text[e]);
     if (c < 0x80) {
       if (textservices::is_ascii_space(c) || c == ',' || c == ')' || c == '.') break;
       ++e;
     } else {
       std::size_t length = 0;
-      if (textservices::is_white_space(textservices::decode_at(w, e, &length))) break;
+      if (textservices::is_white_space(textservices::decode_at(text, e, &length))) break;
       e += length;
     }
   }
@@ -451,38 +581,38 @@ std::size_t per_unit_end(std::string_view w, std::size_t at) {
 
 // The price pattern anchored at `start`, by hand. Everything after the
 // amount is optional, so the amount's first reading is the match.
-Verdict price_at(std::string_view w, std::size_t start, Hit* m) {
-  const std::size_t n = w.size();
+Verdict price_at(std::string_view text, std::size_t start, Hit* m) {
+  const std::size_t n = text.size();
   std::size_t pos = start;
-  if (pos < n && (w[pos] == ',' || w[pos] == '(')) ++pos;
-  pos = skip_spaces(w, pos);
+  if (pos < n && (text[pos] == ',' || text[pos] == '(')) ++pos;
+  pos = skip_spaces(text, pos);
   if (pos >= n) return Verdict::kNoMatch;
-  if (w[pos] == '@') {
-    pos = skip_spaces(w, pos + 1);
-  } else if (const std::size_t t = caseless_word_end(w, pos, "target"); t != npos) {
-    pos = skip_spaces(w, t);
-    if (pos < n && (w[pos] == ':' || w[pos] == '=')) ++pos;
-    pos = skip_spaces(w, pos);
-  } else if ((pos = vi_marker_end(w, pos)) == npos) {
+  if (text[pos] == '@') {
+    pos = skip_spaces(text, pos + 1);
+  } else if (const std::size_t t = caseless_word_end(text, pos, "target"); t != npos) {
+    pos = skip_spaces(text, t);
+    if (pos < n && (text[pos] == ':' || text[pos] == '=')) ++pos;
+    pos = skip_spaces(text, pos);
+  } else if ((pos = vi_marker_end(text, pos)) == npos) {
     return Verdict::kNoMatch;
   }
   const std::size_t p = pos;
   const auto rest = [&](std::size_t number_end) {
-    std::size_t at = skip_spaces(w, number_end);
+    std::size_t at = skip_spaces(text, number_end);
     textservices::Span code;
-    const Verdict currency = currency_at(w, at, &code);
+    const Verdict currency = currency_at(text, at, &code);
     if (currency == Verdict::kUnsure) return Verdict::kUnsure;
-    if (currency == Verdict::kMatch) at = skip_spaces(w, code.end);
-    at = skip_spaces(w, per_unit_end(w, at));
-    if (at < n && (w[at] == '.' || w[at] == ')')) ++at;
+    if (currency == Verdict::kMatch) at = skip_spaces(text, code.end);
+    at = skip_spaces(text, per_unit_end(text, at));
+    if (at < n && (text[at] == '.' || text[at] == ')')) ++at;
     *m = Hit({start, at}, {p, number_end}, code);
     return Verdict::kMatch;
   };
   std::size_t spaced_end = 0;
-  const Verdict spaced = spaced_amount_at(w, p, &spaced_end);
+  const Verdict spaced = spaced_amount_at(text, p, &spaced_end);
   if (spaced == Verdict::kUnsure) return Verdict::kUnsure;
   if (spaced == Verdict::kMatch) return rest(spaced_end);
-  return each_number_end(w, p, rest);
+  return each_number_end(text, p, rest);
 }
 
 // A currency code as matched, upper-cased; ASCII directly, anything else
@@ -519,89 +649,102 @@ std::string without_group_spaces(std::string_view amount) {
 // Every match is an optional "," or "(", white space, then a marker. From
 // any of the offsets that reach one marker that way the pattern goes on
 // alike, so only the earliest of them is tried.
-std::optional<Hit> find_price(std::string_view w, std::size_t from) {
+std::optional<Hit> find_price(std::string_view text, std::size_t from) {
   static const textservices::Regex& price = RE_PRICE_AT.get();
-  ByteScan<PriceMarkerPairs> scan(w, from);
+  ByteScan<PriceMarkerPairs> scan(text, from);
   for (std::size_t m = scan.next(); m != npos; m = scan.next()) {
-    if (!price_marker_at(w, m)) continue;
-    std::size_t start = back_over_spaces(w, m, 0);
-    if (start > 0 && (w[start - 1] == ',' || w[start - 1] == '(')) --start;
+    if (!price_marker_at(text, m)) continue;
+    std::size_t start = back_over_spaces(text, m, 0);
+    if (start > 0 && (text[start - 1] == ',' || text[start - 1] == '(')) --start;
     Hit hand;
-    const Verdict verdict = price_at(w, start, &hand);
+    const Verdict verdict = price_at(text, start, &hand);
     if (verdict == Verdict::kMatch) return hand;
     if (verdict == Verdict::kNoMatch) continue;
-    std::optional<Match> found = price.find(w, start);
+    std::optional<Match> found = price.find(text, start);
     if (found && found->whole().begin == start) return Hit(*found);
   }
   return std::nullopt;
 }
 
-std::optional<Match> find_price_plain(std::string_view w) { return RE_PRICE->find(w); }
+std::optional<Match> find_price_by_pattern(std::string_view text) { return RE_PRICE->find(text); }
 
-Verdict price_phrase_at(std::string_view w, std::size_t start, Hit* m) {
-  return price_at(w, start, m);
+Verdict price_phrase_at(std::string_view text, std::size_t start, Hit* m) {
+  return price_at(text, start, m);
 }
-std::optional<Match> price_phrase_at_plain(std::string_view w, std::size_t start) {
-  return RE_PRICE_AT->find(w, start);
+std::optional<Match> price_phrase_at_by_pattern(std::string_view text, std::size_t start) {
+  return RE_PRICE_AT->find(text, start);
 }
 
-std::optional<Match> find_price_extended(std::string_view w) {
-  static const textservices::Regex& at = RE_EXTENDED_PRICE_AT.get();
-  // Each phrase begins with an optional "," or "(" and white space before
-  // what extended_phrase_may_begin finds; from any offset of that stretch
-  // the pattern goes on alike, so only its earliest offset is tried.
+// Every phrase holds an amount, and an amount begins with a digit. The
+// scan goes from number to number; a number that no marker or currency
+// stands before and no currency follows holds no phrase. Where one may,
+// the elements of a phrase can begin only after the last digit before it
+// (markers and currencies hold none), so the offsets from there to the
+// number are tried.
+std::optional<Match> find_price_extended(std::string_view text) {
   FollowMemo memo;
-  ByteScan<ExtendedPricePairs> scan(w, 0);
-  for (std::size_t pos = scan.next(); pos != npos; pos = scan.next()) {
-    if (!extended_phrase_may_begin(w, pos, &memo)) continue;
-    std::size_t start = back_over_spaces(w, pos, 0);
-    if (start > 0 && (w[start - 1] == ',' || w[start - 1] == '(')) --start;
-    std::optional<Match> m = at.find(w, start);
-    if (m) return m;
+  std::size_t lo = 0;
+  std::size_t pos = find_digit_or_non_ascii(text, 0);
+  while (pos != npos) {
+    std::size_t next = pos + 1;
+    bool may = false;
+    if (static_cast<unsigned char>(text[pos]) >= 0x80) {
+      may = digit_beyond_ascii_at(text, pos);
+      while (next < text.size() && (static_cast<unsigned char>(text[next]) & 0xC0) == 0x80) ++next;
+    } else {
+      while (next < text.size() && text[next] >= '0' && text[next] <= '9') ++next;
+      may = amount_may_begin(text, pos) &&
+            (priced_before(text, pos) || currency_may_follow(text, pos, &memo));
+    }
+    if (may) {
+      if (std::optional<Match> m = phrase_between(text, lo, pos, &memo)) return m;
+    }
+    if (may || static_cast<unsigned char>(text[pos]) < 0x80) lo = next;
+    pos = find_digit_or_non_ascii(text, next);
   }
   return std::nullopt;
 }
 
-std::optional<Match> find_price_extended_plain(std::string_view w) {
-  return RE_EXTENDED_PRICE->find(w);
+std::optional<Match> find_price_extended_by_pattern(std::string_view text) {
+  return RE_EXTENDED_PRICE->find(text);
 }
 
-void take_price_extended(std::string* w, NormalizedItem* item) {
-  const std::optional<Match> m = find_price_extended(*w);
+void take_price_extended(std::string* text, NormalizedItem* item) {
+  const std::optional<Match> m = find_price_extended(*text);
   if (!m) return;
   const auto given = [&](std::size_t g) {
     return m->has(g) && m->group(g).end > m->group(g).begin;
   };
   if (given(1) || given(3)) {
-    const std::string_view raw = m->str(*w, given(1) ? 1 : 3);
+    const std::string_view raw = m->str(*text, given(1) ? 1 : 3);
     item->currency = upper_code(raw);
-    std::string lower;
-    if (!latin_lower(raw, &lower)) lower = textservices::to_lower(raw);
+    std::string raw_lower;
+    if (!latin_lower(raw, &raw_lower)) raw_lower = textservices::to_lower(raw);
     for (const SignCode& s : SIGN_CODES) {
-      if (lower == s.sign) item->currency = std::string(s.code);
+      if (raw_lower == s.sign) item->currency = std::string(s.code);
     }
-    item->bare_dollar = lower == "$";
+    item->bare_dollar = raw_lower == "$";
   }
   DotGroups dots = item->currency == "VND" ? DotGroups::Thousands : DotGroups::Decimal;
-  item->price = textservices::read_number(without_group_spaces(m->str(*w, 2)), dots);
-  std::string_view phrase = m->str(*w);
-  w->erase(m->whole().begin, back_over_spaces(phrase, phrase.size(), 0));
+  item->price = textservices::read_number(without_group_spaces(m->str(*text, 2)), dots);
+  std::string_view phrase = m->str(*text);
+  text->erase(m->whole().begin, back_over_spaces(phrase, phrase.size(), 0));
 }
 
-void take_price(std::string* w, NormalizedItem* item, std::size_t from) {
-  auto m = find_price(*w, from);
+void take_price(std::string* text, NormalizedItem* item, std::size_t from) {
+  auto m = find_price(*text, from);
   if (!m) return;
-  if (m->has(2)) item->currency = upper_code(m->str(*w, 2));
+  if (m->has(2)) item->currency = upper_code(m->str(*text, 2));
   // Dots group thousands in dong amounts: «50.000 VND» is fifty thousand.
   DotGroups dots = item->currency == "VND" ? DotGroups::Thousands : DotGroups::Decimal;
-  item->price = textservices::read_number(without_group_spaces(m->str(*w, 1)), dots);
+  item->price = textservices::read_number(without_group_spaces(m->str(*text, 1)), dots);
   // The white space that ends the phrase stays, so that the words on either
   // side do not run together: «200 pcs, target 3 USD\nPayment terms» keeps
   // its line break and with it the quantity «200 pcs».
   // The phrase is cut where its text first occurs: at the match, since a
   // copy of it before the match would be an earlier match.
-  std::string_view phrase = m->str(*w);
-  w->erase(m->whole().begin, back_over_spaces(phrase, phrase.size(), 0));
+  std::string_view phrase = m->str(*text);
+  text->erase(m->whole().begin, back_over_spaces(phrase, phrase.size(), 0));
 }
 
 }  // namespace tenderkit::internal

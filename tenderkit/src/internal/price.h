@@ -22,9 +22,9 @@
 
 namespace tenderkit::internal {
 
-// Takes the leftmost price phrase of `*w`, if any, into `item`. No price
+// Takes the leftmost price phrase of `*text`, if any, into `item`. No price
 // marker may begin before `from`.
-void take_price(std::string* w, NormalizedItem* item, std::size_t from = 0);
+void take_price(std::string* text, NormalizedItem* item, std::size_t from = 0);
 
 // The extended reading's price step: the leftmost price phrase with the
 // markers buyers write («target price», «unit price», «price:», «đơn giá»,
@@ -36,26 +36,16 @@ void take_price(std::string* w, NormalizedItem* item, std::size_t from = 0);
 //   "Cap, unit price: $24.95/pc" -> "Cap", price 24.95, "USD"
 //   "Áo, đơn giá 95.000 VND/cái"  -> "Áo", price 95000, "VND"
 //   "Tea 53,20 €"                 -> "Tea", price 53.2, "EUR"
-void take_price_extended(std::string* w, NormalizedItem* item);
+void take_price_extended(std::string* text, NormalizedItem* item);
 // The leftmost extended price phrase: group 1 the currency before the
 // amount (empty or absent when none), group 2 the amount, group 3 the
-// currency after it. Tried only where one may begin; and by the unanchored
-// pattern's own search, for comparison.
-std::optional<textservices::Match> find_price_extended(std::string_view w);
-std::optional<textservices::Match> find_price_extended_plain(std::string_view w);
+// currency after it. The pattern is tried only where a phrase may begin.
+std::optional<textservices::Match> find_price_extended(std::string_view text);
 
 // The leftmost price phrase: group 1 the amount, group 2 the currency code.
 // No price marker may begin before `from` (the phrase itself may: its
 // comma or parenthesis and white space stand before the marker).
-std::optional<Hit> find_price(std::string_view w, std::size_t from = 0);
-// The same by the unanchored pattern's own search, for comparison.
-std::optional<textservices::Match> find_price_plain(std::string_view w);
-
-// The pattern anchored at `start`: by the hand matcher that find_price
-// uses, which may say that only the pattern can tell (digit_match.h), and
-// by the anchored pattern; for comparison.
-Verdict price_phrase_at(std::string_view w, std::size_t start, Hit* m);
-std::optional<textservices::Match> price_phrase_at_plain(std::string_view w, std::size_t start);
+std::optional<Hit> find_price(std::string_view text, std::size_t from = 0);
 
 }  // namespace tenderkit::internal
 

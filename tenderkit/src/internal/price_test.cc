@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "tenderkit/src/internal/normalize_testing.h"
+#include "tenderkit/src/internal/price_testing.h"
 #include "textservices/regex.h"
 
 namespace tenderkit::internal {
@@ -145,7 +146,7 @@ TEST(PriceExtended, TakesThePhrasesShopsAndBuyersWrite) {
 // The extended scan against the unanchored pattern's search.
 void expect_same_extended_price(std::string_view w) {
   const std::optional<textservices::Match> fast = find_price_extended(w);
-  const std::optional<textservices::Match> plain = find_price_extended_plain(w);
+  const std::optional<textservices::Match> plain = find_price_extended_by_pattern(w);
   ASSERT_EQ(fast.has_value(), plain.has_value()) << "text: " << w;
   if (!fast) return;
   for (std::size_t g = 0; g <= 3; ++g) {
@@ -155,16 +156,17 @@ void expect_same_extended_price(std::string_view w) {
 
 TEST(PriceExtended, ScanGivesWhatThePatternGivesOnRandomTexts) {
   constexpr std::string_view pieces[] = {
-      "target", "price",    "unit",   "Gi\u00E1", "\u0111\u01A1n",
-      "at",     "@",        " ",      "  ",       ",",
-      "(",      ":",        "7",      "12",       "1,250",
-      ".5",     " 000",     "usd",    "US$",      "$",
-      "\u20AC", "\u00A3",   "\u00A5", "\u20AB",   "VN\u0110",
-      "\u0111", "/pc",      "x",      "a",        "\n",
-      "\u0663", "\u017Fgd", "eur",    "\u00A0",   ".",
-      "chf",    "giao",     "at ",    "targets",  "\u0110\u01A0N",
-      "vnd",    "Sgd",      "\u00E1", "_",        "\u0130",
-      "cny",
+      "target",   "price",    "unit",   "Gi\u00E1",  "\u0111\u01A1n",
+      "at",       "@",        " ",      "  ",        ",",
+      "(",        ":",        "7",      "12",        "1,250",
+      ".5",       " 000",     "usd",    "US$",       "$",
+      "\u20AC",   "\u00A3",   "\u00A5", "\u20AB",    "VN\u0110",
+      "\u0111",   "/pc",      "x",      "a",         "\n",
+      "\u0663",   "\u017Fgd", "eur",    "\u00A0",    ".",
+      "chf",      "giao",     "at ",    "targets",   "\u0110\u01A0N",
+      "vnd",      "Sgd",      "\u00E1", "_",         "\u0130",
+      "cny",      "=",        "PRICE",  "ti\u00EAu", "m\u1EE5c",
+      "gi\u00E1", "9",        "Target", "\u2009",
   };
   testing_support::for_random_texts(pieces, 12, expect_same_extended_price);
 }
@@ -172,7 +174,7 @@ TEST(PriceExtended, ScanGivesWhatThePatternGivesOnRandomTexts) {
 // The marker scan against the unanchored pattern's search.
 void expect_same_price(std::string_view w) {
   const std::optional<Hit> fast = find_price(w);
-  const std::optional<textservices::Match> plain = find_price_plain(w);
+  const std::optional<textservices::Match> plain = find_price_by_pattern(w);
   ASSERT_EQ(fast.has_value(), plain.has_value()) << "text: " << w;
   if (!fast) return;
   for (std::size_t g = 0; g <= 2; ++g) {

@@ -1,4 +1,5 @@
 #include "tenderkit/src/internal/quantity.h"
+#include "tenderkit/src/internal/quantity_testing.h"
 
 #include <algorithm>
 #include <array>
@@ -142,27 +143,27 @@ std::optional<std::string_view> vi_unit_name(std::string_view word) {
   return std::nullopt;
 }
 
-std::optional<Hit> last_digit_led(const DigitLed& pattern, std::string_view l) {
+std::optional<Hit> last_digit_led(const DigitLed& pattern, std::string_view lower) {
   std::optional<Hit> last;
-  for_each_digit_led(pattern, l, [&](const Hit& m) { last = m; });
+  for_each_digit_led(pattern, lower, [&](const Hit& m) { last = m; });
   return last;
 }
 
-std::optional<Match> last_of(const textservices::Regex& pattern, std::string_view l) {
+std::optional<Match> last_of(const textservices::Regex& pattern, std::string_view lower) {
   std::optional<Match> last;
-  pattern.for_each(l, [&](const Match& m) { last = m; });
+  pattern.for_each(lower, [&](const Match& m) { last = m; });
   return last;
 }
 
-// Whether lower-cased `l` holds a Vietnamese letter.
-bool holds_vietnamese_letter(std::string_view l) {
-  for (std::size_t i = 0; i < l.size();) {
-    if (static_cast<unsigned char>(l[i]) < 0x80) {
+// Whether lower-cased `lower` holds a Vietnamese letter.
+bool holds_vietnamese_letter(std::string_view lower) {
+  for (std::size_t i = 0; i < lower.size();) {
+    if (static_cast<unsigned char>(lower[i]) < 0x80) {
       ++i;
       continue;
     }
     std::size_t n = 0;
-    if (phrasekit::is_vietnamese_letter(textservices::decode_at(l, i, &n))) return true;
+    if (phrasekit::is_vietnamese_letter(textservices::decode_at(lower, i, &n))) return true;
     i += n;
   }
   return false;
@@ -179,14 +180,14 @@ std::optional<std::string> canonical_unit(std::string_view word) {
 }
 
 // Cuts `phrase`, and a comma and spaces before it, where its text last
-// occurs in L from `lo` on (see take_quantity).
+// occurs in the lower-cased text from `lo` on (see take_quantity).
 void cut_phrase(ItemText* t, std::string_view phrase, std::size_t lo) {
-  const std::string& l = t->lower();
-  std::size_t p = last_occurrence(l, phrase, lo);
+  const std::string& lower = t->lower();
+  std::size_t p = last_occurrence(lower, phrase, lo);
   if (p >= t->text().size()) return;
   std::size_t end = p + phrase.size();
-  while (p > 0 && (l[p - 1] == ' ' || l[p - 1] == '\t')) --p;
-  if (p > 0 && l[p - 1] == ',') --p;
+  while (p > 0 && (lower[p - 1] == ' ' || lower[p - 1] == '\t')) --p;
+  if (p > 0 && lower[p - 1] == ',') --p;
   t->cut(p, end);
 }
 
@@ -210,8 +211,8 @@ bool counts(phrasekit::Unit unit) {
 // number with a counting unit, else (unless `counts_only`) the last with
 // any unit. Returns whether it took one.
 bool take_query_quantity(ItemText* t, NormalizedItem* item, bool counts_only) {
-  const std::string& l = t->lower();
-  const phrasekit::Lexer lexer(l, phrasekit::ONTOLOGY.get(phrasekit::Reading::Extended));
+  const std::string& lower = t->lower();
+  const phrasekit::Lexer lexer(lower, phrasekit::ONTOLOGY.get(phrasekit::Reading::Extended));
   const phrasekit::Lexer::LastQuantities last = lexer.last_quantities_with_unit(counts);
   const std::optional<phrasekit::Lexer::FoundQuantity>& q =
       last.wanted || counts_only ? last.wanted : last.any;
@@ -225,28 +226,30 @@ bool take_query_quantity(ItemText* t, NormalizedItem* item, bool counts_only) {
 
 }  // namespace
 
-Verdict english_quantity_at(std::string_view l, std::size_t start, Hit* m) {
-  return qty_at(l, start, m);
+Verdict english_quantity_at(std::string_view lower, std::size_t start, Hit* m) {
+  return qty_at(lower, start, m);
 }
-Verdict vietnamese_quantity_at(std::string_view l, std::size_t start, Hit* m) {
-  return qty_vi_at(l, start, m);
+Verdict vietnamese_quantity_at(std::string_view lower, std::size_t start, Hit* m) {
+  return qty_vi_at(lower, start, m);
 }
-std::optional<Match> english_quantity_at_plain(std::string_view l, std::size_t start) {
-  return RE_QTY_AT->find(l, start);
+std::optional<Match> english_quantity_at_by_pattern(std::string_view lower, std::size_t start) {
+  return RE_QTY_AT->find(lower, start);
 }
-std::optional<Match> vietnamese_quantity_at_plain(std::string_view l, std::size_t start) {
-  return RE_QTY_VI_AT->find(l, start);
+std::optional<Match> vietnamese_quantity_at_by_pattern(std::string_view lower, std::size_t start) {
+  return RE_QTY_VI_AT->find(lower, start);
 }
 
-std::optional<Hit> last_english_quantity(std::string_view l) { return last_digit_led(QTY, l); }
-std::optional<Hit> last_vietnamese_quantity(std::string_view l) {
-  return last_digit_led(QTY_VI, l);
+std::optional<Hit> last_english_quantity(std::string_view lower) {
+  return last_digit_led(QTY, lower);
 }
-std::optional<Match> last_english_quantity_plain(std::string_view l) {
-  return last_of(RE_QTY.get(), l);
+std::optional<Hit> last_vietnamese_quantity(std::string_view lower) {
+  return last_digit_led(QTY_VI, lower);
 }
-std::optional<Match> last_vietnamese_quantity_plain(std::string_view l) {
-  return last_of(RE_QTY_VI.get(), l);
+std::optional<Match> last_english_quantity_by_pattern(std::string_view lower) {
+  return last_of(RE_QTY.get(), lower);
+}
+std::optional<Match> last_vietnamese_quantity_by_pattern(std::string_view lower) {
+  return last_of(RE_QTY_VI.get(), lower);
 }
 
 namespace {
@@ -284,36 +287,36 @@ struct Found {
 // The quantity phrase that the extended reading takes: the last count of
 // either language, else the last measure of either (a later total such as
 // «bao 50kg: 3 tấn»).
-std::optional<Found> count_before_pack_size(std::string_view l) {
+std::optional<Found> count_before_pack_size(std::string_view lower) {
   std::optional<Found> count, measure;
   const auto keep = [&](const Hit& m, bool english) {
     const Found f{m, english};
-    std::optional<Found>& slot = is_measure(trim_spaces(m.str(l, 2))) ? measure : count;
+    std::optional<Found>& slot = is_measure(trim_spaces(m.str(lower, 2))) ? measure : count;
     if (!slot || slot->hit.whole().begin < m.whole().begin) slot = f;
   };
-  for_each_digit_led(QTY, l, [&](const Hit& m) { keep(m, true); });
-  for_each_digit_led(QTY_VI, l, [&](const Hit& m) { keep(m, false); });
+  for_each_digit_led(QTY, lower, [&](const Hit& m) { keep(m, true); });
+  for_each_digit_led(QTY_VI, lower, [&](const Hit& m) { keep(m, false); });
   return count ? count : measure;
 }
 
 // The specified reading's choice: the last English phrase, else the last
 // Vietnamese one.
-std::optional<Found> last_english_else_vietnamese(std::string_view l) {
-  if (std::optional<Hit> last = last_digit_led(QTY, l)) return Found{*last, true};
-  if (std::optional<Hit> last = last_digit_led(QTY_VI, l)) return Found{*last, false};
+std::optional<Found> last_english_else_vietnamese(std::string_view lower) {
+  if (std::optional<Hit> last = last_digit_led(QTY, lower)) return Found{*last, true};
+  if (std::optional<Hit> last = last_digit_led(QTY_VI, lower)) return Found{*last, false};
   return std::nullopt;
 }
 
 }  // namespace
 
 void take_quantity(ItemText* t, NormalizedItem* item, phrasekit::ParseOptions options) {
-  const std::string& l = t->lower();
+  const std::string& lower = t->lower();
   const std::optional<Found> found =
-      options.extended() ? count_before_pack_size(l) : last_english_else_vietnamese(l);
+      options.extended() ? count_before_pack_size(lower) : last_english_else_vietnamese(lower);
   // The extended reading reads the query pipeline's units too: a count
   // among them wins over a measure that the patterns found («phuy 209 lít: 4
   // phuy»), and any of them stands where the patterns find nothing («44 ml»).
-  if (options.extended() && (!found || is_measure(trim_spaces(found->hit.str(l, 2)))) &&
+  if (options.extended() && (!found || is_measure(trim_spaces(found->hit.str(lower, 2)))) &&
       take_query_quantity(t, item, found.has_value())) {
     return;
   }
@@ -321,14 +324,14 @@ void take_quantity(ItemText* t, NormalizedItem* item, phrasekit::ParseOptions op
   const Hit* last = &found->hit;
   const bool english = found->english;
 
-  std::string_view unit = trim_spaces(last->str(l, 2));
+  std::string_view unit = trim_spaces(last->str(lower, 2));
   if (english) {
     // The extended reading groups thousands with a point in a Vietnamese
     // text: «2.500 kg» there is 2500 kg.
-    const std::string_view amount = last->str(l, 1);
+    const std::string_view amount = last->str(lower, 1);
     const bool vietnamese_point = options.extended() &&
                                   amount.find('.') != std::string_view::npos &&
-                                  holds_vietnamese_letter(l);
+                                  holds_vietnamese_letter(lower);
     item->qty = textservices::read_number(
         amount, vietnamese_point ? DotGroups::Thousands : DotGroups::Decimal);
     // A container is written as the query pipeline reads it, with one space
@@ -336,7 +339,7 @@ void take_quantity(ItemText* t, NormalizedItem* item, phrasekit::ParseOptions op
     item->uom = unit.starts_with("20ft") ? std::string("20ft fcl") : std::string(unit);
   } else {
     // Vietnamese writes thousands with dots: «3.000 thùng».
-    item->qty = textservices::read_number(last->str(l, 1), DotGroups::Thousands);
+    item->qty = textservices::read_number(last->str(lower, 1), DotGroups::Thousands);
     if (auto name = vi_unit_name(unit)) item->uom = std::string(*name);
   }
   if (options.extended()) {
@@ -346,11 +349,11 @@ void take_quantity(ItemText* t, NormalizedItem* item, phrasekit::ParseOptions op
     }
   }
   // The last occurrence of the match text is at the match or after it. It
-  // is cut only where it begins within the length of W: where lower-casing
-  // made the text longer (U+0130 İ), an occurrence near the end of L can
+  // is cut only where it begins within the length of the working text: where lower-casing
+  // made the text longer (U+0130 İ), an occurrence near the end of the lower-cased text can
   // begin past it, and then the text keeps the phrase.
-  std::string_view phrase = last->str(l);
-  std::size_t p = last_occurrence(l, phrase, last->whole().begin);
+  std::string_view phrase = last->str(lower);
+  std::size_t p = last_occurrence(lower, phrase, last->whole().begin);
   if (p < t->text().size()) t->cut(p, p + phrase.size());
 }
 

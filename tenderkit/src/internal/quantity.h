@@ -39,23 +39,6 @@ namespace tenderkit::internal {
 // drums.
 void take_quantity(ItemText* t, NormalizedItem* item, phrasekit::ParseOptions options = {});
 
-// The last match in lower-cased `l` of the English quantity pattern, and of
-// the Vietnamese one; and the same by the unanchored patterns' own
-// iteration, for comparison.
-std::optional<Hit> last_english_quantity(std::string_view l);
-std::optional<Hit> last_vietnamese_quantity(std::string_view l);
-std::optional<textservices::Match> last_english_quantity_plain(std::string_view l);
-std::optional<textservices::Match> last_vietnamese_quantity_plain(std::string_view l);
-
-// The English and the Vietnamese pattern anchored at `start`: by the hand
-// matchers that the scans use, which may say that only the pattern can
-// tell (digit_match.h), and by the anchored patterns; for comparison.
-Verdict english_quantity_at(std::string_view l, std::size_t start, Hit* m);
-Verdict vietnamese_quantity_at(std::string_view l, std::size_t start, Hit* m);
-std::optional<textservices::Match> english_quantity_at_plain(std::string_view l, std::size_t start);
-std::optional<textservices::Match> vietnamese_quantity_at_plain(std::string_view l,
-                                                                std::size_t start);
-
 }  // namespace tenderkit::internal
 
 #endif  // BIDSIFT_TENDERKIT_INTERNAL_QUANTITY_H_

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "tenderkit/src/internal/normalize_testing.h"
+#include "tenderkit/src/internal/quantity_testing.h"
 #include "textservices/regex.h"
 
 namespace tenderkit::internal {
@@ -137,8 +138,8 @@ void expect_same_last(std::string_view l) {
       EXPECT_EQ(a->group(g), b->group(g)) << "group " << g << " of text: " << l;
     }
   };
-  same(last_english_quantity(l), last_english_quantity_plain(l));
-  same(last_vietnamese_quantity(l), last_vietnamese_quantity_plain(l));
+  same(last_english_quantity(l), last_english_quantity_by_pattern(l));
+  same(last_vietnamese_quantity(l), last_vietnamese_quantity_by_pattern(l));
 }
 
 TEST(Quantity, ScanGivesWhatThePatternGives) {

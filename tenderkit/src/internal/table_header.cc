@@ -163,6 +163,22 @@ bool may_name_quantity(std::string_view line) {
   return false;
 }
 
+bool quantity_word_at(std::string_view text, std::size_t at) {
+  const char c = text[at];
+  if (ascii_lower(c) == 'q') {
+    return starts_with_folded(text, at + 1, "ty") || starts_with_folded(text, at + 1, "'ty") ||
+           starts_with_folded(text, at + 1, "\xE2\x80\x99ty") ||
+           starts_with_folded(text, at + 1, "uantit");
+  }
+  if (c == 'S') {
+    return at + 1 < text.size() && (text[at + 1] == 'L' || text[at + 1] == 'l') &&
+           (at == 0 || !is_ascii_letter(text[at - 1])) &&
+           (at + 2 == text.size() || !is_ascii_letter(text[at + 2]));
+  }
+  const std::string_view rest = text.substr(at);
+  return rest.starts_with("\xC6\xB0\xE1\xBB\xA3ng") || rest.starts_with("\xC6\xAF\xE1\xBB\xA2NG");
+}
+
 HeaderCell header_cell(std::string_view cell) {
   const std::string_view t = textservices::trim(cell);
   if (t.empty() || t.size() > kMaxHeaderCell) return {};

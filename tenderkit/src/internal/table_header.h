@@ -66,6 +66,10 @@ struct Columns {
 // ordinary text skip the header test.
 bool may_name_quantity(std::string_view line);
 
+// Whether one of the words that may_name_quantity looks for begins at
+// offset `at` of `text` (at its q, its S or the «ư» of «lượng»).
+bool quantity_word_at(std::string_view text, std::size_t at);
+
 // The columns that `cells` name when they read as a header row. The views
 // it holds point into the cells' line.
 std::optional<Columns> read_header(const std::vector<Cell>& cells);

@@ -4,7 +4,8 @@
 // not classify (a capital or letter of another script, a word character
 // next to a code, a digit beyond ASCII next to a point); the caller then
 // asks the pattern. Each is tested against its pattern at every offset of
-// tables and random texts (trade_terms_test.cc).
+// tables and random texts (trade_terms_test.cc; the patterns alone are in
+// term_match_testing.h).
 //
 //   term_at(Term::kIncotermCity, "FOB Hai Phong, VN", 0, &m) gives groups
 //   «FOB» and «Hai Phong»
@@ -12,7 +13,6 @@
 #define BIDSIFT_TENDERKIT_INTERNAL_TERM_MATCH_H_
 
 #include <cstddef>
-#include <optional>
 #include <string_view>
 
 #include "tenderkit/src/internal/digit_match.h"
@@ -34,9 +34,8 @@ enum class Term {
   kPayment
 };
 
-// The pattern of `term` anchored at `pos`, by hand and by the pattern.
+// The pattern of `term` anchored at `pos`, by hand.
 Verdict term_at(Term term, std::string_view text, std::size_t pos, Hit* m);
-std::optional<textservices::Match> term_at_plain(Term term, std::string_view text, std::size_t pos);
 
 // Whether \d stands somewhere in `text`: kMaybe where only a character
 // beyond ASCII might be one.

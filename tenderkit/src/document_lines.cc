@@ -222,7 +222,7 @@ LabelledLine read_label(std::string_view line) {
       line, lead, [&](std::string_view key) { return starts_with_folded(start, key, key.size()); });
 }
 
-LabelledLine read_label_plain(std::string_view line) {
+LabelledLine read_label_by_lower_copy(std::string_view line) {
   const std::size_t first = internal::skip_white_space(line, 0);
   if (first >= line.size() || !LABEL_FIRST[static_cast<unsigned char>(line[first])]) return {};
   line = line.substr(first);

@@ -159,7 +159,7 @@ std::string strip_labels_by_patterns(std::string_view item_text) {
 }
 
 void drop_empty_parens(ItemText* t) {
-  const std::string& w = t->w();
+  const std::string& w = t->text();
   std::size_t open = w.find('(');
   if (open == std::string::npos || w.find(')', open) == std::string::npos) return;
   std::vector<textservices::Span> spans;

@@ -182,9 +182,9 @@ std::optional<std::string> canonical_unit(std::string_view word) {
 // Cuts `phrase`, and a comma and spaces before it, where its text last
 // occurs in the lower-cased text from `lo` on (see take_quantity).
 void cut_phrase(ItemText* t, std::string_view phrase, std::size_t lo) {
-  const std::string& lower = t->l();
+  const std::string& lower = t->lower();
   std::size_t p = last_occurrence(lower, phrase, lo);
-  if (p >= t->w().size()) return;
+  if (p >= t->text().size()) return;
   std::size_t end = p + phrase.size();
   while (p > 0 && (lower[p - 1] == ' ' || lower[p - 1] == '\t')) --p;
   if (p > 0 && lower[p - 1] == ',') --p;
@@ -211,7 +211,7 @@ bool counts(phrasekit::Unit unit) {
 // number with a counting unit, else (unless `counts_only`) the last with
 // any unit. Returns whether it took one.
 bool take_query_quantity(ItemText* t, NormalizedItem* item, bool counts_only) {
-  const std::string& lower = t->l();
+  const std::string& lower = t->lower();
   const phrasekit::Lexer lexer(lower, phrasekit::ONTOLOGY.get(phrasekit::Reading::Extended));
   const phrasekit::Lexer::LastQuantities last = lexer.last_quantities_with_unit(counts);
   const std::optional<phrasekit::Lexer::FoundQuantity>& q =
@@ -310,7 +310,7 @@ std::optional<Found> last_english_else_vietnamese(std::string_view lower) {
 }  // namespace
 
 void take_quantity(ItemText* t, NormalizedItem* item, phrasekit::ParseOptions options) {
-  const std::string& lower = t->l();
+  const std::string& lower = t->lower();
   const std::optional<Found> found =
       options.extended() ? count_before_pack_size(lower) : last_english_else_vietnamese(lower);
   // The extended reading reads the query pipeline's units too: a count
@@ -354,7 +354,7 @@ void take_quantity(ItemText* t, NormalizedItem* item, phrasekit::ParseOptions op
   // begin past it, and then the text keeps the phrase.
   std::string_view phrase = last->str(lower);
   std::size_t p = last_occurrence(lower, phrase, last->whole().begin);
-  if (p < t->w().size()) t->cut(p, p + phrase.size());
+  if (p < t->text().size()) t->cut(p, p + phrase.size());
 }
 
 }  // namespace tenderkit::internal

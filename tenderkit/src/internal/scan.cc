@@ -264,17 +264,6 @@ std::size_t find_byte(std::string_view text, char c, std::size_t from) {
   return p == nullptr ? npos : static_cast<std::size_t>(static_cast<const char*>(p) - text.data());
 }
 
-std::size_t find_caseless(std::string_view text, std::string_view word, std::size_t from) {
-  // The first letter in either case, and the lead byte of the one character
-  // beyond ASCII that matches it under (?i), if any.
-  const char wide = word[0] == 'k' ? '\xE2' : word[0] == 's' ? '\xC5' : '\0';
-  ByteScan<LetterOrByte> scan(text, from, LetterOrByte{word[0], wide});
-  for (std::size_t i = scan.next(); i != npos; i = scan.next()) {
-    if (caseless_word_end(text, i, word) != npos) return i;
-  }
-  return npos;
-}
-
 bool may_be_word_at(std::string_view text, std::size_t pos) {
   if (pos >= text.size()) return false;
   const auto c = static_cast<unsigned char>(text[pos]);

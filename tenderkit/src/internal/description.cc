@@ -51,7 +51,8 @@ void append_description(std::string_view rest, std::string* out) {
     // has one.
     std::size_t left = begin;
     while (left < k && textservices::is_ascii_space(static_cast<unsigned char>(rest[left]))) ++left;
-    if (left < k && static_cast<unsigned char>(rest[left]) >= 0x80) left = skip_white_space(rest, left);
+    if (left < k && static_cast<unsigned char>(rest[left]) >= 0x80)
+      left = skip_white_space(rest, left);
     if (left < k) {
       std::size_t right = k;
       while (textservices::is_ascii_space(static_cast<unsigned char>(rest[right - 1]))) --right;

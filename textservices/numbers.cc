@@ -10,6 +10,13 @@
 
 namespace textservices {
 
+// The general readings that read_number falls back to; numbers_testing.h
+// declares them for the tests, which compare them with read_number.
+std::optional<double> read_decimal(std::string_view digits);
+std::optional<double> read_number_by_conversion(std::string_view run, DotGroups dots);
+
+// ASCII digits with at most one "." as the nearest double, through the
+// standard conversion; anything else reads as nothing.
 std::optional<double> read_decimal(std::string_view digits) {
   if (digits.empty()) return std::nullopt;
   bool seen_point = false;
@@ -44,7 +51,7 @@ struct Separators {
 };
 
 // Whether the last separator is the decimal point; see read_number in the
-// header.
+// header. Only the last separator can be one.
 bool last_is_decimal(const Separators& seps, std::size_t run_size, DotGroups dots) {
   if (seps.last == std::string_view::npos) return false;
   const std::size_t tail = run_size - seps.last - 1;
@@ -74,7 +81,9 @@ constexpr std::uint64_t kExactIntegers = std::uint64_t{1} << 53;
 
 }  // namespace
 
-std::optional<double> read_number_plain(std::string_view run, DotGroups dots) {
+// The digits of `run` with its decimal point alone kept, read by the
+// standard conversion.
+std::optional<double> read_number_by_conversion(std::string_view run, DotGroups dots) {
   const std::size_t decimal_at = decimal_separator(run, dots);
   std::string digits;
   digits.reserve(run.size());
@@ -92,8 +101,8 @@ std::optional<double> read_number_plain(std::string_view run, DotGroups dots) {
 // Without building the digits: while the digits form an integer that a
 // double holds exactly and the decimals are few enough for an exact power
 // of ten, one division is the correctly rounded value (both operands are
-// exact and the division rounds once). Anything else reads the plain way.
-std::optional<double> read_number(std::string_view run, DotGroups dots) {
+// exact and the division rounds once). Anything else reads by conversion.
+std::optional<double> read_any_number(std::string_view run, DotGroups dots) {
   // One pass: the digits as an integer, and the separators; only the last
   // separator can be the decimal point.
   Separators seps;
@@ -103,7 +112,7 @@ std::optional<double> read_number(std::string_view run, DotGroups dots) {
     // A digit is the common byte: one unsigned comparison tells it.
     const unsigned digit = static_cast<unsigned char>(run[i]) - unsigned{'0'};
     if (digit < 10) {
-      if (++digits > 19) return read_number_plain(run, dots);
+      if (++digits > 19) return read_number_by_conversion(run, dots);
       mantissa = mantissa * 10 + digit;
       continue;
     }
@@ -123,7 +132,7 @@ std::optional<double> read_number(std::string_view run, DotGroups dots) {
   if (digits == 0 || (point && (before_point == 0 || before_point == digits))) return std::nullopt;
   const std::size_t decimals = point ? digits - before_point : 0;
   if (mantissa > kExactIntegers || decimals >= std::size(kExactPowers)) {
-    return read_number_plain(run, dots);
+    return read_number_by_conversion(run, dots);
   }
   return static_cast<double>(mantissa) / kExactPowers[decimals];
 }
@@ -162,7 +171,7 @@ std::size_t digit_run_end(std::string_view text, std::size_t pos, unsigned* valu
 constexpr unsigned kFractionDenominators[] = {2, 4, 8, 16, 32, 64};
 
 // Where the fraction «n/d» that begins at `pos` ends, or 0.
-std::size_t plain_fraction_end(std::string_view text, std::size_t pos) {
+std::size_t bare_fraction_end(std::string_view text, std::size_t pos) {
   unsigned numerator = 0;
   unsigned denominator = 0;
   const std::size_t slash = digit_run_end(text, pos, &numerator);
@@ -181,9 +190,9 @@ std::size_t fraction_length(std::string_view rest) {
   const std::size_t whole_end = digit_run_end(rest, 0, &whole);
   if (whole_end >= 1 && whole_end <= 2 && whole_end < rest.size() &&
       (rest[whole_end] == '-' || rest[whole_end] == ' ')) {
-    if (const std::size_t end = plain_fraction_end(rest, whole_end + 1)) return end;
+    if (const std::size_t end = bare_fraction_end(rest, whole_end + 1)) return end;
   }
-  return plain_fraction_end(rest, 0);
+  return bare_fraction_end(rest, 0);
 }
 
 }  // namespace textservices

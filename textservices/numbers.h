@@ -1,21 +1,21 @@
-// Locale-independent number reading and formatting.
+// Locale-independent number reading and formatting: the grammar of a
+// number as buyers write it (BIDSIFT_NUMBER_PATTERN, scanned by hand in
+// number_scan.h), the one reading of its value, and the formats of values.
 //
-//   read_decimal("1250.5") == 1250.5     read_decimal("١٢") == nullopt
+//   read_number("1.250,50") == 1250.5    read_number("١٢") == nullopt
+//   read_number("50.000", DotGroups::Thousands) == 50000
 //   format_fixed(1.25, 1) == "1.2"       format_fixed(2.5, 2) == "2.50"
 //   format_count(1e30) == "18446744073709551615"
 #ifndef BIDSIFT_TEXTSERVICES_NUMBERS_H_
 #define BIDSIFT_TEXTSERVICES_NUMBERS_H_
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace textservices {
-
-// Reads ASCII digits with at most one "." as the nearest 64-bit float.
-// Anything else (other digits, signs, exponents, an empty text) gives
-// nothing. A value too large for a double reads as +infinity.
-std::optional<double> read_decimal(std::string_view digits);
 
 // The pattern of a number as buyers write it, for use inside other pattern
 // literals (it has no capture group of its own). Tried in this order:
@@ -44,11 +44,28 @@ enum class DotGroups { Decimal, Thousands };
 //   one ".": a decimal point («50.000» → 50), except that with
 //     DotGroups::Thousands a "." before exactly three final digits groups
 //     thousands («50.000» → 50000).
-// Digits other than ASCII 0-9 make the reading fail.
-std::optional<double> read_number(std::string_view run, DotGroups dots = DotGroups::Decimal);
-// The same reading through the general decimal conversion, for comparison:
-// read_number takes a shortcut while the digits and decimals are few.
-std::optional<double> read_number_plain(std::string_view run, DotGroups dots = DotGroups::Decimal);
+// Digits other than ASCII 0-9 make the reading fail, and so does a decimal
+// point without a digit on each side. The value is the double nearest to
+// the decimal number; one too large for a double reads as +infinity.
+// Callers choose `dots` by what they know of the text: a unit word or a
+// currency that groups thousands with dots, or Vietnamese text.
+//
+// The numbers that most texts hold, a few ASCII digits alone, read here
+// without a call: up to 15 digits make an integer below 2^53, which a
+// double holds exactly. Any other run goes to read_any_number.
+std::optional<double> read_any_number(std::string_view run, DotGroups dots);
+inline std::optional<double> read_number(std::string_view run,
+                                         DotGroups dots = DotGroups::Decimal) {
+  if (!run.empty() && run.size() <= 15) {
+    std::uint64_t m = 0;
+    std::size_t i = 0;
+    for (; i < run.size() && run[i] >= '0' && run[i] <= '9'; ++i) {
+      m = m * 10 + static_cast<std::uint64_t>(run[i] - '0');
+    }
+    if (i == run.size()) return static_cast<double>(m);
+  }
+  return read_any_number(run, dots);
+}
 
 // Fixed-point text with exactly `decimals` digits after the point, rounding
 // the double's exact value to nearest, ties to even. No exponent.

@@ -6,6 +6,8 @@
 #include <random>
 #include <string>
 
+#include "textservices/numbers_testing.h"
+
 namespace textservices {
 namespace {
 
@@ -78,10 +80,10 @@ TEST(ReadNumber, SeparatorsReadAsBuyersMeanThem) {
   }
 }
 
-// The shortcut gives the plain reading's value bit for bit, also where it
-// hands over to the plain reading (many digits, many decimals, a mantissa
+// The shortcut gives the conversion's value bit for bit, also where it
+// hands over to the conversion (many digits, many decimals, a mantissa
 // past 2^53) and where the text reads as nothing.
-TEST(ReadNumber, ShortcutAgreesWithThePlainReading) {
+TEST(ReadNumber, ShortcutAgreesWithTheConversion) {
   const char* const edges[] = {"",
                                ",",
                                ".",
@@ -114,12 +116,12 @@ TEST(ReadNumber, ShortcutAgreesWithThePlainReading) {
   for (const char* text : edges) {
     for (DotGroups dots : {DotGroups::Decimal, DotGroups::Thousands}) {
       const auto fast = read_number(text, dots);
-      const auto plain = read_number_plain(text, dots);
-      ASSERT_EQ(fast.has_value(), plain.has_value()) << text;
+      const auto converted = read_number_by_conversion(text, dots);
+      ASSERT_EQ(fast.has_value(), converted.has_value()) << text;
       if (fast) {
-        EXPECT_EQ(std::signbit(*fast), std::signbit(*plain)) << text;
+        EXPECT_EQ(std::signbit(*fast), std::signbit(*converted)) << text;
       }
-      EXPECT_EQ(fast, plain) << text;
+      EXPECT_EQ(fast, converted) << text;
     }
   }
   std::mt19937 rng(7);
@@ -129,7 +131,7 @@ TEST(ReadNumber, ShortcutAgreesWithThePlainReading) {
     const int length = 1 + static_cast<int>(rng() % 24);
     for (int k = 0; k < length; ++k) text += alphabet[rng() % alphabet.size()];
     for (DotGroups dots : {DotGroups::Decimal, DotGroups::Thousands}) {
-      ASSERT_EQ(read_number(text, dots), read_number_plain(text, dots)) << text;
+      ASSERT_EQ(read_number(text, dots), read_number_by_conversion(text, dots)) << text;
     }
   }
 }

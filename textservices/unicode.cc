@@ -118,31 +118,16 @@ class LowerForms {
   std::vector<Form> forms_;  // the ranges' characters, one after another
 };
 
-// Eight ASCII bytes at a time: a byte is upper-case if adding
-// 0x80 - 'A' sets its top bit and adding 0x80 - 'Z' - 1 does not; ASCII bytes
-// never carry into their neighbours.
 }  // namespace
 
 bool lower_common(std::string_view text, std::string& out, bool* ascii, bool* same_lengths) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101;
-  constexpr std::uint64_t kHigh = kOnes * 0x80;
   const std::size_t n = text.size();
   const char* src = text.data();
   // Most forms are as long as their characters; `out` grows when one is not.
   out.resize(n);
   char* dst = out.data();
-  std::size_t i = 0, j = 0;
-  while (i + 8 <= n) {
-    std::uint64_t x;
-    std::memcpy(&x, src + i, 8);
-    if (x & kHigh) break;
-    const std::uint64_t upper =
-        (x + kOnes * (0x80 - 'A')) & ~(x + kOnes * (0x80 - 'Z' - 1)) & kHigh;
-    x |= upper >> 2;
-    std::memcpy(dst + i, &x, 8);
-    i += 8;
-  }
-  j = i;
+  std::size_t i = lower_ascii_run(src, dst, n);
+  std::size_t j = i;
   *ascii = true;
   bool same = true;
   const LowerForms* forms = nullptr;
@@ -238,18 +223,19 @@ std::string upper_char(char32_t c) {
   return to_upper(std::string_view(buf, static_cast<std::size_t>(n)));
 }
 
-std::size_t skip_white_space(std::string_view text, std::size_t pos) {
-  while (pos < text.size()) {
-    std::size_t n = 1;
-    const auto c = static_cast<unsigned char>(text[pos]);
-    if (c < 0x80) {
-      if (!is_ascii_space(c)) break;
-    } else if (!is_white_space(decode_at(text, pos, &n))) {
-      break;
-    }
-    pos += n;
-  }
-  return pos;
+std::size_t non_ascii_white_space_length(std::string_view text) {
+  if (text.empty()) return 0;
+  // Every White_Space character beyond ASCII is U+0085, U+00A0 (lead byte
+  // C2), U+1680 (E1 9A), U+2000..U+205F (E2 80, E2 81) or U+3000 (E3 80);
+  // the first two bytes rule out all other characters without decoding.
+  const unsigned char lead = static_cast<unsigned char>(text[0]);
+  const unsigned char next = text.size() > 1 ? static_cast<unsigned char>(text[1]) : 0;
+  const bool may_be = lead == 0xC2 || (lead == 0xE1 && next == 0x9A) ||
+                      (lead == 0xE2 && (next == 0x80 || next == 0x81)) ||
+                      (lead == 0xE3 && next == 0x80);
+  if (!may_be) return 0;
+  std::size_t length = 0;
+  return is_white_space(decode_at(text, 0, &length)) ? length : 0;
 }
 
 bool is_alphabetic(char32_t c) {
@@ -348,10 +334,10 @@ std::string to_nfc(std::string_view text) { return icu_pieces::nfc(text); }
 
 namespace {
 // The length of the character at `i` (whose lead byte is beyond ASCII) if
-// it is one that a plain text may hold (see is_plain_nfc): 2 for
+// it is one that a Latin text may hold (see is_latin_nfc): 2 for
 // U+0080..U+02FF, 3 for U+1E00..U+1EFF, 0 for any other character or an
 // ill-formed sequence.
-inline std::size_t plain_char_length(std::string_view text, std::size_t i) {
+inline std::size_t latin_char_length(std::string_view text, std::size_t i) {
   const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
   const auto continuation = [&](std::size_t k) { return (byte(k) & 0xC0) == 0x80; };
   const std::size_t n = text.size();
@@ -366,7 +352,7 @@ inline std::size_t plain_char_length(std::string_view text, std::size_t i) {
 
 // ASCII goes eight bytes at a time, up to the first byte beyond it in the
 // word; the last few bytes one at a time.
-bool is_plain_nfc(std::string_view text) {
+bool is_latin_nfc(std::string_view text) {
   constexpr std::uint64_t kHigh = 0x8080808080808080;
   const std::size_t n = text.size();
   std::size_t i = 0;
@@ -388,13 +374,13 @@ bool is_plain_nfc(std::string_view text) {
     }
     if (i == n) return true;
     // A byte beyond ASCII.
-    const std::size_t length = plain_char_length(text, i);
+    const std::size_t length = latin_char_length(text, i);
     if (length == 0) return false;
     i += length;
   }
 }
 
-bool is_plain_nfc_lacking(std::string_view text, char a, char b) {
+bool is_latin_nfc_lacking(std::string_view text, char a, char b) {
   const std::size_t n = text.size();
 #if defined(__SSE2__)
   if (n >= 16) {
@@ -418,7 +404,7 @@ bool is_plain_nfc_lacking(std::string_view text, char a, char b) {
       }
       i += static_cast<std::size_t>(std::countr_zero(m));
       if (static_cast<unsigned char>(text[i]) < 0x80) return false;  // `a` or `b`
-      const std::size_t length = plain_char_length(text, i);
+      const std::size_t length = latin_char_length(text, i);
       if (length == 0) return false;
       i += length;
     }
@@ -432,7 +418,7 @@ bool is_plain_nfc_lacking(std::string_view text, char a, char b) {
       ++i;
       continue;
     }
-    const std::size_t length = plain_char_length(text, i);
+    const std::size_t length = latin_char_length(text, i);
     if (length == 0) return false;
     i += length;
   }
@@ -481,7 +467,7 @@ std::string_view drop_invisible(std::string_view text, std::string* storage) {
 }  // namespace
 
 std::string_view canonical_text(std::string_view bytes, std::string* storage) {
-  if (is_plain_nfc(bytes)) return bytes;
+  if (is_latin_nfc(bytes)) return bytes;
   // Invisible characters go before the composition: one between a letter
   // and a combining mark keeps the two apart, and the text must compose as
   // if it were not there.

@@ -20,6 +20,8 @@
 #include <string_view>
 #include <vector>
 
+#include "textservices/ascii.h"
+
 namespace textservices {
 
 // Full default lower-case / upper-case mapping of a whole text. One
@@ -55,10 +57,6 @@ std::size_t lower_case_length(char32_t c);
 // Full upper-case mapping of one character, as UTF-8 (may be several
 // characters).
 std::string upper_char(char32_t c);
-
-// ASCII white space: space, tab, line feed, vertical tab, form feed,
-// carriage return (the ASCII part of White_Space).
-constexpr bool is_ascii_space(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 // Whether every byte of `text` is below 0x80. Reads whole words; the last
 // word (and for texts under eight bytes, the last four) overlaps the ones
@@ -96,8 +94,35 @@ constexpr bool is_white_space(char32_t c) {
          c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
-// The offset after the White_Space characters from `pos` on.
-std::size_t skip_white_space(std::string_view text, std::size_t pos);
+// The byte length of the White_Space character beyond ASCII that `text`
+// starts with, or 0 (also for an ASCII character or an empty text).
+std::size_t non_ascii_white_space_length(std::string_view text);
+
+// The byte length of the White_Space character that `text` starts with, or
+// 0 (also for an empty text).
+inline std::size_t white_space_length(std::string_view text) {
+  if (text.empty()) return 0;
+  const auto c = static_cast<unsigned char>(text[0]);
+  if (c < 0x80) return is_ascii_space(c) ? 1 : 0;
+  return non_ascii_white_space_length(text);
+}
+
+// The offset after the White_Space characters from `pos` on: where a match
+// of \s* from `pos` ends. ASCII white space is stepped over inline.
+inline std::size_t skip_white_space(std::string_view text, std::size_t pos) {
+  while (pos < text.size()) {
+    const auto c = static_cast<unsigned char>(text[pos]);
+    if (c < 0x80) {
+      if (!is_ascii_space(c)) break;
+      ++pos;
+      continue;
+    }
+    const std::size_t n = non_ascii_white_space_length(text.substr(pos));
+    if (n == 0) break;
+    pos += n;
+  }
+  return pos;
+}
 
 // Character properties by code point.
 bool is_alphabetic(char32_t c);  // Unicode Alphabetic
@@ -129,10 +154,10 @@ std::string to_nfc(std::string_view text);
 // of U+1E00..U+1EFF (Latin Extended Additional, the Vietnamese letters).
 // All of them are starters that compose with no neighbour, so such a text
 // is in NFC as it stands (a test checks every pair of them).
-bool is_plain_nfc(std::string_view text);
+bool is_latin_nfc(std::string_view text);
 // The same, and `text` holds neither of the ASCII bytes `a` and `b`: one
 // pass over the text (sixteen bytes at a time where the machine has SSE2).
-bool is_plain_nfc_lacking(std::string_view text, char a, char b);
+bool is_latin_nfc_lacking(std::string_view text, char a, char b);
 
 // The form in which the pipelines read any input: valid UTF-8 (ill-formed
 // bytes become U+FFFD) without the invisible U+FEFF, U+200B and U+2060, in

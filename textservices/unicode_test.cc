@@ -450,7 +450,7 @@ namespace {
 // sixteen-byte steps of the pass, and on random strings of those pieces.
 TEST(PlainNfc, LackingAgreesWithThePlainCheckAndTheByteSearches) {
   const auto plain = [](std::string_view t, char a, char b) {
-    return is_plain_nfc(t) && t.find(a) == std::string_view::npos &&
+    return is_latin_nfc(t) && t.find(a) == std::string_view::npos &&
            t.find(b) == std::string_view::npos;
   };
   struct Case {
@@ -474,7 +474,7 @@ TEST(PlainNfc, LackingAgreesWithThePlainCheckAndTheByteSearches) {
       {"0123456789abcdefghijklmnopqrst\r", false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(is_plain_nfc_lacking(c.text, '\\', '\r'), c.lacking) << c.text;
+    EXPECT_EQ(is_latin_nfc_lacking(c.text, '\\', '\r'), c.lacking) << c.text;
     EXPECT_EQ(plain(c.text, '\\', '\r'), c.lacking) << c.text;
   }
   const std::string_view pieces[] = {
@@ -488,7 +488,7 @@ TEST(PlainNfc, LackingAgreesWithThePlainCheckAndTheByteSearches) {
         t += piece;
         if (total > at) t += std::string(total - at, 'r');
         for (const auto& [a, b] : asked)
-          ASSERT_EQ(is_plain_nfc_lacking(t, a, b), plain(t, a, b)) << t;
+          ASSERT_EQ(is_latin_nfc_lacking(t, a, b), plain(t, a, b)) << t;
       }
     }
   }
@@ -504,7 +504,7 @@ TEST(PlainNfc, LackingAgreesWithThePlainCheckAndTheByteSearches) {
       if (k % 4 != 0) i = std::size_t{5} + i % 4;  // "\n", "đ", "ế", "é"
       t += pieces[i];
     }
-    for (const auto& [a, b] : asked) ASSERT_EQ(is_plain_nfc_lacking(t, a, b), plain(t, a, b)) << t;
+    for (const auto& [a, b] : asked) ASSERT_EQ(is_latin_nfc_lacking(t, a, b), plain(t, a, b)) << t;
   }
 }
 

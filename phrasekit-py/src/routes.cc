@@ -151,12 +151,12 @@ std::string_view routed_text(std::string_view text, std::string* canonical_stora
                              std::string* unescaped_storage) {
   // A text in the plain canonical form with no backslash and no carriage
   // return is left as it stands by both steps below: one pass tells.
-  if (textservices::is_plain_nfc_lacking(text, '\\', '\r')) return text;
-  return routed_text_plain(text, canonical_storage, unescaped_storage);
+  if (textservices::is_latin_nfc_lacking(text, '\\', '\r')) return text;
+  return routed_text_in_two_steps(text, canonical_storage, unescaped_storage);
 }
 
-std::string_view routed_text_plain(std::string_view text, std::string* canonical_storage,
-                                   std::string* unescaped_storage) {
+std::string_view routed_text_in_two_steps(std::string_view text, std::string* canonical_storage,
+                                          std::string* unescaped_storage) {
   // Canonical form first, so that an escape is recognised exactly where it
   // stands in the composed text.
   const std::string_view unescaped =

@@ -26,12 +26,12 @@ CompactResult rfq_route(std::string_view text, phrasekit::ParseOptions options =
 // textservices::canonical_text) with literal backslash-n and backslash-t
 // and lone carriage returns unescaped (see tenderkit::unescape). `text`
 // itself when neither step changes it, else a view of one of the two
-// storages. `routed_text` tells in one pass for most texts; the plain form
-// runs both steps.
+// storages. `routed_text` tells in one pass for most texts;
+// `routed_text_in_two_steps` runs both steps.
 std::string_view routed_text(std::string_view text, std::string* canonical_storage,
                              std::string* unescaped_storage);
-std::string_view routed_text_plain(std::string_view text, std::string* canonical_storage,
-                                   std::string* unescaped_storage);
+std::string_view routed_text_in_two_steps(std::string_view text, std::string* canonical_storage,
+                                          std::string* unescaped_storage);
 // The whole entry: unescape, detect, route, in the reading that `options`
 // selects (the specified one, `bidsift.parse`, by default; the extended one
 // is `bidsift_extended.parse`). Throws only on internal failure. The first

@@ -187,7 +187,7 @@ TEST(RoutedText, OnePassGivesTheTextOfBothSteps) {
   for (const std::string& t : texts) {
     std::string c1, u1, c2, u2;
     const std::string_view fast = routed_text(t, &c1, &u1);
-    const std::string_view plain = routed_text_plain(t, &c2, &u2);
+    const std::string_view plain = routed_text_in_two_steps(t, &c2, &u2);
     ASSERT_EQ(fast, plain) << "text: " << t;
     // The text itself whenever the steps change nothing.
     EXPECT_EQ(fast.data() == t.data(), plain.data() == t.data()) << "text: " << t;

@@ -9,11 +9,8 @@
 #include <span>
 #include <utility>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
-#include "phrasekit/src/number_scan.h"
+#include "textservices/ascii.h"
+#include "textservices/number_scan.h"
 #include "textservices/numbers.h"
 #include "textservices/unicode.h"
 
@@ -21,6 +18,11 @@ namespace phrasekit {
 namespace {
 
 using textservices::decode_at;
+using textservices::may_start_number;
+using textservices::non_ascii_white_space_length;
+using textservices::number_length;
+using textservices::skip_white_space;
+using textservices::white_space_length;
 
 // Besides U+1EA1..U+1EF9 at odd code points (the lower-case letters of the
 // Latin Extended Additional block that Vietnamese uses).
@@ -85,18 +87,6 @@ constexpr bool is_length_unit(std::optional<Unit> unit) {
                      std::end(kLengthUnits);
 }
 
-constexpr bool is_ascii_white_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-// The same as a table by byte, for the run loop.
-constexpr std::array<bool, 256> kAsciiWhiteSpace = [] {
-  std::array<bool, 256> table{};
-  for (int b = 0; b < 256; ++b) table[b] = is_ascii_white_space(static_cast<char>(b));
-  return table;
-}();
-
-inline std::size_t white_space_at(std::string_view text, std::size_t pos) {
-  return white_space_length(std::string_view(text.data() + pos, text.size() - pos));
-}
-
 // Whether `text` (valid UTF-8) holds a character beyond ASCII for which
 // `pick` holds.
 template <class Pick>
@@ -119,17 +109,17 @@ bool holds_vietnamese_letter(std::string_view text) {
 }
 
 // Whether `text` (valid UTF-8) holds a numeric character beyond ASCII, one
-// that may be a digit of a number (see number_length).
+// that may be a digit of a number (see textservices::number_length).
 bool holds_numeric_beyond_ascii(std::string_view text) {
   return holds_beyond_ascii(text, textservices::is_numeric);
 }
 
-// The lower-case forms of the characters beyond ASCII that `lower_plain`
+// The lower-case forms of the characters beyond ASCII that `lower_latin_text`
 // reads (U+0080..U+02FF and U+1E00..U+1EFF), each with whether it holds a
 // Vietnamese letter and whether it holds a numeric character; a form of
 // size 0 is one the common lower-case table does not keep. Built once, on
 // first use, from that table.
-class PlainForms {
+class LatinForms {
  public:
   // What the form holds, as bits.
   static constexpr std::uint8_t kVietnamese = 1;  // a Vietnamese letter
@@ -140,8 +130,8 @@ class PlainForms {
     std::uint8_t growth = 0;  // bytes longer than its character, if it is longer
     char bytes[8] = {};       // the form, at most seven bytes, then zeros
   };
-  static const PlainForms& get() {
-    static const PlainForms forms;
+  static const LatinForms& get() {
+    static const LatinForms forms;
     return forms;
   }
   const Form& below_combining(char32_t c) const { return below_combining_[c - 0x80]; }
@@ -150,7 +140,7 @@ class PlainForms {
   std::size_t max_growth() const { return max_growth_; }
 
  private:
-  PlainForms() {
+  LatinForms() {
     for (char32_t c = 0x80; c < 0x300; ++c) below_combining_[c - 0x80] = form_of(c);
     for (char32_t c = 0x1E00; c < 0x1F00; ++c) extended_[c - 0x1E00] = form_of(c);
     for (const Form& f : below_combining_)
@@ -174,8 +164,8 @@ class PlainForms {
   std::size_t max_growth_ = 0;
 };
 
-// What `lower_plain` learns of the text besides its bytes.
-struct PlainText {
+// What `lower_latin_text` learns of the text besides its bytes.
+struct LoweredText {
   std::size_t length = 0;       // of the lower-cased text, at the start of the buffer
   bool vietnamese = false;      // it holds a Vietnamese letter
   bool numeric_beyond = false;  // it holds a numeric character beyond ASCII
@@ -211,65 +201,12 @@ class TextBuffer {
   std::string& heap_;
 };
 
-constexpr std::uint64_t kOnes = 0x0101010101010101;
-constexpr std::uint64_t kHigh = kOnes * 0x80;
-
-// 0x20 in each byte of `x` (eight ASCII bytes) that is an upper-case
-// letter: adding 0x80 - 'A' sets the top bit of such a byte and adding
-// 0x80 - 'Z' - 1 does not (ASCII bytes never carry).
-constexpr std::uint64_t upper_case_bits(std::uint64_t x) {
-  return (((x + kOnes * (0x80 - 'A')) ^ (x + kOnes * (0x80 - 'Z' - 1))) & kHigh) >> 2;
-}
-
-// `x`, eight ASCII bytes, with its upper-case letters lower-cased.
-constexpr std::uint64_t lower_ascii_word(std::uint64_t x) { return x | upper_case_bits(x); }
-
-// Lower-cases `src` into `dst` eight bytes at a time for as long as the
-// next eight are all ASCII (and at least eight are left of `n`); returns
-// how many bytes it wrote.
-inline std::size_t lower_ascii_words(const char* src, char* dst, std::size_t n) {
-  std::size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    std::uint64_t x;
-    std::memcpy(&x, src + i, 8);
-    if ((x & kHigh) != 0) break;
-    x = lower_ascii_word(x);
-    std::memcpy(dst + i, &x, 8);
-  }
-  return i;
-}
-
-#if defined(__SSE2__)
-// The same sixteen bytes at a time, for as long as the next sixteen are all
-// ASCII: a byte from 'A' to 'Z' (compared as signed bytes, which ASCII ones
-// are) gains 0x20.
-inline std::size_t lower_ascii_blocks(const char* src, char* dst, std::size_t n) {
-  const __m128i before_a = _mm_set1_epi8('A' - 1), after_z = _mm_set1_epi8('Z' + 1);
-  const __m128i case_bit = _mm_set1_epi8(0x20);
-  std::size_t i = 0;
-  for (; i + 16 <= n; i += 16) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-    if (_mm_movemask_epi8(x) != 0) break;
-    const __m128i upper = _mm_and_si128(_mm_cmpgt_epi8(x, before_a), _mm_cmplt_epi8(x, after_z));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i),
-                     _mm_or_si128(x, _mm_and_si128(upper, case_bit)));
-  }
-  return i;
-}
-#endif
-
-// The same for eight bytes of which some are beyond ASCII (top bit set):
-// those are left as they are.
-constexpr std::uint64_t lower_ascii_bytes(std::uint64_t x) {
-  return x | (upper_case_bits(x & ~kHigh) & ~((x & kHigh) >> 2));
-}
-
 // `text` without the ASCII white space at either end.
 inline std::string_view trim_ascii_white_space(std::string_view text) {
   const char* src = text.data();
   std::size_t n = text.size();
-  while (n > 0 && kAsciiWhiteSpace[static_cast<unsigned char>(src[n - 1])]) --n;
-  while (n > 0 && kAsciiWhiteSpace[static_cast<unsigned char>(*src)]) ++src, --n;
+  while (n > 0 && textservices::is_ascii_space(static_cast<unsigned char>(src[n - 1]))) --n;
+  while (n > 0 && textservices::is_ascii_space(static_cast<unsigned char>(*src))) ++src, --n;
   return {src, n};
 }
 
@@ -284,40 +221,22 @@ inline bool has_non_ascii_white_space_at_ends(std::string_view text) {
   return non_ascii_white_space_length(text.substr(last)) != 0;
 }
 
-// The bytes of `src` from `i` (< n) that `x` takes, in its low bytes: eight,
-// or the last few, read as one word where the text is eight bytes long.
-// Returns how many of them lead as ASCII.
-inline std::size_t load_ascii_lead(const char* src, std::size_t i, std::size_t n,
-                                   std::uint64_t& x) {
-  if (i + 8 <= n) {
-    std::memcpy(&x, src + i, 8);
-    return static_cast<std::size_t>(std::countr_zero(x & kHigh)) / 8;
-  }
-  if (n >= 8) {
-    std::memcpy(&x, src + n - 8, 8);
-    x >>= 8 * (8 - (n - i));
-    return (x & kHigh) == 0 ? n - i : static_cast<std::size_t>(std::countr_zero(x & kHigh)) / 8;
-  }
-  x = static_cast<unsigned char>(src[i]);
-  return x < 0x80 ? 1 : 0;
-}
-
 // The form of the character beyond ASCII at `i` (< n), `i` moved past it:
 // a two-byte character below U+0300 or one of Latin Extended Additional.
 // Returns nothing for any other character, `i` then unchanged.
-inline const PlainForms::Form* plain_form_at(const PlainForms& forms, const char* src,
+inline const LatinForms::Form* latin_form_at(const LatinForms& forms, const char* src,
                                              std::size_t& i, std::size_t n) {
   const auto byte = [src](std::size_t k) { return static_cast<unsigned char>(src[k]); };
   const auto continuation = [&](std::size_t k) { return (byte(k) & 0xC0) == 0x80; };
   const unsigned char c = byte(i);
   if (c >= 0xC2 && c <= 0xCB && i + 1 < n && continuation(i + 1)) {
-    const PlainForms::Form* form =
+    const LatinForms::Form* form =
         &forms.below_combining((char32_t{c & 0x1Fu} << 6) | (byte(i + 1) & 0x3Fu));
     i += 2;
     return form;
   }
   if (c == 0xE1 && i + 2 < n && byte(i + 1) >= 0xB8 && byte(i + 1) <= 0xBB && continuation(i + 2)) {
-    const PlainForms::Form* form = &forms.latin_extended_additional(
+    const LatinForms::Form* form = &forms.latin_extended_additional(
         0x1000 | ((byte(i + 1) & 0x3Fu) << 6) | (byte(i + 2) & 0x3Fu));
     i += 3;
     return form;
@@ -326,21 +245,21 @@ inline const PlainForms::Form* plain_form_at(const PlainForms& forms, const char
 }
 
 // The text that the lexer reads, in one pass: `query` trimmed and
-// lower-cased into the start of `buffer`, with what `PlainText` says of it. This is the plain
+// lower-cased into the start of `buffer`, with what `LoweredText` says of it. This is the plain
 // reading (canonical form, trim, full lower-case mapping, then a look for Vietnamese letters) for
 // the texts that queries mostly are: well-formed, every character below U+0300 or in Latin Extended
 // Additional (so the text is in NFC as it stands, see textservices::canonical_text), no white space
 // beyond ASCII at either end, and every character beyond ASCII one that the common lower-case table
 // maps. ASCII goes eight bytes at a time. Returns nothing for any other
 // text, `buffer` then unspecified.
-std::optional<PlainText> lower_plain(std::string_view query, TextBuffer& buffer) {
-  PlainText out;
+std::optional<LoweredText> lower_latin_text(std::string_view query, TextBuffer& buffer) {
+  LoweredText out;
   const std::string_view text = trim_ascii_white_space(query);
   const char* src = text.data();
   const std::size_t n = text.size();
   if (n == 0) return out;
   if (has_non_ascii_white_space_at_ends(text)) return std::nullopt;
-  const PlainForms* forms = nullptr;
+  const LatinForms* forms = nullptr;
   std::uint8_t holds = 0;
   // Every store writes eight bytes, so the buffer keeps eight to spare past
   // the text. Forms are mostly no longer than their characters; it grows
@@ -348,32 +267,25 @@ std::optional<PlainText> lower_plain(std::string_view query, TextBuffer& buffer)
   char* dst = buffer.reserve(n + 8, 0);
   std::size_t i = 0, j = 0;
   while (i < n) {
-    // Runs of sixteen ASCII bytes where the machine reads them at once,
-    // then runs of eight.
-#if defined(__SSE2__)
-    const std::size_t blocks = lower_ascii_blocks(src + i, dst + j, n - i);
-    i += blocks;
-    j += blocks;
-#endif
-    const std::size_t run = lower_ascii_words(src + i, dst + j, n - i);
+    const std::size_t run = textservices::lower_ascii_run(src + i, dst + j, n - i);
     i += run;
     j += run;
     if (i == n) break;
     // Eight bytes with one beyond ASCII, or the last few (in the low bytes
     // of a word): the ASCII ones that lead go as one word.
     std::uint64_t x;
-    const std::size_t ascii = load_ascii_lead(src, i, n, x);
+    const std::size_t ascii = textservices::load_ascii_lead(src, i, n, x);
     if (ascii != 0) {
-      x = lower_ascii_bytes(x);
+      x = textservices::lower_ascii_bytes(x);
       std::memcpy(dst + j, &x, 8);
       i += ascii;
       j += ascii;
       if (i == n) break;
     }
     // The characters beyond ASCII that follow, one after another.
-    if (forms == nullptr) forms = &PlainForms::get();
+    if (forms == nullptr) forms = &LatinForms::get();
     do {
-      const PlainForms::Form* form = plain_form_at(*forms, src, i, n);
+      const LatinForms::Form* form = latin_form_at(*forms, src, i, n);
       if (form == nullptr || form->size == 0) return std::nullopt;
       holds |= form->holds;
       if (form->growth != 0) {
@@ -386,8 +298,8 @@ std::optional<PlainText> lower_plain(std::string_view query, TextBuffer& buffer)
       j += form->size;
     } while (i < n && static_cast<unsigned char>(src[i]) >= 0x80);
   }
-  out.vietnamese = (holds & PlainForms::kVietnamese) != 0;
-  out.numeric_beyond = (holds & PlainForms::kNumeric) != 0;
+  out.vietnamese = (holds & LatinForms::kVietnamese) != 0;
+  out.numeric_beyond = (holds & LatinForms::kNumeric) != 0;
   out.length = j;
   return out;
 }
@@ -398,22 +310,6 @@ inline std::size_t char_length(std::string_view text, std::size_t pos) {
   const unsigned char lead = static_cast<unsigned char>(text[pos]);
   const std::size_t n = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
   return std::min(n, text.size() - pos);
-}
-
-// ASCII white space is looked up in the run loop's table; other bytes go
-// through the general rule.
-inline std::size_t skip_white_space(std::string_view text, std::size_t pos) {
-  while (pos < text.size()) {
-    if (kAsciiWhiteSpace[static_cast<unsigned char>(text[pos])]) {
-      ++pos;
-      continue;
-    }
-    if (static_cast<unsigned char>(text[pos]) < 0x80) break;
-    std::size_t n = white_space_at(text, pos);
-    if (n == 0) break;
-    pos += n;
-  }
-  return pos;
 }
 
 // Whether «x» or «×» may stand at `pos` of `text`, ASCII spaces before it
@@ -467,7 +363,7 @@ constexpr std::uint32_t kUnitKeys = 1, kDotThousands = 2, kStrictEnd = 4, kGlued
 bool strict_end_at(std::string_view rest) {
   if (rest.empty()) return true;
   const char c = rest[0];
-  return c == ',' || c == ';' || c == ':' || c == ')' || c == '.' || white_space_at(rest, 0) != 0;
+  return c == ',' || c == ';' || c == ':' || c == ')' || c == '.' || white_space_length(rest) != 0;
 }
 
 // Whether the unit key `unit` found at the start of `rest` is kept by the
@@ -613,8 +509,8 @@ constexpr std::array<bool, 256> kMayEndWord = [] {
   std::array<bool, 256> table{};
   for (std::size_t b = 0; b < 256; ++b) {
     const char c = static_cast<char>(b);
-    table[b] =
-        b >= 0x80 || is_word_terminator(c) || is_ascii_white_space(c) || c == ':' || c == ';';
+    table[b] = b >= 0x80 || is_word_terminator(c) || textservices::is_ascii_space(b) || c == ':' ||
+               c == ';';
   }
   return table;
 }();
@@ -632,7 +528,7 @@ constexpr std::array<bool, 256> kMayEndWord = [] {
       }
       return end;
     }
-    if (white_space_at(rest, end) != 0) return end;
+    if (white_space_length(rest.substr(end)) != 0) return end;
     end += char_length(rest, end);
   }
 }
@@ -645,7 +541,7 @@ bool is_vietnamese_letter(char32_t c) {
          std::end(kVietnameseLetters);
 }
 
-std::optional<std::size_t> Lexer::list_match(std::string_view rest, const TextList& list) {
+std::optional<std::size_t> Lexer::list_match(std::string_view rest, const PhraseList& list) {
   std::optional<std::size_t> best;
   for (std::string_view entry : list) {
     if ((!best || entry.size() > *best) && rest.starts_with(entry) &&
@@ -660,13 +556,13 @@ Lexer::~Lexer() = default;
 
 Lexer::Lexer(std::string_view query, const Ontology& ontology) : ontology_(ontology) {
   TextBuffer buffer(inline_text_, sizeof inline_text_, heap_text_);
-  if (const std::optional<PlainText> plain = lower_plain(query, buffer)) {
+  if (const std::optional<LoweredText> lowered = lower_latin_text(query, buffer)) {
     // A NUL byte after the text ends the vocabulary walks (the buffer
     // keeps eight bytes to spare past it).
-    buffer.data()[plain->length] = '\0';
-    text_ = std::string_view(buffer.data(), plain->length);
-    vietnamese_ = plain->vietnamese;
-    numeric_beyond_ascii_ = plain->numeric_beyond;
+    buffer.data()[lowered->length] = '\0';
+    text_ = std::string_view(buffer.data(), lowered->length);
+    vietnamese_ = lowered->vietnamese;
+    numeric_beyond_ascii_ = lowered->numeric_beyond;
     return;
   }
   // Any other text: canonical form, trim, the full lower-case mapping. The
@@ -688,7 +584,7 @@ void Lexer::run(TokenSink& sink) {
   while (pos_ < n) {
     // ASCII white space between tokens is passed over here, not by a step
     // of the cascade each.
-    if (kAsciiWhiteSpace[static_cast<unsigned char>(data[pos_])]) {
+    if (textservices::is_ascii_space(static_cast<unsigned char>(data[pos_]))) {
       ++pos_;
       continue;
     }
@@ -824,7 +720,7 @@ std::optional<Lexer::Quantity> Lexer::read_quantity(std::string_view rest,
   // before three final digits groups thousands whatever follows.
   if (vietnamese_ && ontology_.reading == Reading::Extended)
     dots = textservices::DotGroups::Thousands;
-  std::optional<double> value = number_value(digits, dots);
+  std::optional<double> value = textservices::read_number(digits, dots);
   // A number in other digits than ASCII, or zero, is no quantity. So is
   // every later start in it that ends with it: one that holds the same
   // digit beyond ASCII (any byte beyond ASCII in a number is part of one),
@@ -921,7 +817,7 @@ std::optional<std::size_t> Lexer::container_end(std::string_view rest, std::size
   if (length == o.container_lengths.end()) return std::nullopt;
   p += length->size();
   bool named = false;
-  const auto word_at = [&](std::size_t at, const TextList& words) -> std::optional<std::size_t> {
+  const auto word_at = [&](std::size_t at, const PhraseList& words) -> std::optional<std::size_t> {
     // A mark or word after the length may be glued to it («40hq», «40'»).
     for (std::string_view w : words) {
       if (rest.substr(at).starts_with(w) && is_boundary(rest.substr(at + w.size()))) {
@@ -1000,7 +896,7 @@ std::optional<std::string_view> Lexer::context_size_number(std::string_view rest
   const std::optional<std::size_t> n = number_length(rest, &number_memo_);
   if (!n || !is_boundary(rest.substr(*n))) return std::nullopt;
   const std::string_view number = rest.substr(0, *n);
-  const TextList& sizes = ontology_.size_context_numbers;
+  const PhraseList& sizes = ontology_.size_context_numbers;
   const auto size = std::find(sizes.begin(), sizes.end(), number);
   if (size == sizes.end()) return std::nullopt;
   return *size;
@@ -1221,118 +1117,114 @@ template <std::size_t Row>
   return false;
 }
 
-// The step is the body of the run loop: inlined there, so that a step costs
-// no call.
-[[gnu::always_inline]] inline void Lexer::step() {
-  using Kind = Tag::Kind;
-  const std::string_view rest(text_.data() + pos_, text_.size() - pos_);
-  const Ontology& o = ontology_;
-  const unsigned char first = static_cast<unsigned char>(rest[0]);
-
-  // The run loop has passed over ASCII white space; other white space
-  // is passed over here.
-  if (first >= 0x80) {
-    if (std::size_t n = non_ascii_white_space_length(rest)) {
-      pos_ += n;
-      return;
-    }
-  }
-  // Every cascade table's longest key here, found in one pass; the cascade
-  // below takes them in its order.
-  // The text is followed by a NUL byte (see the constructor).
-  const PrefixIndexSet::Hits hits = o.index.cascade.longest_before_nul(rest);
+// Phrases that lead into a query say nothing and are passed over;
+// quantities written in words («a dozen», the extended reading only) emit.
+[[gnu::always_inline]] inline bool Lexer::lead_in_or_word_quantity(
+    const PrefixIndexSet::Hits& hits) {
   if ((hits.found() & kSkipPhrases) != 0) {
     pos_ += hits.length(Cascade::SkipPhrases);
-    return;
+    return true;
   }
-
-  // Quantities written in words («a dozen»): the extended reading only has
-  // any.
   if ((hits.found() & kWordQuantities) != 0 && !size_context_) {
     const PrefixIndex::Hit q = hits.at(Cascade::WordQuantities);
-    emit(TagView::qty(1, o.word_quantities[q.entry].value), q.length);
-    return;
+    emit(TagView::qty(1, ontology_.word_quantities[q.entry].value), q.length);
+    return true;
   }
-  // Numbers. In size context they are sizes or plain words, never quantities.
-  // (A text without numeric characters beyond ASCII has no number that
-  // starts beyond ASCII.)
-  const bool number_here = first < 0x80 ? may_start_number(first) : numeric_beyond_ascii_;
-  // An inch size such as «1/2», «3/4"» or «1-1/2» is no quantity and no
-  // range: it is a word, with whatever runs on from it («3/4"»), in any
-  // context.
+  return false;
+}
+
+// In size context a number is a size or a word, never a quantity: a key of
+// the size map, a number the extended reading takes as a size, or a number
+// that stands alone.
+[[gnu::always_inline]] inline bool Lexer::size_in_context(std::string_view rest,
+                                                          const PrefixIndexSet::Hits& hits,
+                                                          bool number_here) {
+  if (auto size = map_value(ontology_.size_map, hits[Cascade::SizeMap])) {
+    emit(TagView::with_constant(Tag::Kind::Size, size->first), size->second);
+    return true;
+  }
+  if (!number_here) return false;
+  if (ontology_.reading == Reading::Extended) {
+    if (const std::optional<std::string_view> size = context_size_number(rest)) {
+      emit(TagView::with_constant(Tag::Kind::Size, *size), size->size());
+      return true;
+    }
+  }
+  if (auto n = number_length(rest, &number_memo_); n && is_boundary(rest.substr(*n))) {
+    after_word_ = true;
+    emit_word(rest.substr(0, *n), *n);
+    return true;
+  }
+  return false;
+}
+
+// An inch size such as «1/2», «3/4"» or «1-1/2» is no quantity and no
+// range: it is a word, with whatever runs on from it («3/4"»), in any
+// context. Other numbers are sizes in size context, else quantities or
+// dimensions.
+[[gnu::always_inline]] inline bool Lexer::number_token(unsigned char first, std::string_view rest,
+                                                       const PrefixIndexSet::Hits& hits,
+                                                       bool number_here) {
   if (first <= '9' && first >= '0') {
     if (const std::size_t fraction = textservices::fraction_length(rest)) {
       after_word_ = true;
       const std::size_t end = word_end(rest, fraction);
       emit_word(rest.substr(0, end), end);
-      return;
+      return true;
     }
   }
-  if (size_context_) {
-    if (auto size = map_value(o.size_map, hits[Cascade::SizeMap])) {
-      emit(TagView::with_constant(Kind::Size, size->first), size->second);
-      return;
-    }
-    if (number_here && o.reading == Reading::Extended) {
-      if (const std::optional<std::string_view> size = context_size_number(rest)) {
-        emit(TagView::with_constant(Kind::Size, *size), size->size());
-        return;
-      }
-    }
-    if (number_here) {
-      if (auto n = number_length(rest, &number_memo_); n && is_boundary(rest.substr(*n))) {
-        after_word_ = true;
-        emit_word(rest.substr(0, *n), *n);
-        return;
-      }
-    }
-  } else if (number_here && quantity_or_dimension(rest)) {
-    return;
-  }
+  if (size_context_) return size_in_context(rest, hits, number_here);
+  return number_here && quantity_or_dimension(rest);
+}
 
-  if (range_or_label(first, rest)) return;
-  if (first == '/' || first == ',') {
-    // In the extended reading a list of sizes keeps size context: «size
-    // 40, 41, 42».
-    size_context_ = size_context_ && o.reading == Reading::Extended && size_follows(rest.substr(1));
-    emit(TagView::connector_of(ConnectorKind::Separator), 1);
-    return;
-  }
-  // The vocabulary, row by row in the table's order: the first row that
-  // matches here emits. Rows take the tables in their order, so the first
-  // row with a hit is the lowest table with one, among the tables whose
-  // rows may match in this text now.
+// A "/" or "," separates. In the extended reading a list of sizes keeps
+// size context: «size 40, 41, 42».
+[[gnu::always_inline]] inline bool Lexer::separator(unsigned char first, std::string_view rest) {
+  if (first != '/' && first != ',') return false;
+  size_context_ =
+      size_context_ && ontology_.reading == Reading::Extended && size_follows(rest.substr(1));
+  emit(TagView::connector_of(ConnectorKind::Separator), 1);
+  return true;
+}
+
+// The vocabulary, row by row in the table's order: the first row that
+// matches here emits. Rows take the tables in their order, so the first
+// row with a hit is the lowest table with one, among the tables whose rows
+// may match in this text now. A standard needs a closer look than its key.
+[[gnu::always_inline]] inline bool Lexer::vocabulary(std::string_view rest,
+                                                     const PrefixIndexSet::Hits& hits) {
   std::uint32_t found = hits.found() & kVocabularyTables;
   if (vietnamese_) found &= after_word_ ? ~kLatinTables : ~(kLatinTables | kLatinOrAfterWordTables);
   if ((found & kTablesBeforeStandards) != 0) {
     emit_table(static_cast<std::size_t>(std::countr_zero(found)), rest, hits);
-    return;
+    return true;
   }
   if ((hits.found() & (std::uint32_t{1} << kStandards)) != 0) {
     if (const std::optional<std::size_t> n = standard_length(rest)) {
       emit_row<row_of(kStandards)>(
           keep(textservices::to_upper(textservices::trim(rest.substr(0, *n)))), *n);
-      return;
+      return true;
     }
   }
-  if (found != 0) {
-    emit_table(static_cast<std::size_t>(std::countr_zero(found)), rest, hits);
-    return;
-  }
+  if (found == 0) return false;
+  emit_table(static_cast<std::size_t>(std::countr_zero(found)), rest, hits);
+  return true;
+}
 
-  // A ":" or ";" that ends a word is punctuation and says nothing: it is
-  // passed over like white space, so that a keyword keeps its hold on what
-  // follows («size: 40», «màu: đỏ»).
-  // A ";" ends size context as a "," does: what follows is no size.
+// What no recogniser took. A ":" or ";" that ends a word is punctuation and
+// says nothing: it is passed over like white space, so that a keyword keeps
+// its hold on what follows («size: 40», «màu: đỏ»); a ";" ends size context
+// as a "," does. Anything else is a word: up to white space, a terminator
+// or a ":" or ";" that ends it, but at least one character (a terminator
+// here becomes a word of its own). A number that is no quantity stays whole
+// in it, as written («14.5%»).
+[[gnu::always_inline]] inline void Lexer::colon_or_word(unsigned char first, std::string_view rest,
+                                                        bool number_here) {
   if (is_closing_colon(rest)) {
     if (first == ';') size_context_ = false;
     ++pos_;
     return;
   }
-  // A word: up to white space, a terminator or a ":" or ";" that ends it,
-  // but at least one character (a terminator here becomes a word of its
-  // own). A number that is no quantity stays whole in it, as written
-  // («14.5%»).
   std::size_t end = 0;
   if (number_here) {
     if (const std::optional<std::size_t> n = number_length(rest, &number_memo_)) end = *n;
@@ -1342,6 +1234,34 @@ template <std::size_t Row>
   after_word_ = true;
   size_context_ = false;
   emit_word(rest.substr(0, end), end);
+}
+
+// The step is the body of the run loop: inlined there, so that a step costs
+// no call. The recognisers are tried in the cascade's order.
+[[gnu::always_inline]] inline void Lexer::step() {
+  const std::string_view rest(text_.data() + pos_, text_.size() - pos_);
+  const unsigned char first = static_cast<unsigned char>(rest[0]);
+  // The run loop has passed over ASCII white space; other white space
+  // is passed over here.
+  if (first >= 0x80) {
+    if (std::size_t n = non_ascii_white_space_length(rest)) {
+      pos_ += n;
+      return;
+    }
+  }
+  // Every cascade table's longest key here, found in one pass; the
+  // recognisers below take them in the cascade's order. The text is
+  // followed by a NUL byte (see the constructor).
+  const PrefixIndexSet::Hits hits = ontology_.index.cascade.longest_before_nul(rest);
+  if (lead_in_or_word_quantity(hits)) return;
+  // A text without numeric characters beyond ASCII has no number that
+  // starts beyond ASCII.
+  const bool number_here = first < 0x80 ? may_start_number(first) : numeric_beyond_ascii_;
+  if (number_token(first, rest, hits, number_here)) return;
+  if (range_or_label(first, rest)) return;
+  if (separator(first, rest)) return;
+  if (vocabulary(rest, hits)) return;
+  colon_or_word(first, rest, number_here);
 }
 
 Tokens tokenize(std::string_view query) { return Lexer(query, ONTOLOGY.get()).run(); }

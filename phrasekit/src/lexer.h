@@ -60,9 +60,9 @@
 #include <string_view>
 #include <utility>
 
-#include "phrasekit/src/number_scan.h"
 #include "phrasekit/src/ontology.h"
 #include "phrasekit/src/token.h"
+#include "textservices/number_scan.h"
 #include "textservices/numbers.h"
 
 namespace phrasekit {
@@ -113,9 +113,6 @@ class Lexer {
     std::optional<FoundQuantity> wanted;
   };
   LastQuantities last_quantities_with_unit(bool (*wanted)(Unit) = nullptr) const;
-  std::optional<FoundQuantity> last_quantity_with_unit() const {
-    return last_quantities_with_unit().any;
-  }
 
   // The longest key of `map` that `rest` starts with and after which
   // `is_boundary` holds (see prefix_index.h), as (value, key length in
@@ -138,7 +135,7 @@ class Lexer {
 
   // The same rule over a list: the byte length of the longest entry that
   // `rest` starts with and after which `is_boundary` holds.
-  static std::optional<std::size_t> list_match(std::string_view rest, const TextList& list);
+  static std::optional<std::size_t> list_match(std::string_view rest, const PhraseList& list);
 
   // The trimmed, lower-cased text that all offsets refer to. A NUL byte
   // follows it, which ends the walks of the vocabulary index.
@@ -157,6 +154,19 @@ class Lexer {
   // One pass of the cascade at `pos_`, where the run loop has passed over
   // ASCII white space; always consumes at least one byte.
   void step();
+  // The recognisers of the cascade, in its order, each at `pos_` (the start
+  // of `rest`, whose first byte is `first`), over the cascade index's
+  // `hits` there; each returns whether it emitted or passed over anything.
+  // `number_here`: a number may start at `pos_`.
+  bool lead_in_or_word_quantity(const PrefixIndexSet::Hits& hits);
+  bool number_token(unsigned char first, std::string_view rest, const PrefixIndexSet::Hits& hits,
+                    bool number_here);
+  bool size_in_context(std::string_view rest, const PrefixIndexSet::Hits& hits, bool number_here);
+  bool separator(unsigned char first, std::string_view rest);
+  bool vocabulary(std::string_view rest, const PrefixIndexSet::Hits& hits);
+  // The last recogniser, which always consumes: a ":" or ";" that ends a
+  // word, or a word.
+  void colon_or_word(unsigned char first, std::string_view rest, bool number_here);
   // What the number recogniser would emit as a quantity at the start of
   // `rest`: the number, then optionally white space and a unit. A unit that
   // needs white space before it counts glued to the number only in a
@@ -280,7 +290,7 @@ class Lexer {
   TokenSink* sink_ = nullptr;
   bool stopped_ = false;
   // The runs of thousands groups read so far in `text_`.
-  mutable NumberMemo number_memo_;
+  mutable textservices::NumberMemo number_memo_;
   // The last number found to be no quantity for a reason that every later
   // start in it shares (a digit beyond ASCII, or a zero value): where it
   // ends, and the last start that shares the reason. A long run read at

@@ -648,14 +648,14 @@ TEST(ExtendedLexer, QuantitiesAndSizes) {
 TEST(ExtendedLexer, LastQuantityWithUnit) {
   const Lexer lexer("Olive oil 5L tin, 800 tins, 3 x 40HQ, a4 paper",
                     ONTOLOGY.get(Reading::Extended));
-  const std::optional<Lexer::FoundQuantity> q = lexer.last_quantity_with_unit();
+  const std::optional<Lexer::FoundQuantity> q = lexer.last_quantities_with_unit().any;
   ASSERT_TRUE(q.has_value());
   EXPECT_EQ(lexer.text().substr(q->pos, q->length), "3 x 40hq");
   EXPECT_EQ(q->value, 3);
   EXPECT_EQ(q->unit, Unit::Fcl);
   EXPECT_FALSE(Lexer("a4 paper, x5 pcs, 7", ONTOLOGY.get(Reading::Extended))
-                   .last_quantity_with_unit()
-                   .has_value());
+                   .last_quantities_with_unit()
+                   .any.has_value());
 }
 
 }  // namespace

@@ -595,8 +595,8 @@ constexpr Word kDotThousandsUnits[] = {
 
 // The words of `table` that are on in `reading`, in table order.
 template <std::size_t N>
-TextList words_on(const Word (&table)[N], Reading reading) {
-  TextList words;
+PhraseList words_on(const Word (&table)[N], Reading reading) {
+  PhraseList words;
   for (const Word& w : table) {
     if (is_on(reading, w.reading)) words.push_back(w.text);
   }
@@ -651,7 +651,7 @@ Ontology::Ontology(Reading reading)
       container_feet_marks(words_on(kContainerFeetMarks, reading)),
       container_words(words_on(kContainerWords, reading)),
       index{
-          .standard_prefixes = PrefixIndex(standard_prefixes, PrefixIndex::Order::AsListed),
+          .standard_prefixes = PrefixIndex(standard_prefixes),
           .size_map = PrefixIndexSet(std::vector<std::vector<std::string_view>>{keys_of(size_map)}),
           .unit_map = PrefixIndexSet(std::vector<std::vector<std::string_view>>{
               keys_of(unit_map), dot_thousands_units, strict_end_units, glued_units, not_units}),

@@ -35,8 +35,9 @@ struct MapEntry {
   Reading reading = Reading::Specified;
 };
 
-// Texts in a fixed order. The texts are constants of the program.
-using TextList = std::vector<std::string_view>;
+// Words and phrases of the vocabulary in a fixed order, as views of
+// constants of the program.
+using PhraseList = std::vector<std::string_view>;
 // A map kept as its entries in insertion order; keys are unique. The lexer
 // looks keys up through the ontology's `PrefixIndex` of each table.
 template <class Value>
@@ -74,15 +75,15 @@ struct Ontology {
   explicit Ontology(Reading reading = Reading::Specified);
 
   Reading reading;
-  TextList standard_prefixes;  // ordered: the first that matches wins
-  TextList size_keywords;
-  TextList color_keywords;
-  TextList material_keywords;
-  TextList skip_phrases;       // request lead-ins, read as nothing
-  TextList protected_phrases;  // names kept whole as one word
-  TextList and_words;
-  TextList or_words;
-  TextList range_words;
+  PhraseList standard_prefixes;  // ordered: the first that matches wins
+  PhraseList size_keywords;
+  PhraseList color_keywords;
+  PhraseList material_keywords;
+  PhraseList skip_phrases;       // request lead-ins, read as nothing
+  PhraseList protected_phrases;  // names kept whole as one word
+  PhraseList and_words;
+  PhraseList or_words;
+  PhraseList range_words;
   TextMap color_map;
   TextMap size_map;
   TextMap material_map;
@@ -94,22 +95,22 @@ struct Ontology {
   // Keys of `unit_map` after which «1.500» groups thousands (Vietnamese
   // writes a dot there): «1.500 cái» is fifteen hundred, «2.500 kg» two and
   // a half.
-  TextList dot_thousands_units;
+  PhraseList dot_thousands_units;
   // Keys of `unit_map` that count only before white space, the end or one
   // of ",;:)." («5 t», not «500 t-shirts»), and keys that count only right
   // after the number («12in», not «100 in red»).
-  TextList strict_end_units;
-  TextList glued_units;
+  PhraseList strict_end_units;
+  PhraseList glued_units;
   // Product names that begin with a unit word and are no unit after a
   // number («con lăn», «bao tay»).
-  TextList not_units;
+  PhraseList not_units;
   // Numbers that size context reads as sizes besides those of `size_map`.
-  TextList size_context_numbers;
+  PhraseList size_context_numbers;
   // The parts of a container count «2 x 20ft FCL», «3 x 40HQ»: lengths in
   // feet, feet marks and container words (the lexer's rule joins them).
-  TextList container_lengths;
-  TextList container_feet_marks;
-  TextList container_words;
+  PhraseList container_lengths;
+  PhraseList container_feet_marks;
+  PhraseList container_words;
 
   // The lookup indexes over the tables above, with the tables' own entry
   // numbers. Built by the constructor from the finished tables, which are

@@ -42,22 +42,22 @@ TEST(Ontology, TablesHoldTheirStatedNumberOfEntries) {
 }
 
 TEST(Ontology, StandardPrefixesKeepTheirOrderAndTrailingSpaces) {
-  const TextList expected = {"astm",  "iso", "din", "en ", "jis", "gb ", "bs ",  "ansi", "asme",
-                             "haccp", "ce ", "ul ", "vde", "iec", "nf ", "api ", "aws "};
+  const PhraseList expected = {"astm",  "iso", "din", "en ", "jis", "gb ", "bs ",  "ansi", "asme",
+                               "haccp", "ce ", "ul ", "vde", "iec", "nf ", "api ", "aws "};
   EXPECT_EQ(ONTOLOGY->standard_prefixes, expected);
 }
 
 TEST(Ontology, ListsKeepTheStatedOrder) {
   const Ontology& o = ONTOLOGY.get();
-  EXPECT_EQ(o.size_keywords, (TextList{"kích thước", "kích cỡ", "cỡ", "size", "taille"}));
+  EXPECT_EQ(o.size_keywords, (PhraseList{"kích thước", "kích cỡ", "cỡ", "size", "taille"}));
   EXPECT_EQ(o.color_keywords,
-            (TextList{"màu", "màu sắc", "color", "colours", "colors", "colour", "couleur"}));
-  EXPECT_EQ(o.material_keywords, (TextList{"chất liệu", "vật liệu", "material", "matière"}));
-  EXPECT_EQ(o.and_words, (TextList{"và", "và/hoặc", "and", "&", "+"}));
-  EXPECT_EQ(o.or_words, (TextList{"hoặc", "or"}));
-  EXPECT_EQ(o.range_words, (TextList{"đến"}));
+            (PhraseList{"màu", "màu sắc", "color", "colours", "colors", "colour", "couleur"}));
+  EXPECT_EQ(o.material_keywords, (PhraseList{"chất liệu", "vật liệu", "material", "matière"}));
+  EXPECT_EQ(o.and_words, (PhraseList{"và", "và/hoặc", "and", "&", "+"}));
+  EXPECT_EQ(o.or_words, (PhraseList{"hoặc", "or"}));
+  EXPECT_EQ(o.range_words, (PhraseList{"đến"}));
   EXPECT_EQ(o.dot_thousands_units,
-            (TextList{"đôi", "cái", "chiếc", "bộ", "cuộn", "tấm", "tấn", "lít"}));
+            (PhraseList{"đôi", "cái", "chiếc", "bộ", "cuộn", "tấm", "tấn", "lít"}));
   EXPECT_EQ(o.skip_phrases.front(), "tôi cần mua");
   EXPECT_EQ(o.skip_phrases[11], "i'm looking for");
   EXPECT_EQ(o.skip_phrases.back(), "sourcing");
@@ -69,7 +69,7 @@ TEST(Ontology, ListsKeepTheStatedOrder) {
 // must itself be lower-case NFC, and a repeated key would be dead data.
 TEST(Ontology, EntriesAreLowerCaseNfcAndKeysUnique) {
   const Ontology& o = ONTOLOGY.get();
-  std::vector<const TextList*> lists = {
+  std::vector<const PhraseList*> lists = {
       &o.standard_prefixes, &o.size_keywords,      &o.color_keywords, &o.material_keywords,
       &o.skip_phrases,      &o.protected_phrases,  &o.and_words,      &o.or_words,
       &o.range_words,       &o.dot_thousands_units};
@@ -77,7 +77,7 @@ TEST(Ontology, EntriesAreLowerCaseNfcAndKeysUnique) {
     EXPECT_EQ(textservices::to_lower(text), text);
     EXPECT_TRUE(textservices::is_nfc(text)) << text;
   };
-  for (const TextList* list : lists) {
+  for (const PhraseList* list : lists) {
     std::set<std::string_view> seen;
     for (std::string_view entry : *list) {
       check(entry);
@@ -354,7 +354,7 @@ TEST(Reading, EveryCanonicalUnitTextNamesItsUnitInTheExtendedReading) {
 // The lists that qualify unit keys name keys of the unit map.
 TEST(Reading, UnitConditionsNameUnitKeys) {
   const Ontology& o = ONTOLOGY.get(Reading::Extended);
-  for (const TextList* list : {&o.strict_end_units, &o.glued_units, &o.dot_thousands_units}) {
+  for (const PhraseList* list : {&o.strict_end_units, &o.glued_units, &o.dot_thousands_units}) {
     for (std::string_view key : *list) EXPECT_TRUE(unit_named(o, key).has_value()) << key;
   }
   for (std::string_view phrase : o.not_units) {

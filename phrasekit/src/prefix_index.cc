@@ -9,22 +9,7 @@
 
 namespace phrasekit {
 
-std::size_t non_ascii_white_space_length(std::string_view text) {
-  if (text.empty()) return 0;
-  // Every White_Space character beyond ASCII is U+0085, U+00A0 (lead byte
-  // C2), U+1680 (E1 9A), U+2000..U+205F (E2 80, E2 81) or U+3000 (E3 80);
-  // the first two bytes rule out all other characters without decoding.
-  const unsigned char lead = static_cast<unsigned char>(text[0]);
-  const unsigned char next = text.size() > 1 ? static_cast<unsigned char>(text[1]) : 0;
-  const bool may_be = lead == 0xC2 || (lead == 0xE1 && next == 0x9A) ||
-                      (lead == 0xE2 && (next == 0x80 || next == 0x81)) ||
-                      (lead == 0xE3 && next == 0x80);
-  if (!may_be) return 0;
-  std::size_t length = 0;
-  return textservices::is_white_space(textservices::decode_at(text, 0, &length)) ? length : 0;
-}
-
-PrefixIndex::PrefixIndex(std::span<const std::string_view> keys, Order order) : order_(order) {
+PrefixIndex::PrefixIndex(std::span<const std::string_view> keys) {
   if (keys.size() > 0xFFFF) throw std::invalid_argument("PrefixIndex: too many keys");
   keys_.reserve(keys.size());
   for (std::size_t i = 0; i < keys.size(); ++i) {
@@ -39,41 +24,15 @@ PrefixIndex::PrefixIndex(std::span<const std::string_view> keys, Order order) : 
     key.entry = static_cast<std::uint32_t>(i);
     keys_.push_back(key);
   }
-  // By first byte, then as the order says; stable, so that keys that tie
-  // keep their table order.
-  std::stable_sort(keys_.begin(), keys_.end(), [order](const Key& a, const Key& b) {
-    const unsigned char fa = static_cast<unsigned char>(a.data[0]);
-    const unsigned char fb = static_cast<unsigned char>(b.data[0]);
-    if (fa != fb) return fa < fb;
-    return order == Order::LongestFirst && a.size > b.size;
+  // By first byte; stable, so that each bucket keeps the table order.
+  std::stable_sort(keys_.begin(), keys_.end(), [](const Key& a, const Key& b) {
+    return static_cast<unsigned char>(a.data[0]) < static_cast<unsigned char>(b.data[0]);
   });
   for (std::size_t i = 0; i < keys_.size(); ++i) {
     Bucket& b = buckets_[static_cast<unsigned char>(keys_[i].data[0])];
     if (b.begin == b.end) b.begin = static_cast<std::uint16_t>(i);
     b.end = static_cast<std::uint16_t>(i + 1);
   }
-}
-
-std::optional<PrefixIndex::Hit> PrefixIndex::longest_in_bucket(std::string_view rest) const {
-  const std::span<const Key> candidates = starting_with(static_cast<unsigned char>(rest[0]));
-  const std::uint64_t rest_head = head_of(rest);
-  if (order_ == Order::LongestFirst) {
-    // The first key that qualifies is the longest one.
-    for (const Key& k : candidates) {
-      if (k.starts(rest, rest_head) && is_boundary(rest.substr(k.size))) {
-        return Hit{k.entry, k.size};
-      }
-    }
-    return std::nullopt;
-  }
-  std::optional<Hit> best;
-  for (const Key& k : candidates) {
-    if ((!best || k.size > best->length) && k.starts(rest, rest_head) &&
-        is_boundary(rest.substr(k.size))) {
-      best = Hit{k.entry, k.size};
-    }
-  }
-  return best;
 }
 
 PrefixIndexSet::PrefixIndexSet() : cells_(256) {}

@@ -1,16 +1,17 @@
 // Fast lookups of table keys at the start of a text, and the boundary rule
 // that a match must satisfy at its end.
 //
-// A `PrefixIndex` groups the keys of one table by their first byte, so that
-// a lookup compares only the keys that start with the text's first byte, and
-// keeps each key's first eight bytes as one word, so that most comparisons
-// are a single masked compare. It answers exactly what a plain walk over the
-// table answers (see `Lexer::map_prefix` and `Lexer::list_match`, kept as the
-// reference and compared against the index by the tests):
+// A `PrefixIndex` groups the keys of one table by their first byte, in table
+// order, so that a caller compares only the keys that start with the text's
+// first byte, and keeps each key's first eight bytes as one word, so that
+// most comparisons are a single masked compare. A `PrefixIndexSet` finds
+// the longest key of each of several tables in one pass; it answers exactly
+// what a plain walk over each table answers (see `Lexer::map_prefix` and
+// `Lexer::list_match`, which the tests compare against the index):
 //
-//   keys {"ab", "abc", "a"}:  longest("abc d") == Hit{1, 3}
-//                             longest("ab-c")  == Hit{0, 2}
-//                             longest("abcd")  == nothing (no boundary after)
+//   table 0 {"ab", "abc", "a"}:  longest("abc d")[0] == Hit{1, 3}
+//                                longest("ab-c")[0]  == Hit{0, 2}
+//                                longest("abcd")[0]  == nothing (no boundary after)
 //
 // An index is immutable once built and safe for concurrent use by multiple
 // threads. It refers to the keys' bytes, which must outlive it (the
@@ -27,27 +28,16 @@
 #include <string_view>
 #include <vector>
 
+#include "textservices/unicode.h"
+
 namespace phrasekit {
-
-// The byte length of the White_Space character beyond ASCII that `text`
-// starts with, or 0.
-std::size_t non_ascii_white_space_length(std::string_view text);
-
-// The byte length of the White_Space character that `text` starts with, or
-// 0 (also for an empty text). The ASCII ones are space and \t \n \v \f \r.
-inline std::size_t white_space_length(std::string_view text) {
-  if (text.empty()) return 0;
-  const char c = text[0];
-  if (static_cast<unsigned char>(c) < 0x80) return c == ' ' || (c >= '\t' && c <= '\r') ? 1 : 0;
-  return non_ascii_white_space_length(text);
-}
 
 // Whether `rest` starts with a ":" or ";" that ends a word: one followed by
 // white space or by nothing («màu: đỏ», «size:»). Between two letters or
 // digits («8:41», «a:b») it belongs to the word.
 inline bool is_closing_colon(std::string_view rest) {
   return !rest.empty() && (rest[0] == ':' || rest[0] == ';') &&
-         (rest.size() == 1 || white_space_length(rest.substr(1)) != 0);
+         (rest.size() == 1 || textservices::white_space_length(rest.substr(1)) != 0);
 }
 
 // Whether a match may end where `rest` begins: `rest` is empty or starts with
@@ -63,16 +53,11 @@ inline bool is_boundary(std::string_view rest) {
   const unsigned char c = static_cast<unsigned char>(rest[0]);
   if (c < 64) return ((kAscii >> c) & 1) || is_closing_colon(rest);
   if (c < 0x80) return false;
-  return non_ascii_white_space_length(rest) != 0;
+  return textservices::non_ascii_white_space_length(rest) != 0;
 }
 
 class PrefixIndex {
  public:
-  // The order in which a bucket holds its keys: longest first (keys of one
-  // length in table order), for `longest`; or table order, for callers that
-  // take the first key of the table that suits them.
-  enum class Order { LongestFirst, AsListed };
-
   // One key: its bytes and its position in the table.
   struct Key {
     std::uint64_t head;  // the first (up to) eight bytes, zero-padded
@@ -102,20 +87,9 @@ class PrefixIndex {
   PrefixIndex() = default;
   // Indexes `keys` (their positions are the entries reported). Throws
   // std::invalid_argument on an empty key or on more than 65535 keys.
-  PrefixIndex(std::span<const std::string_view> keys, Order order);
+  explicit PrefixIndex(std::span<const std::string_view> keys);
 
-  // The longest key that `rest` starts with and after which `is_boundary`
-  // holds; among keys of equal length, the first in the table. In either
-  // order; `Order::LongestFirst` stops at the first key that qualifies.
-  std::optional<Hit> longest(std::string_view rest) const {
-    // Most texts start with a byte that no key of the table starts with.
-    if (rest.empty() || !any_starting_with(static_cast<unsigned char>(rest[0]))) {
-      return std::nullopt;
-    }
-    return longest_in_bucket(rest);
-  }
-
-  // The keys whose first byte is `byte`, in the index's order.
+  // The keys whose first byte is `byte`, in table order.
   std::span<const Key> starting_with(unsigned char byte) const {
     const Bucket b = buckets_[byte];
     return {keys_.data() + b.begin, keys_.data() + b.end};
@@ -136,21 +110,17 @@ class PrefixIndex {
   }
 
  private:
-  // `longest` for a non-empty `rest` whose first byte has keys.
-  std::optional<Hit> longest_in_bucket(std::string_view rest) const;
-
   struct Bucket {
     std::uint16_t begin = 0;
     std::uint16_t end = 0;
   };
-  Order order_ = Order::LongestFirst;
   std::array<Bucket, 256> buckets_{};
   std::vector<Key> keys_;
 };
 
 // The keys of several tables (at most 16) in one index, so that a single
-// pass finds every table's longest key: for each table exactly what its own
-// PrefixIndex (longest first) would answer. The keys are held in a byte trie
+// pass finds every table's longest key that ends at a boundary (of keys of
+// equal length, the first in the table). The keys are held in a byte trie
 // laid out as a double array, so that the pass reads each byte of the text
 // once and follows it in one table lookup, and stops at the first byte that
 // no key continues with; at the end of each key on the way it checks the

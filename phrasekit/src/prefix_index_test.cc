@@ -19,16 +19,30 @@ namespace phrasekit {
 namespace {
 
 using Hit = PrefixIndex::Hit;
-using Order = PrefixIndex::Order;
 
 std::string utf8(char32_t c) { return textservices::encode_utf8(c); }
 
 // The longest key of `list` that `rest` starts with, wherever it ends: what
 // a table whose keys count anywhere answers.
-std::optional<std::size_t> longest_prefix(std::string_view rest, const TextList& list) {
+std::optional<std::size_t> longest_prefix(std::string_view rest, const PhraseList& list) {
   std::optional<std::size_t> best;
   for (std::string_view entry : list) {
     if ((!best || entry.size() > *best) && rest.starts_with(entry)) best = entry.size();
+  }
+  return best;
+}
+
+// The longest key of `index` that `rest` starts with and after which
+// `is_boundary` holds, of equal keys the first: a walk of the bucket.
+std::optional<Hit> longest_key(const PrefixIndex& index, std::string_view rest) {
+  if (rest.empty()) return std::nullopt;
+  std::optional<Hit> best;
+  const std::uint64_t head = PrefixIndex::head_of(rest);
+  for (const PrefixIndex::Key& k : index.starting_with(static_cast<unsigned char>(rest[0]))) {
+    if ((!best || k.size > best->length) && k.starts(rest, head) &&
+        is_boundary(rest.substr(k.size))) {
+      best = Hit{k.entry, k.size};
+    }
   }
   return best;
 }
@@ -55,32 +69,30 @@ TEST(PrefixIndex, LongestKeyThatEndsAtABoundary) {
       {"a\u00A0", Hit{2, 1}},     // no-break space ends a match
       {"a\u00E1", std::nullopt},  // a letter does not
   };
-  for (Order order : {Order::LongestFirst, Order::AsListed}) {
-    const PrefixIndex index(keys, order);
-    for (const Case& c : cases) {
-      EXPECT_EQ(index.longest(c.rest), c.expected) << "rest: " << c.rest;
-    }
+  const PrefixIndex index(keys);
+  const PrefixIndexSet set(std::vector<std::vector<std::string_view>>{keys});
+  for (const Case& c : cases) {
+    EXPECT_EQ(longest_key(index, c.rest), c.expected) << "rest: " << c.rest;
+    EXPECT_EQ(set.longest(c.rest)[0], c.expected) << "rest: " << c.rest;
   }
 }
 
 TEST(PrefixIndex, EqualKeysReportTheFirstInTheTable) {
   const std::vector<std::string_view> keys = {"x", "ab", "ab"};
-  for (Order order : {Order::LongestFirst, Order::AsListed}) {
-    EXPECT_EQ(PrefixIndex(keys, order).longest("ab"), (Hit{1, 2}));
-  }
+  EXPECT_EQ(longest_key(PrefixIndex(keys), "ab"), (Hit{1, 2}));
+  EXPECT_EQ(PrefixIndexSet(std::vector<std::vector<std::string_view>>{keys}).longest("ab")[0],
+            (Hit{1, 2}));
 }
 
-TEST(PrefixIndex, BucketsHoldTheKeysOfOneFirstByteInTheIndexOrder) {
+TEST(PrefixIndex, BucketsHoldTheKeysOfOneFirstByteInTableOrder) {
   const std::vector<std::string_view> keys = {"ba", "a", "bcd", "b", "abc", "bc"};
   auto texts = [](std::span<const PrefixIndex::Key> bucket) {
     std::vector<std::string_view> out;
     for (const PrefixIndex::Key& k : bucket) out.push_back(k.text());
     return out;
   };
-  const PrefixIndex longest(keys, Order::LongestFirst);
-  const PrefixIndex listed(keys, Order::AsListed);
+  const PrefixIndex listed(keys);
   using Texts = std::vector<std::string_view>;
-  EXPECT_EQ(texts(longest.starting_with('b')), (Texts{"bcd", "ba", "bc", "b"}));
   EXPECT_EQ(texts(listed.starting_with('b')), (Texts{"ba", "bcd", "b", "bc"}));
   EXPECT_EQ(texts(listed.starting_with('a')), (Texts{"a", "abc"}));
   EXPECT_TRUE(texts(listed.starting_with('c')).empty());
@@ -91,8 +103,8 @@ TEST(PrefixIndex, BucketsHoldTheKeysOfOneFirstByteInTheIndexOrder) {
 
 TEST(PrefixIndex, EmptyKeysAreRejected) {
   const std::vector<std::string_view> keys = {"a", ""};
-  EXPECT_THROW(PrefixIndex(keys, Order::LongestFirst), std::invalid_argument);
-  EXPECT_FALSE(PrefixIndex().longest("a").has_value());
+  EXPECT_THROW(PrefixIndex{keys}, std::invalid_argument);
+  EXPECT_FALSE(PrefixIndex().any_starting_with('a'));
 }
 
 // A joint index answers for each table what the table's own index answers,
@@ -105,7 +117,7 @@ TEST(PrefixIndexSet, EachTableGetsItsOwnLongestKey) {
     const PrefixIndexSet::Hits hits = set.longest(rest);
     bool any = false;
     for (std::size_t t = 0; t < tables.size(); ++t) {
-      const auto expected = PrefixIndex(tables[t], Order::LongestFirst).longest(rest);
+      const auto expected = longest_key(PrefixIndex(tables[t]), rest);
       EXPECT_EQ(hits[t], expected) << "table " << t << " at «" << rest << "»";
       any = any || expected.has_value();
     }
@@ -154,7 +166,7 @@ TEST(PrefixIndexSet, RandomTablesAnswerAsThePlainWalk) {
       const PrefixIndexSet::Hits before_nul = set.longest_before_nul(rest);
       for (std::size_t t = 0; t < tables.size(); ++t) {
         ASSERT_EQ(before_nul[t], hits[t]) << "table " << t << " at «" << rest << "»";
-        const TextList list(tables[t].begin(), tables[t].end());
+        const PhraseList list(tables[t].begin(), tables[t].end());
         const std::optional<std::size_t> expected = ((unbounded >> t) & 1) != 0
                                                         ? longest_prefix(rest, list)
                                                         : Lexer::list_match(rest, list);
@@ -226,13 +238,13 @@ TEST(PrefixIndex, BoundaryIsPunctuationOrWhiteSpace) {
     const bool expected =
         (c < 0x80 && punctuation.find(static_cast<char>(c)) != punctuation.npos) || space;
     ASSERT_EQ(is_boundary(ch + "a"), expected) << "U+" << std::hex << static_cast<int>(c);
-    ASSERT_EQ(white_space_length(ch + "a"), space ? ch.size() : 0)
+    ASSERT_EQ(textservices::white_space_length(ch + "a"), space ? ch.size() : 0)
         << "U+" << std::hex << static_cast<int>(c);
     white += space;
   }
   EXPECT_EQ(white, 25);  // the Unicode White_Space set
   EXPECT_TRUE(is_boundary(""));
-  EXPECT_EQ(white_space_length(""), 0u);
+  EXPECT_EQ(textservices::white_space_length(""), 0u);
 }
 
 // Every table of the shared ontology with its index, compared through one
@@ -262,7 +274,7 @@ std::string describe(const std::optional<std::pair<Value, std::size_t>>& found) 
 }
 
 // A list of a joint index (by default the cascade), looked up through it.
-Table list_table(std::string name, const TextList& list, std::size_t table,
+Table list_table(std::string name, const PhraseList& list, std::size_t table,
                  const PrefixIndexSet& index = ONTOLOGY->index.cascade) {
   return Table{std::move(name), list,
                [table, &index](std::string_view rest) {

@@ -109,9 +109,9 @@ std::optional<std::string_view> value_after(std::string_view line, std::size_t e
   if (end < line.size() && is_letter_or_digit_byte(static_cast<unsigned char>(line[end]))) {
     return std::nullopt;  // the label is the start of a longer word
   }
-  std::size_t pos = internal::skip_spaces(line, end);
+  std::size_t pos = internal::skip_white_space(line, end);
   const bool colon = pos < line.size() && line[pos] == ':';
-  if (colon) pos = internal::skip_spaces(line, pos + 1);
+  if (colon) pos = internal::skip_white_space(line, pos + 1);
   if (needs_colon && !colon) return std::nullopt;
   if (!colon && pos == end) return std::nullopt;
   std::string_view value = line.substr(pos);
@@ -210,7 +210,7 @@ LabelledLine label_by_lower_copy(std::string_view line, std::string_view start) 
 // lower-cases byte by byte, so the labels are then compared with it in
 // place; any other head goes by a lower-cased copy.
 LabelledLine read_label(std::string_view line) {
-  const std::size_t first = internal::skip_spaces(line, 0);
+  const std::size_t first = internal::skip_white_space(line, 0);
   if (first >= line.size() || !LABEL_FIRST[static_cast<unsigned char>(line[first])]) return {};
   line = line.substr(first);
   const std::string_view start = head(line, kLabelBytes + 4);
@@ -222,8 +222,8 @@ LabelledLine read_label(std::string_view line) {
       line, lead, [&](std::string_view key) { return starts_with_folded(start, key, key.size()); });
 }
 
-LabelledLine read_label_plain(std::string_view line) {
-  const std::size_t first = internal::skip_spaces(line, 0);
+LabelledLine read_label_by_lower_copy(std::string_view line) {
+  const std::size_t first = internal::skip_white_space(line, 0);
   if (first >= line.size() || !LABEL_FIRST[static_cast<unsigned char>(line[first])]) return {};
   line = line.substr(first);
   const std::string_view start = head(line, kLabelBytes + 4);
@@ -286,7 +286,7 @@ std::optional<TargetPrice> read_target_price(std::string_view value) {
   }
   out.product = textservices::to_lower(before);
   if (!out.currency) {
-    out.currency = code_word(value, internal::skip_spaces(value, amount->whole().end));
+    out.currency = code_word(value, internal::skip_white_space(value, amount->whole().end));
   }
   const auto dots =
       out.currency == "VND" ? textservices::DotGroups::Thousands : textservices::DotGroups::Decimal;

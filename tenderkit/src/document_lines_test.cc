@@ -100,9 +100,9 @@ TEST(DocumentLines, LabelsReadInPlaceAsByALowerCasedCopy) {
   };
   testing_support::for_random_texts(pieces, 6, [](std::string_view line) {
     const LabelledLine fast = read_label(line);
-    const LabelledLine plain = read_label_plain(line);
-    ASSERT_EQ(fast.label, plain.label) << line;
-    ASSERT_EQ(fast.value, plain.value) << line;
+    const LabelledLine reference = read_label_by_lower_copy(line);
+    ASSERT_EQ(fast.label, reference.label) << line;
+    ASSERT_EQ(fast.value, reference.value) << line;
   });
 }
 

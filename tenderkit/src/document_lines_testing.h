@@ -10,7 +10,7 @@
 
 namespace tenderkit {
 
-LabelledLine read_label_plain(std::string_view line);
+LabelledLine read_label_by_lower_copy(std::string_view line);
 
 }  // namespace tenderkit
 

@@ -50,23 +50,23 @@ void normalize(std::string_view item_text, NormalizeBuffers* buffers, Normalized
   item->origin.reset();
   item->dims.clear();
   item->bare_dollar = false;
-  internal::Labelled labelled = internal::strip_labels(item_text, std::move(buffers->w));
+  internal::Labelled labelled = internal::strip_labels(item_text, std::move(buffers->text));
   if (options.extended()) {
     internal::take_price_extended(&labelled.text, item);
   } else if (labelled.may_hold_price) {
     internal::take_price(&labelled.text, item, labelled.price_from);
   }
-  internal::ItemText t(std::move(labelled.text), std::move(buffers->l));
+  internal::ItemText t(std::move(labelled.text), std::move(buffers->lower));
   if (!quantity_given) internal::take_quantity(&t, item, options);
   internal::take_origin(&t, item);
   internal::drop_empty_parens(&t);
   internal::take_fraction_dims(&t, item);
   std::string rest = internal::take_dims(&t, item);
   internal::item_text(item->qty, item->uom, rest, &item->text);
-  buffers->w = std::move(rest);
-  buffers->l = t.take_l_storage();
-  keep_if_small(buffers->w);
-  keep_if_small(buffers->l);
+  buffers->text = std::move(rest);
+  buffers->lower = t.take_lower_storage();
+  keep_if_small(buffers->text);
+  keep_if_small(buffers->lower);
 }
 
 NormalizedItem normalize(std::string_view item_text, phrasekit::ParseOptions options) {

@@ -54,8 +54,8 @@ NormalizedItem normalize(std::string_view item_text, phrasekit::ParseOptions opt
 // so that one long item does not hold two copies of itself while the items
 // are read further.
 struct NormalizeBuffers {
-  std::string w;
-  std::string l;
+  std::string text;   // the working text
+  std::string lower;  // its lower-cased copy
 };
 
 // normalize(item_text) written over `*item`, whose text buffer is reused,

@@ -17,6 +17,7 @@
 #include "tenderkit/src/internal/keywords.h"
 #include "tenderkit/src/internal/pattern_at.h"
 #include "tenderkit/src/internal/scan.h"
+#include "textservices/ascii.h"
 #include "textservices/digits.h"
 #include "textservices/unicode.h"
 
@@ -152,7 +153,7 @@ internal::Verdict marker_by_hand(Marker kind, std::string_view text, std::size_t
                                  internal::Hit* m) {
   using internal::Verdict;
   if (kind == Marker::kLabelled) return Verdict::kUnsure;
-  std::size_t pos = internal::skip_spaces(text, line);
+  std::size_t pos = internal::skip_white_space(text, line);
   if (kind == Marker::kNumbered) {
     const std::size_t d = internal::ascii_digits_end(text, pos);
     if (d == npos) return Verdict::kUnsure;
@@ -165,7 +166,7 @@ internal::Verdict marker_by_hand(Marker kind, std::string_view text, std::size_t
     if (length == 0) return Verdict::kNoMatch;
     pos += length;
   }
-  const std::size_t end = internal::skip_spaces(text, pos);
+  const std::size_t end = internal::skip_white_space(text, pos);
   if (end == pos) return Verdict::kNoMatch;
   *m = internal::Hit({line, end});
   return Verdict::kMatch;
@@ -214,7 +215,7 @@ std::optional<internal::Hit> find_marker(const MarkerPattern& marker, std::strin
                                          std::size_t from) {
   std::size_t line = from == 0 || text[from - 1] == '\n' ? from : next_line_start(text, from);
   while (line != npos) {
-    const std::size_t first = internal::skip_spaces(text, line);
+    const std::size_t first = internal::skip_white_space(text, line);
     if (marker.may_start(text, first)) {
       if (auto m = marker_hit(marker.kind, text, line)) return m;
     }
@@ -232,7 +233,7 @@ bool is_footer_line(std::string_view line);
 std::size_t closing_start(std::string_view document, std::size_t begin) {
   for (std::size_t line = next_line_start(document, begin); line != npos;
        line = next_line_start(document, line)) {
-    if (line >= document.size() || internal::skip_spaces(document, line) != line) continue;
+    if (line >= document.size() || internal::skip_white_space(document, line) != line) continue;
     std::size_t end = document.find('\n', line);
     if (end == std::string_view::npos) end = document.size();
     const std::string_view text = internal::trim_spaces(document.substr(line, end - line));
@@ -267,20 +268,21 @@ void cut_at_markers(const MarkerPattern& marker, std::string_view document, inte
 // Whether a trimmed line is a footer line. Every match begins, after the
 // white space, with one of the footer words.
 bool is_footer_line(std::string_view line) {
-  if (!internal::some_word_at(line, internal::skip_spaces(line, 0), FOOTER_LIST)) return false;
+  if (!internal::some_word_at(line, internal::skip_white_space(line, 0), FOOTER_LIST)) return false;
   return RE_FOOTER_LINE->test(line);
 }
 
 // Whether a trimmed line is a product line: it begins with a digit, or a
 // unit word stands in it as a whole word.
 bool is_product_line(std::string_view line) {
-  const std::size_t first = internal::skip_spaces(line, 0);
+  const std::size_t first = internal::skip_white_space(line, 0);
   if (first < line.size() && (static_cast<unsigned char>(line[first]) >= 0x80 ||
                               (line[first] >= '0' && line[first] <= '9'))) {
     if (match_starting_at(RE_PRODUCT_LINE_AT, line, 0)) return true;
   }
   for (std::size_t i = 0; i < line.size(); ++i) {
-    if (i > 0 && internal::is_ascii_word_byte(static_cast<unsigned char>(line[i - 1]))) continue;
+    if (i > 0 && textservices::is_ascii_word_char(static_cast<unsigned char>(line[i - 1])))
+      continue;
     if (!internal::some_word_at(line, i, PRODUCT_LIST)) continue;
     if (match_starting_at(RE_PRODUCT_LINE_AT, line, i)) return true;
   }
@@ -437,7 +439,7 @@ bool holds_quantity(std::string_view line) {
            (digit(l[i]) || ((l[i] == '.' || l[i] == ',') && i + 1 < l.size() && digit(l[i + 1])))) {
       ++i;
     }
-    const std::size_t unit = internal::skip_spaces(l, i);
+    const std::size_t unit = internal::skip_white_space(l, i);
     if ((o.index.unit_map.longest(l.substr(unit)).found() & 1) != 0) return true;
   }
   return false;

@@ -10,6 +10,7 @@
 #include "tenderkit/src/internal/pattern_at.h"
 #include "tenderkit/src/internal/scan.h"
 #include "tenderkit/src/internal/term_match_testing.h"
+#include "textservices/ascii.h"
 #include "textservices/regex.h"
 #include "textservices/unicode.h"
 
@@ -113,10 +114,11 @@ bool code_at(std::string_view text, std::size_t pos, std::uint8_t kind) {
 // and after `pos` when one stands before it: no ASCII word character on
 // the other side. Beyond ASCII the pattern decides.
 bool boundary_may_before(std::string_view text, std::size_t pos) {
-  return pos == 0 || !internal::is_ascii_word_byte(static_cast<unsigned char>(text[pos - 1]));
+  return pos == 0 || !textservices::is_ascii_word_char(static_cast<unsigned char>(text[pos - 1]));
 }
 bool boundary_may_after(std::string_view text, std::size_t pos) {
-  return pos >= text.size() || !internal::is_ascii_word_byte(static_cast<unsigned char>(text[pos]));
+  return pos >= text.size() ||
+         !textservices::is_ascii_word_char(static_cast<unsigned char>(text[pos]));
 }
 
 std::string trimmed(std::string_view text) { return std::string(internal::trim_spaces(text)); }
@@ -149,7 +151,7 @@ Verdict code_word_at(std::string_view text, std::size_t pos, std::uint8_t kind, 
   return Verdict::kMatch;
 }
 
-bool is_ascii_letter(unsigned char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
+using textservices::is_ascii_letter;
 
 // A city word «\p{Lu}\p{L}+» at `pos`, in ASCII; its end in `*end`.
 Verdict city_word_at(std::string_view text, std::size_t pos, std::size_t* end) {
@@ -233,7 +235,7 @@ Verdict destination_place_at(std::string_view text, std::size_t pos, std::size_t
 // after them.
 Verdict destination_after(std::string_view text, std::size_t pos, std::size_t key_end, Hit* m) {
   const std::size_t n = text.size();
-  const std::size_t capital = internal::skip_spaces(text, key_end);
+  const std::size_t capital = internal::skip_white_space(text, key_end);
   if (capital == key_end || capital >= n || text[capital] < 'A' || text[capital] > 'Z') {
     return Verdict::kNoMatch;
   }
@@ -346,7 +348,7 @@ Verdict payment_at(std::string_view text, std::size_t pos, Hit* m) {
   if (payment == npos) {
     std::size_t e = caseless_word_end(text, pos, "thanh");
     if (e == npos) return Verdict::kNoMatch;
-    const std::size_t to = internal::skip_spaces(text, e);
+    const std::size_t to = internal::skip_white_space(text, e);
     if (to == e || (e = caseless_word_end(text, to, "to")) == npos) return Verdict::kNoMatch;
     const std::string_view rest = text.substr(e);
     if (!rest.starts_with("\xC3\xA1") && !rest.starts_with("\xC3\x81")) {  // «á» or «Á»
@@ -354,7 +356,7 @@ Verdict payment_at(std::string_view text, std::size_t pos, Hit* m) {
     }
     return keyed_value(pos, caseless_word_end(text, e + 2, "n"), text, m);
   }
-  const std::size_t term_from = internal::skip_spaces(text, payment);
+  const std::size_t term_from = internal::skip_white_space(text, payment);
   if (term_from > payment) {
     if (const std::size_t term = caseless_word_end(text, term_from, "term"); term != npos) {
       if (const std::size_t s = caseless_word_end(text, term, "s"); s != npos) {

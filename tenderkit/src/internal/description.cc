@@ -14,8 +14,10 @@ namespace {
 
 // Whether the comma at `i` groups thousands inside a number: a digit before
 // it, exactly three digits after it («1,000,000 pairs», «5,000 bottles»).
-bool groups_thousands(std::string_view w, std::size_t i) {
-  const auto digit = [&](std::size_t k) { return k < w.size() && w[k] >= '0' && w[k] <= '9'; };
+bool groups_thousands(std::string_view text, std::size_t i) {
+  const auto digit = [&](std::size_t k) {
+    return k < text.size() && text[k] >= '0' && text[k] <= '9';
+  };
   return i > 0 && digit(i - 1) && digit(i + 1) && digit(i + 2) && digit(i + 3) && !digit(i + 4);
 }
 
@@ -26,37 +28,38 @@ std::string render_quantity(double q) {
   return textservices::format_fixed(q, 2);
 }
 
-// Appends to `out` the comma-separated pieces of `w`, trimmed, the empty
+// Appends to `out` the comma-separated pieces of `rest`, trimmed, the empty
 // ones dropped, joined by single spaces; then drops trailing colons and
 // white space of what it appended. A comma that groups thousands stays in
-// its number, which the query pipeline then reads whole. One pass over `w`,
-// written straight into `out`: the result is never longer than `w`, as
+// its number, which the query pipeline then reads whole. One pass over `rest`,
+// written straight into `out`: the result is never longer than `rest`, as
 // each space that joins two pieces stands for the comma between them.
-void append_description(std::string_view w, std::string* out) {
+void append_description(std::string_view rest, std::string* out) {
   const std::size_t start = out->size();
-  const std::size_t n = w.size();
+  const std::size_t n = rest.size();
   out->resize(start + n);
   char* const dst = out->data() + start;
   std::size_t written = 0;
   std::size_t begin = 0;
-  ByteScan<OneByte> commas(w, 0, OneByte{','});
+  ByteScan<OneByte> commas(rest, 0, OneByte{','});
   for (;;) {
     std::size_t k = commas.next();
     if (k == npos) k = n;
-    if (k < n && groups_thousands(w, k)) continue;
+    if (k < n && groups_thousands(rest, k)) continue;
     // The piece [begin, k), trimmed: white space stops at the comma, so the
     // first character other than white space lies within the piece, if it
     // has one.
     std::size_t left = begin;
-    while (left < k && textservices::is_ascii_space(static_cast<unsigned char>(w[left]))) ++left;
-    if (left < k && static_cast<unsigned char>(w[left]) >= 0x80) left = skip_spaces(w, left);
+    while (left < k && textservices::is_ascii_space(static_cast<unsigned char>(rest[left]))) ++left;
+    if (left < k && static_cast<unsigned char>(rest[left]) >= 0x80)
+      left = skip_white_space(rest, left);
     if (left < k) {
       std::size_t right = k;
-      while (textservices::is_ascii_space(static_cast<unsigned char>(w[right - 1]))) --right;
-      if (static_cast<unsigned char>(w[right - 1]) >= 0x80)
-        right = back_over_spaces(w, right, left);
+      while (textservices::is_ascii_space(static_cast<unsigned char>(rest[right - 1]))) --right;
+      if (static_cast<unsigned char>(rest[right - 1]) >= 0x80)
+        right = back_over_spaces(rest, right, left);
       if (written > 0) dst[written++] = ' ';
-      std::memcpy(dst + written, w.data() + left, right - left);
+      std::memcpy(dst + written, rest.data() + left, right - left);
       written += right - left;
     }
     if (k >= n) break;
@@ -77,13 +80,6 @@ void append_quantity(std::optional<double> qty, const std::optional<std::string>
 }
 
 }  // namespace
-
-std::string describe(std::string_view w) {
-  std::string out;
-  out.reserve(w.size());
-  append_description(w, &out);
-  return out;
-}
 
 std::string compose(std::optional<double> qty, const std::optional<std::string>& uom,
                     std::string description) {

@@ -15,8 +15,10 @@ using testing_support::Want;
 
 // The examples of description.h.
 TEST(Description, JoinsThePiecesAndPutsTheQuantityInFront) {
-  EXPECT_EQ(describe("Cable, , red:"), "Cable red");
-  EXPECT_EQ(describe("Bamboo chopsticks, 1,000,000 pairs"), "Bamboo chopsticks 1,000,000 pairs");
+  EXPECT_EQ(item_text(std::nullopt, std::nullopt, "Cable, , red:"), "Cable red");
+  EXPECT_EQ(item_text(std::nullopt, std::nullopt, "Bamboo chopsticks, 1,000,000 pairs"),
+            "Bamboo chopsticks 1,000,000 pairs");
+  EXPECT_EQ(item_text(2.5, "kg", "Rice"), "2.50 kg Rice");
   EXPECT_EQ(compose(2.5, "kg", "Rice"), "2.50 kg Rice");
   EXPECT_EQ(compose(3, std::nullopt, "Rice"), "3 Rice");
   EXPECT_EQ(compose(3, "pcs", ""), "3 pcs ");
@@ -24,7 +26,7 @@ TEST(Description, JoinsThePiecesAndPutsTheQuantityInFront) {
 }
 
 // The item text written in one piece is the quantity composed with the
-// description; the trim at the end stops at the description's start.
+// description alone; the trim at the end stops at the description's start.
 TEST(Description, ItemTextIsTheComposedDescription) {
   EXPECT_EQ(item_text(3, "pcs", " :: \u00A0"), "3 pcs ");
   EXPECT_EQ(item_text(3, std::nullopt, ", ,"), "3 ");
@@ -35,7 +37,9 @@ TEST(Description, ItemTextIsTheComposedDescription) {
   testing_support::for_random_texts(pieces, 10, [&](const std::string& rest) {
     for (const auto& qty : quantities) {
       for (const auto& uom : units) {
-        ASSERT_EQ(item_text(qty, uom, rest), compose(qty, uom, describe(rest))) << rest;
+        ASSERT_EQ(item_text(qty, uom, rest),
+                  compose(qty, uom, item_text(std::nullopt, std::nullopt, rest)))
+            << rest;
       }
     }
   });

@@ -15,7 +15,7 @@
 //   each_number_end("1,250.50 kg", 0, rest) calls rest(8), rest(7), rest(5),
 //   rest(4), rest(3), rest(1) until one of them says other than kNoMatch:
 //   the number pattern's readings «1,250.50», «1,250.5», «1,250», «1,25»,
-//   «1,2», «1», in the engine's order.
+//   «1,2», «1», in the engine's order (textservices/number_scan.h).
 #ifndef BIDSIFT_TENDERKIT_INTERNAL_DIGIT_MATCH_H_
 #define BIDSIFT_TENDERKIT_INTERNAL_DIGIT_MATCH_H_
 
@@ -28,6 +28,8 @@
 
 #include "tenderkit/src/internal/alternatives.h"
 #include "tenderkit/src/internal/scan.h"
+#include "textservices/ascii.h"
+#include "textservices/number_scan.h"
 #include "textservices/regex.h"
 #include "textservices/unicode.h"
 
@@ -57,8 +59,7 @@ inline Tri word_at(std::string_view text, std::size_t pos) {
   if (pos >= text.size()) return Tri::kNo;
   const auto c = static_cast<unsigned char>(text[pos]);
   if (c >= 0x80) return word_beyond_ascii(text, pos);
-  const bool word = (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') || c == '_';
-  return word ? Tri::kYes : Tri::kNo;
+  return textservices::is_ascii_word_char(c) ? Tri::kYes : Tri::kNo;
 }
 
 // The end of the run of ASCII digits from `pos`, or npos when a character
@@ -73,117 +74,16 @@ inline std::size_t ascii_digits_end(std::string_view text, std::size_t pos) {
   return pos;
 }
 
-// Calls `rest(end)` for the decimals after the separator at `sep`, longest
-// first, until one does not say kNoMatch; returns that verdict, or
-// kNoMatch. kUnsure when the run of digits may go on beyond ASCII.
-template <class Rest>
-[[gnu::always_inline]] inline Verdict each_decimals_end(std::string_view text, std::size_t sep,
-                                                        Rest& rest) {
-  const std::size_t e = ascii_digits_end(text, sep + 1);
-  if (e == npos) return Verdict::kUnsure;
-  for (std::size_t end = e; end > sep + 1; --end) {
-    const Verdict v = rest(end);
-    if (v != Verdict::kNoMatch) return v;
-  }
-  return Verdict::kNoMatch;
-}
-
-// Whether three digits stand after `pos`.
-[[gnu::always_inline]] inline Tri three_digits_after(std::string_view text, std::size_t pos) {
-  for (std::size_t k = 1; k <= 3; ++k) {
-    const Tri t = digit_at(text, pos + k);
-    if (t != Tri::kYes) return t;
-  }
-  return Tri::kYes;
-}
-
-// The end of the possessive run of groups «<sep>ddd» from `d`, with their
-// number in `*count`; npos when a character that may be a digit stands
-// where the run depends on it.
-[[gnu::always_inline]] inline std::size_t groups_end(std::string_view text, std::size_t d, char sep,
-                                                     std::size_t* count) {
-  const std::size_t n = text.size();
-  std::size_t end = d;
-  *count = 0;
-  while (end < n && text[end] == sep) {
-    const Tri three = three_digits_after(text, end);
-    if (three == Tri::kMaybe) return npos;
-    if (three == Tri::kNo) break;
-    end += 4;
-    ++*count;
-  }
-  return end;
-}
-
-// Whether a digit, or "." or "," and then a digit, stands at `pos`: what
-// (?![.,]?\d) rules out.
-[[gnu::always_inline]] inline Tri digit_maybe_separated_at(std::string_view text, std::size_t pos) {
-  const Tri here = digit_at(text, pos);
-  if (here != Tri::kNo) return here;
-  if (pos < text.size() && (text[pos] == '.' || text[pos] == ',')) return digit_at(text, pos + 1);
-  return Tri::kNo;
-}
-
-// The readings of each_number_end that begin with the leading digits
-// ending at `d` and the separator `sep` after them: groups and then
-// decimals after the other separator, two or more groups alone, then
-// decimals after `sep`.
-template <class Rest>
-[[gnu::always_inline]] inline Verdict each_separated_end(std::string_view text, std::size_t d,
-                                                         char sep, Rest& rest) {
-  const std::size_t n = text.size();
-  std::size_t count = 0;
-  const std::size_t groups = groups_end(text, d, sep, &count);
-  if (groups == npos) return Verdict::kUnsure;
-  // Groups and then decimals after the other separator.
-  const char decimal_after = sep == ',' ? '.' : ',';
-  if (count > 0 && groups < n && text[groups] == decimal_after) {
-    const Verdict v = each_decimals_end(text, groups, rest);
-    if (v != Verdict::kNoMatch) return v;
-  }
-  // Two or more groups, (?![.,]?\d).
-  if (count >= 2) {
-    const Tri followed = digit_maybe_separated_at(text, groups);
-    if (followed == Tri::kMaybe) return Verdict::kUnsure;
-    if (followed == Tri::kNo) {
-      const Verdict v = rest(groups);
-      if (v != Verdict::kNoMatch) return v;
-    }
-  }
-  return each_decimals_end(text, d, rest);
-}
-
 // Calls `rest(end)` (returning a Verdict) for every end at which the
 // number pattern BIDSIFT_NUMBER_PATTERN can match from `p`, in the order
 // the engine tries them, until one does not say kNoMatch; returns that
-// verdict, or kNoMatch when none remains. kUnsure when a character beyond
-// ASCII that may be a digit stands where the readings depend on it.
-//
-// The alternatives, in order: thousands groups of "," then "." and
-// decimals; of "." then ","; two or more groups of ",", then of ".", not
-// followed by a digit or a separator and a digit; digits with an optional
-// separator and decimals. Decimals give back one digit at a time; the
-// groups are possessive and give back nothing; the leading digits can only
-// give back digits in the last alternative, where no separator needs to
-// follow them.
+// verdict, or kNoMatch when none remains. The number scanner reads digits
+// of every script exactly, so a number alone never leaves it unsure.
 template <class Rest>
 Verdict each_number_end(std::string_view text, std::size_t p, Rest&& rest) {
-  const std::size_t d = ascii_digits_end(text, p);
-  if (d == npos) return Verdict::kUnsure;
-  if (d == p) return Verdict::kNoMatch;
-  // A run of groups «<sep>ddd» can only begin with the byte after the
-  // leading digits, so at most one of the two kinds of groups is there: the
-  // alternatives for the other kind need a group and fail at once.
-  const char sep = d < text.size() ? text[d] : '\0';
-  if (sep == ',' || sep == '.') {
-    const Verdict v = each_separated_end(text, d, sep, rest);
-    if (v != Verdict::kNoMatch) return v;
-  }
-  for (std::size_t end = d; end > p; --end) {
-    const Verdict v = rest(end);
-    if (v != Verdict::kNoMatch) return v;
-  }
-  return Verdict::kNoMatch;
+  return textservices::each_number_end(
+      textservices::NumberScanner(text.substr(p)),
+      [&rest, p](std::size_t end) { return rest(p + end); }, Verdict::kNoMatch);
 }
 
 // One alternative of a group of unit words: literal pieces with \s* between
@@ -292,7 +192,7 @@ Verdict match_unit(std::string_view text, std::size_t pos, const UnitGroup<N>& g
     const UnitForm& f = group.forms[static_cast<std::size_t>(std::countr_zero(candidates))];
     std::size_t at = word_end(pos, f.pieces[0]);
     for (std::size_t i = 1; i < f.piece_count && at != npos; ++i) {
-      at = word_end(skip_spaces(text, at), f.pieces[i]);
+      at = word_end(skip_white_space(text, at), f.pieces[i]);
     }
     if (at == npos) continue;
     // The tail is greedy: with it first, then without.
@@ -320,7 +220,7 @@ Verdict match_unit(std::string_view text, std::size_t pos, const UnitGroup<N>& g
 // Where a match of ",?\s*" from `start` ends.
 inline std::size_t after_comma_and_spaces(std::string_view text, std::size_t start) {
   if (start < text.size() && text[start] == ',') ++start;
-  return skip_spaces(text, start);
+  return skip_white_space(text, start);
 }
 
 }  // namespace tenderkit::internal

@@ -36,42 +36,6 @@ TEST(UnitForm, ReadsTheShapesOfTheUnitGroups) {
   EXPECT_THROW(unit_form("a+"), std::logic_error);
 }
 
-// The readings of the number pattern, in the engine's order: each_number_end
-// with a continuation that refuses every end lists them all.
-TEST(NumberEnds, ComeInTheEnginesOrder) {
-  struct Case {
-    std::string_view text;
-    std::vector<std::size_t> ends;
-  };
-  const Case cases[] = {
-      {"1,250.50", {8, 7, 5, 4, 3, 1}},
-      {"1.250,5", {7, 5, 4, 3, 1}},
-      {"1,000,000x", {9, 5, 4, 3, 1}},  // the groups, then the plain reading
-      {"1,000,000.", {9, 5, 4, 3, 1}},
-      {"1,000,0000", {5, 4, 3, 1}},
-      {"12.5", {4, 2, 1}},
-      {"7", {1}},
-      {"x7", {}},
-  };
-  for (const auto& c : cases) {
-    std::vector<std::size_t> ends;
-    const Verdict v = each_number_end(c.text, 0, [&](std::size_t end) {
-      ends.push_back(end);
-      return Verdict::kNoMatch;
-    });
-    EXPECT_EQ(v, Verdict::kNoMatch) << c.text;
-    EXPECT_EQ(ends, c.ends) << c.text;
-  }
-  // A digit beyond ASCII where a reading depends on it: only the pattern
-  // can tell.
-  for (std::string_view text :
-       {"\u0663", "1\u0663", "1,00\u0663", "1.5\u0663", "1,000,000\u0663"}) {
-    EXPECT_EQ(each_number_end(text, 0, [](std::size_t) { return Verdict::kNoMatch; }),
-              Verdict::kUnsure)
-        << text;
-  }
-}
-
 // Every "yes" and "no" of the character tests is the pattern's own answer.
 TEST(CharacterTests, AgreeWithThePatternsClasses) {
   static const textservices::Regex word(R"(^\w)");

@@ -15,9 +15,9 @@ using textservices::is_ascii_space;
 
 // The units that must end a word (their literal prefixes: «inch» for
 // «inch(?:es)?»).
-constexpr auto SPEC_BOUNDED_UNITS =
-    bounded_prefixes<SPEC_UNIT_COUNT, count_bounded<SPEC_UNIT_COUNT>(BIDSIFT_SPEC_UNITS)>(
-        BIDSIFT_SPEC_UNITS);
+constexpr auto DIMENSION_BOUNDED_UNITS =
+    bounded_prefixes<DIMENSION_UNIT_COUNT, count_bounded<DIMENSION_UNIT_COUNT>(
+                                               BIDSIFT_DIMENSION_UNITS)>(BIDSIFT_DIMENSION_UNITS);
 
 // The characters that the part of a dimension before its unit is made of,
 // as the pattern sees them; beyond ASCII a character counts as white space
@@ -242,6 +242,8 @@ std::size_t join_reach(std::string_view before, std::string_view after, WhiteRun
   return reach;
 }
 
+namespace {
+
 // A site: a digit whose run (as DigitLed skips it) is followed by
 // a unit that must end a word, and then by a word character. Only at a site
 // can a copy of a match text stand without being a match itself: such a
@@ -257,12 +259,14 @@ bool is_site(std::string_view text, std::size_t digit, std::size_t unit_limit) {
   // its ASCII letters (the Kelvin sign for «k»), which the caseless test
   // reads; any other character there (a soft hyphen that each cut leaves
   // behind, say) makes no site.
-  for (std::string_view u : SPEC_BOUNDED_UNITS) {
+  for (std::string_view u : DIMENSION_BOUNDED_UNITS) {
     std::size_t e = caseless_word_end(text, end, u);
     if (e != npos && may_be_word_at(text, e)) return true;
   }
   return false;
 }
+
+}  // namespace
 
 // The first site in `text` at or after `from` and before `to` whose unit
 // begins before `unit_limit`, or npos.

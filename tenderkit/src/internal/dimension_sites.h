@@ -24,11 +24,11 @@ namespace tenderkit::internal {
 
 // The unit words of the dimension pattern, as the alternatives of its unit
 // group. The scans read their first words from the same text.
-#define BIDSIFT_SPEC_UNITS                                                                  \
+#define BIDSIFT_DIMENSION_UNITS                                                             \
   R"(mm\b|cm\b|m\b|oz\b|kg\b|ml\b|l\b|kw\b|mw\b|kva\b|v\b|ah\b|w\b|khz\b|hz\b|mhz\b|rpm\b)" \
   R"(|psi\b|mpa\b|bar\b|inch(?:es)?\b)"
 
-inline constexpr std::size_t SPEC_UNIT_COUNT = count_alternatives(BIDSIFT_SPEC_UNITS);
+inline constexpr std::size_t DIMENSION_UNIT_COUNT = count_alternatives(BIDSIFT_DIMENSION_UNITS);
 
 // A run of white space that a walk back has crossed: [begin, end). While
 // the text before `end` stays as it was, a later walk that reaches `end`
@@ -43,10 +43,6 @@ struct WhiteRun {
 // or a copy of one, can begin once `before` and `after` are joined there.
 // `memo` (may be null) carries the last run of white space crossed.
 std::size_t join_reach(std::string_view before, std::string_view after, WhiteRun* memo);
-
-// Whether the digit at `digit` is a site whose unit begins before
-// `unit_limit`.
-bool is_site(std::string_view text, std::size_t digit, std::size_t unit_limit);
 
 // The first site in `text` at or after `from` and before `to` whose unit
 // begins before `unit_limit`, or npos.

@@ -17,41 +17,31 @@
 namespace tenderkit::internal {
 namespace {
 
-using textservices::LazyRegex;
-using textservices::Match;
-
-// Group 1 one or more numbers joined by "x" or "×", with a unit; the first
-// number may be a range written with a hyphen («380-480v», «12-22mm»). The
-// chain is possessive, so that it needs no engine stack however long: a
-// chain given back ends before "x" or "×", or inside a number, and no unit
-// begins with either.
-#define INLINE_SPEC_PATTERN                                                 \
-  R"((?i),?\s*((?:)" BIDSIFT_NUMBER_PATTERN R"(-)?)" BIDSIFT_NUMBER_PATTERN \
-  R"((?:\s*[xX×]\s*)" BIDSIFT_NUMBER_PATTERN R"()*+\s*(?:)" BIDSIFT_SPEC_UNITS R"()))"
-constinit LazyRegex RE_INLINE_SPEC{INLINE_SPEC_PATTERN};
 // Tried only where a match can begin (see DigitLed in scan.h).
-constinit LazyRegex RE_INLINE_SPEC_AT{BIDSIFT_AT_OFFSET(INLINE_SPEC_PATTERN)};
+constinit textservices::LazyRegex RE_DIMENSION_AT{BIDSIFT_AT_OFFSET(BIDSIFT_DIMENSION_PATTERN)};
 
 // What each unit alternative begins with, for the scan that decides where
 // the pattern is tried.
-constexpr auto SPEC_UNIT_STARTS = prefixes_after_digits<SPEC_UNIT_COUNT>(BIDSIFT_SPEC_UNITS);
-constexpr WordList SPEC_UNIT_LIST{SPEC_UNIT_STARTS};
+constexpr auto DIMENSION_UNIT_STARTS =
+    prefixes_after_digits<DIMENSION_UNIT_COUNT>(BIDSIFT_DIMENSION_UNITS);
+constexpr WordList DIMENSION_UNIT_LIST{DIMENSION_UNIT_STARTS};
 
 // After a hyphen the range's far end follows: a unit may start after its run.
-bool spec_unit_may_start(std::string_view text, std::size_t pos) {
+bool dimension_unit_may_start(std::string_view text, std::size_t pos) {
   if (pos + 1 < text.size() && text[pos] == '-') {
     const auto c = static_cast<unsigned char>(text[pos + 1]);
     if (c >= 0x80) return true;
     if (c < '0' || c > '9') return false;
     const std::size_t run_end = digit_run_end(text, pos + 1, true);
     return run_end < text.size() && (static_cast<unsigned char>(text[run_end]) >= 0x80 ||
-                                     some_word_at(text, run_end, SPEC_UNIT_LIST));
+                                     some_word_at(text, run_end, DIMENSION_UNIT_LIST));
   }
-  return some_word_at(text, pos, SPEC_UNIT_LIST);
+  return some_word_at(text, pos, DIMENSION_UNIT_LIST);
 }
 
 // The unit group as the hand matcher reads it (digit_match.h).
-constexpr UnitGroup<SPEC_UNIT_COUNT> SPEC_UNIT_GROUP{BIDSIFT_SPEC_UNITS, Case::kCaseless};
+constexpr UnitGroup<DIMENSION_UNIT_COUNT> DIMENSION_UNIT_GROUP{BIDSIFT_DIMENSION_UNITS,
+                                                               Case::kCaseless};
 
 // U+00D7 MULTIPLICATION SIGN, which joins the numbers of a chain.
 constexpr std::string_view kTimes = "\xC3\x97";
@@ -68,7 +58,7 @@ Verdict chain_at(std::string_view text, std::size_t start, std::size_t p, std::s
   return each_number_end(text, from, [&](std::size_t number_end) {
     std::size_t chain_end = number_end;
     for (;;) {
-      std::size_t link = skip_spaces(text, chain_end);
+      std::size_t link = skip_white_space(text, chain_end);
       if (link < n && (text[link] == 'x' || text[link] == 'X')) {
         ++link;
       } else if (text.substr(link).starts_with(kTimes)) {
@@ -77,7 +67,7 @@ Verdict chain_at(std::string_view text, std::size_t start, std::size_t p, std::s
         break;
       }
       std::size_t link_end = npos;
-      const Verdict v = each_number_end(text, skip_spaces(text, link), [&](std::size_t e) {
+      const Verdict v = each_number_end(text, skip_white_space(text, link), [&](std::size_t e) {
         link_end = e;
         return Verdict::kMatch;
       });
@@ -86,27 +76,32 @@ Verdict chain_at(std::string_view text, std::size_t start, std::size_t p, std::s
       chain_end = link_end;
     }
     std::size_t unit_end = 0;
-    const Verdict v = match_unit(text, skip_spaces(text, chain_end), SPEC_UNIT_GROUP, &unit_end);
+    const Verdict v =
+        match_unit(text, skip_white_space(text, chain_end), DIMENSION_UNIT_GROUP, &unit_end);
     if (v == Verdict::kMatch) *m = Hit({start, unit_end}, {p, unit_end});
     return v;
   });
 }
 
+}  // namespace
+
 // The pattern anchored at `start`, by hand: ",?\s*", then a hyphen range's
 // near end if one reads, else the chain from the first number alone (the
 // engine's order for the optional near end).
-Verdict spec_at(std::string_view text, std::size_t start, Hit* m) {
-  const std::size_t n = text.size();
-  const std::size_t p = after_comma_and_spaces(text, start);
-  const Verdict range = each_number_end(text, p, [&](std::size_t near_end) {
-    if (near_end >= n || text[near_end] != '-') return Verdict::kNoMatch;
-    return chain_at(text, start, p, near_end + 1, m);
+Verdict dimension_at(std::string_view lower, std::size_t start, Hit* m) {
+  const std::size_t n = lower.size();
+  const std::size_t p = after_comma_and_spaces(lower, start);
+  const Verdict range = each_number_end(lower, p, [&](std::size_t near_end) {
+    if (near_end >= n || lower[near_end] != '-') return Verdict::kNoMatch;
+    return chain_at(lower, start, p, near_end + 1, m);
   });
   if (range != Verdict::kNoMatch) return range;
-  return chain_at(text, start, p, p, m);
+  return chain_at(lower, start, p, p, m);
 }
 
-constexpr DigitLed INLINE_SPEC{&RE_INLINE_SPEC_AT, true, spec_unit_may_start, spec_at};
+namespace {
+
+constexpr DigitLed DIMENSION{&RE_DIMENSION_AT, true, dimension_unit_may_start, dimension_at};
 
 // Appends `text` to `out` after its length, seven bits to a byte, low bits
 // first, the high bit set on every byte but the last.
@@ -132,62 +127,63 @@ std::string_view take_sized(std::string_view* in) {
   return text;
 }
 
-// W and L while their offsets coincide, each a gap text: a cut takes the
-// same span from both, so they stay in step; the point that searches move
-// is L's (W's follows at the next cut).
+// The working text and its lower-cased copy while their offsets coincide,
+// each a gap text: a cut takes the same span from both, so they stay in
+// step; the point that searches move is the copy's (the text's follows at
+// the next cut).
 class GapPair {
  public:
-  GapPair(std::string w, std::string l) : w_(std::move(w)), l_(std::move(l)) {}
-  void move_point(std::size_t pos) { l_.move_point(pos); }
-  std::string_view before() const { return l_.before(); }
-  std::string_view after() const { return l_.after(); }
+  GapPair(std::string text, std::string lower) : text_(std::move(text)), lower_(std::move(lower)) {}
+  void move_point(std::size_t pos) { lower_.move_point(pos); }
+  std::string_view before() const { return lower_.before(); }
+  std::string_view after() const { return lower_.after(); }
   void erase(std::size_t pos, std::size_t n) {
-    l_.erase(pos, n);
-    w_.erase(pos, n);
+    lower_.erase(pos, n);
+    text_.erase(pos, n);
   }
-  // W as it now stands; L's buffer is freed first. (Assigning an empty text
-  // would not free it: a string keeps its buffer when it takes a short one.)
-  std::string take_w() && {
-    { const GapText gone = std::move(l_); }
-    return std::move(w_).take();
+  // The text as it now stands; the lower-cased copy's buffer is freed
+  // first. (Assigning an empty text would not free it: a string keeps its
+  // buffer when it takes a short one.)
+  std::string take_text() && {
+    { const GapText gone = std::move(lower_); }
+    return std::move(text_).take();
   }
 
  private:
-  GapText w_;
-  GapText l_;
+  GapText text_;
+  GapText lower_;
 };
 
-// Takes out every inline dimension or rating, leftmost first, while W and L
-// are cut at the same offsets, from `restart` on (no match begins before
-// it). Each pass cuts the match text where it first occurs and searches
-// again only from where the joined text can hold a new match (join_reach):
-// the text after the cut is unchanged, and no match began before the one
-// just taken. A copy of the match text before the match can only stand at
-// a site; when such a copy is cut instead, the match itself is still the
-// next one unless the joined text holds one before it.
-std::string take_dims_direct(std::string w, std::string l, std::size_t restart,
+// Takes out every inline dimension or rating, leftmost first, while the
+// text and its lower-cased copy are cut at the same offsets, from `restart` on (no match begins
+// before it). Each pass cuts the match text where it first occurs and searches again only from
+// where the joined text can hold a new match (join_reach): the text after the cut is unchanged, and
+// no match began before the one just taken. A copy of the match text before the match can only
+// stand at a site; when such a copy is cut instead, the match itself is still the next one unless
+// the joined text holds one before it.
+std::string take_dims_direct(std::string text, std::string lower, std::size_t restart,
                              NormalizedItem* item) {
   struct Found {
-    std::size_t begin, end;  // in L
+    std::size_t begin, end;  // in the lower-cased copy
     std::string phrase, dim;
   };
-  GapPair lt(std::move(w), std::move(l));
+  GapPair texts(std::move(text), std::move(lower));
   // The dimensions taken, each after its length, in one buffer, made into
   // the item's list once at the end, at its size: an item of millions of
   // them then never grows the list's vector of ends (eight bytes per
   // dimension) by doubling.
   std::string dim_texts;
   std::size_t dim_count = 0;
-  std::size_t clean = 0;         // no site in L before it
+  std::size_t clean = 0;         // no site in the lower-cased copy before it
   WhiteRun white;                // the last run of white space before a join
   std::optional<Found> pending;  // the next match, unless one begins before `pending_limit`
   std::size_t pending_limit = 0;
   for (;;) {
-    lt.move_point(restart);
-    std::string_view rest = lt.after();
+    texts.move_point(restart);
+    std::string_view rest = texts.after();
     std::optional<Found> next;
     const std::size_t limit = pending ? pending_limit - restart : npos;
-    if (auto m = find_digit_led(INLINE_SPEC, rest, 0, limit)) {
+    if (auto m = find_digit_led(DIMENSION, rest, 0, limit)) {
       next = Found{restart + m->whole().begin, restart + m->whole().end, std::string(m->str(rest)),
                    std::string(trim_spaces(m->str(rest, 1)))};
     } else {
@@ -201,20 +197,20 @@ std::string take_dims_direct(std::string w, std::string l, std::size_t restart,
     std::size_t p = next->begin;
     // Every unit ends a word, so a copy of the match text before the match
     // can stand only at a site.
-    lt.move_point(clean);
-    const std::size_t site = first_site(lt.after(), 0, next->end - clean, next->begin - clean);
+    texts.move_point(clean);
+    const std::size_t site = first_site(texts.after(), 0, next->end - clean, next->begin - clean);
     if (site == npos) {
       clean = next->end;
     } else {
       clean += site;
       // The copy's first digit lies in the site's run, within `len` of its start.
       const std::size_t lo = clean > len ? clean - len : 0;
-      lt.move_point(lo);
-      p = lo + lt.after().find(next->phrase);
+      texts.move_point(lo);
+      p = lo + texts.after().find(next->phrase);
     }
-    lt.erase(p, len);
+    texts.erase(p, len);
     if (p < white.end) white = WhiteRun{};
-    restart = join_reach(lt.before(), lt.after(), &white);
+    restart = join_reach(texts.before(), texts.after(), &white);
     clean = std::min(clean, restart);
     if (p + len <= next->begin) {
       next->begin -= len;
@@ -223,8 +219,8 @@ std::string take_dims_direct(std::string w, std::string l, std::size_t restart,
       pending_limit = p;
     }
   }
-  // L goes before the strings are made.
-  std::string rest = std::move(lt).take_w();
+  // The lower-cased copy goes before the strings are made.
+  std::string rest = std::move(texts).take_text();
   item->dims.reserve(dim_count, dim_texts.size());
   for (std::string_view sized = dim_texts; !sized.empty();) {
     item->dims.push_back(take_sized(&sized));
@@ -232,32 +228,25 @@ std::string take_dims_direct(std::string w, std::string l, std::size_t restart,
   return rest;
 }
 
-// Cuts the leftmost match that `find(l)` gives, if any, where its text first
-// occurs; returns whether there was one.
-template <class Find>
-bool cut_leftmost(ItemText* t, NormalizedItem* item, Find find) {
-  const std::string& l = t->l();
-  const auto m = find(l);
+// Cuts the leftmost match, if any, where its text first occurs; returns
+// whether there was one.
+bool cut_leftmost(ItemText* t, NormalizedItem* item) {
+  const std::string& lower = t->lower();
+  const std::optional<Hit> m = find_digit_led(DIMENSION, lower, 0);
   if (!m) return false;
-  item->dims.push_back(trim_spaces(m->str(l, 1)));
-  const std::string phrase(m->str(l));
-  const std::size_t p = l.find(phrase);
+  item->dims.push_back(trim_spaces(m->str(lower, 1)));
+  const std::string phrase(m->str(lower));
+  const std::size_t p = lower.find(phrase);
   t->cut(p, p + phrase.size());
   return true;
 }
 
-std::optional<Hit> find_scanned(std::string_view l) { return find_digit_led(INLINE_SPEC, l, 0); }
-
-std::optional<Match> find_plain(std::string_view l) {
-  static const textservices::Regex& spec = RE_INLINE_SPEC.get();
-  return spec.find(l);
-}
-
-// An item rarely holds more dimensions than this; up to here the plain loop
-// is cheaper than the one-pass bookkeeping. Each of its passes reads the
-// text from the start, so a long text goes one pass at once.
-constexpr int PLAIN_PASSES = 4;
-constexpr std::size_t PLAIN_MAX_BYTES = 4096;
+// An item rarely holds more dimensions than this; up to here searching the
+// text again after each cut is cheaper than the one-pass bookkeeping. Each
+// search reads the text from the start, so a long text goes one pass at
+// once.
+constexpr int SEARCH_AGAIN_CUTS = 4;
+constexpr std::size_t SEARCH_AGAIN_MAX_BYTES = 4096;
 
 bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -277,27 +266,27 @@ bool word_char_near(std::string_view text, std::size_t pos, bool before) {
 
 // Where the fraction whose "/" stands at `slash` begins, with its whole
 // part if it has one, not before `floor`; npos when none ends there.
-std::size_t fraction_start(std::string_view l, std::size_t slash, std::size_t floor) {
+std::size_t fraction_start(std::string_view lower, std::size_t slash, std::size_t floor) {
   std::size_t numerator = slash;
-  while (numerator > floor && is_ascii_digit(l[numerator - 1])) --numerator;
+  while (numerator > floor && is_ascii_digit(lower[numerator - 1])) --numerator;
   if (numerator == slash) return npos;
   std::size_t whole = numerator - 1;
-  if (numerator >= floor + 2 && (l[whole] == '-' || l[whole] == ' ')) {
-    while (whole > floor && is_ascii_digit(l[whole - 1])) --whole;
+  if (numerator >= floor + 2 && (lower[whole] == '-' || lower[whole] == ' ')) {
+    while (whole > floor && is_ascii_digit(lower[whole - 1])) --whole;
   }
   for (const std::size_t start : {whole, numerator}) {
     if (start >= numerator - 1 && start != numerator) continue;  // no whole part
-    const std::size_t length = textservices::fraction_length(l.substr(start));
-    if (length != 0 && start + length > slash && !word_char_near(l, start, true)) return start;
+    const std::size_t length = textservices::fraction_length(lower.substr(start));
+    if (length != 0 && start + length > slash && !word_char_near(lower, start, true)) return start;
   }
   return npos;
 }
 
 // Where «inch» or «inches» at `pos` ends, when no letter or digit follows
 // it; else npos.
-std::size_t inch_end(std::string_view l, std::size_t pos) {
+std::size_t inch_end(std::string_view lower, std::size_t pos) {
   for (const std::string_view unit : {"inches", "inch"}) {
-    if (l.substr(pos).starts_with(unit) && !word_char_near(l, pos + unit.size(), false)) {
+    if (lower.substr(pos).starts_with(unit) && !word_char_near(lower, pos + unit.size(), false)) {
       return pos + unit.size();
     }
   }
@@ -307,18 +296,19 @@ std::size_t inch_end(std::string_view l, std::size_t pos) {
 }  // namespace
 
 void take_fraction_dims(ItemText* t, NormalizedItem* item) {
-  const std::string_view l = t->l();
-  std::size_t slash = l.find('/');
+  const std::string_view lower = t->lower();
+  std::size_t slash = lower.find('/');
   if (slash == npos) return;
   std::vector<textservices::Span> spans;
   std::size_t floor = 0;  // the end of the last fraction taken
-  for (; slash != npos; slash = l.find('/', slash + 1)) {
-    const std::size_t start = fraction_start(l, slash, floor);
+  for (; slash != npos; slash = lower.find('/', slash + 1)) {
+    const std::size_t start = fraction_start(lower, slash, floor);
     if (start == npos) continue;
-    const std::size_t unit = skip_spaces(l, start + textservices::fraction_length(l.substr(start)));
-    const std::size_t end = inch_end(l, unit);
+    const std::size_t unit =
+        skip_white_space(lower, start + textservices::fraction_length(lower.substr(start)));
+    const std::size_t end = inch_end(lower, unit);
     if (end == npos) continue;
-    item->dims.push_back(l.substr(start, end - start));
+    item->dims.push_back(lower.substr(start, end - start));
     spans.push_back({t->source_begin(start), t->source_end(end)});
     floor = end;
     slash = end - 1;
@@ -326,58 +316,48 @@ void take_fraction_dims(ItemText* t, NormalizedItem* item) {
   if (!spans.empty()) t->remove_source_spans(spans);
 }
 
-Verdict inline_spec_at(std::string_view l, std::size_t start, Hit* m) {
-  return spec_at(l, start, m);
-}
-std::optional<Match> inline_spec_at_plain(std::string_view l, std::size_t start) {
-  return RE_INLINE_SPEC_AT->find(l, start);
-}
-
-// While L and W differ in offsets, L is made afresh after each cut and the
-// search goes on from where the joined text can hold a new match.
+// While the text and its lower-cased copy differ in offsets, the copy is
+// made afresh after each cut and the search goes on from where the joined
+// text can hold a new match.
 std::string take_dims_one_pass(ItemText* t, NormalizedItem* item) {
   // Of the characters whose lower case has another length (İ, Ω, ẞ, the
   // Kelvin sign …), only the Kelvin sign's «k» can be part of a dimension:
   // the others lower-case to letters and marks that no unit holds. Without
-  // a Kelvin sign each of them stands as "_" in L, as many as its bytes in
-  // W: a word character like its lower case, in no unit, so every match
-  // and boundary is the same, and L keeps W's offsets for the one-pass cut.
-  if (!t->same_offsets() && t->w().find("\xE2\x84\xAA") == std::string::npos) {
-    std::string l = t->l_with_w_lengths();
-    return take_dims_direct(t->take_w(), std::move(l), 0, item);
+  // a Kelvin sign each of them stands as "_" in the lower-cased copy, as
+  // many as its bytes in the text: a word character like its lower case, in
+  // no unit, so every match and boundary is the same, and the copy keeps
+  // the text's offsets for the one-pass cut.
+  if (!t->same_offsets() && t->text().find("\xE2\x84\xAA") == std::string::npos) {
+    std::string lower = t->lower_at_text_offsets();
+    return take_dims_direct(t->take_text(), std::move(lower), 0, item);
   }
   std::size_t restart = 0;
   while (!t->same_offsets()) {
-    const std::string& l = t->l();
-    auto m = find_digit_led(INLINE_SPEC, l, restart);
-    if (!m) return t->take_w();
-    item->dims.push_back(trim_spaces(m->str(l, 1)));
-    const std::string phrase(m->str(l));
-    const std::size_t p = l.find(phrase);
-    // The text after the cut will join L where the first cut character's
-    // lower case began; L before that stays as it was.
+    const std::string& lower = t->lower();
+    auto m = find_digit_led(DIMENSION, lower, restart);
+    if (!m) return t->take_text();
+    item->dims.push_back(trim_spaces(m->str(lower, 1)));
+    const std::string phrase(m->str(lower));
+    const std::size_t p = lower.find(phrase);
+    // The text after the cut will join the lower-cased copy where the first
+    // cut character's lower case began; the copy before that stays as it
+    // was.
     const std::size_t joined = t->lower_start(p);
     t->cut(p, p + phrase.size());
-    const std::string_view joined_l = t->l();
-    restart = join_reach(joined_l.substr(0, joined), joined_l.substr(joined), nullptr);
+    const std::string_view joined_lower = t->lower();
+    restart = join_reach(joined_lower.substr(0, joined), joined_lower.substr(joined), nullptr);
   }
-  std::string w;
-  std::string l;
-  t->take_both(&w, &l);
-  return take_dims_direct(std::move(w), std::move(l), restart, item);
+  std::string text;
+  std::string lower;
+  t->take_text_and_lower(&text, &lower);
+  return take_dims_direct(std::move(text), std::move(lower), restart, item);
 }
 
 std::string take_dims(ItemText* t, NormalizedItem* item) {
-  for (int pass = 0; pass < PLAIN_PASSES && t->w().size() <= PLAIN_MAX_BYTES; ++pass) {
-    if (!cut_leftmost(t, item, find_scanned)) return t->take_w();
+  for (int cut = 0; cut < SEARCH_AGAIN_CUTS && t->text().size() <= SEARCH_AGAIN_MAX_BYTES; ++cut) {
+    if (!cut_leftmost(t, item)) return t->take_text();
   }
   return take_dims_one_pass(t, item);
-}
-
-std::string take_dims_plain(ItemText* t, NormalizedItem* item) {
-  while (cut_leftmost(t, item, find_plain)) {
-  }
-  return t->take_w();
 }
 
 }  // namespace tenderkit::internal

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tenderkit/src/internal/dimensions_testing.h"
 #include "tenderkit/src/internal/normalize_testing.h"
 
 namespace tenderkit::internal {
@@ -119,24 +120,24 @@ TEST(Dimensions, ChainsOfAnyLengthAreRead) {
   EXPECT_EQ(a.text, "x");
 }
 
-// The step, and its one-pass part from the start, against the plain loop,
-// each on its own copy.
+// The step, and its one-pass part from the start, against the loop that
+// searches with the pattern again after every cut, each on its own copy.
 void expect_same_dims(const std::string& text) {
-  ItemText plain_text(text);
-  NormalizedItem plain;
-  const std::string plain_rest = take_dims_plain(&plain_text, &plain);
+  ItemText reference_text(text);
+  NormalizedItem reference;
+  const std::string reference_rest = take_dims_by_pattern(&reference_text, &reference);
   for (auto take : {take_dims, take_dims_one_pass}) {
     ItemText fast_text(text);
     NormalizedItem fast;
     const std::string fast_rest = take(&fast_text, &fast);
-    EXPECT_EQ(fast_rest, plain_rest) << "text: " << text;
-    EXPECT_EQ(fast.dims, plain.dims) << "text: " << text;
+    EXPECT_EQ(fast_rest, reference_rest) << "text: " << text;
+    EXPECT_EQ(fast.dims, reference.dims) << "text: " << text;
   }
 }
 
 // The cases where a cut joins text into a new match, where a copy of the
 // match text stands before it, and where lower-casing changes lengths.
-TEST(Dimensions, OnePassGivesWhatThePlainLoopGives) {
+TEST(Dimensions, OnePassGivesWhatThePatternLoopGives) {
   const std::string cases[] = {
       "Motor 5.5kW, 380V, 50Hz",
       "Plate 1, 5mm,000 mm",
@@ -182,7 +183,7 @@ TEST(Dimensions, OnePassKeepsLongDimensionsWhole) {
 
 // A long text goes one pass at once: texts on both sides of that length,
 // with no dimension but the one at the end, or a few spread out.
-TEST(Dimensions, LongTextsGiveWhatThePlainLoopGives) {
+TEST(Dimensions, LongTextsGiveWhatThePatternLoopGives) {
   std::string run;
   while (run.size() < 4080) run += ", 7 l\u00EDt ";
   for (std::size_t pad = 0; pad <= 30; ++pad) {
@@ -195,7 +196,7 @@ TEST(Dimensions, LongTextsGiveWhatThePlainLoopGives) {
   }
 }
 
-TEST(Dimensions, OnePassGivesWhatThePlainLoopGivesOnRandomTexts) {
+TEST(Dimensions, OnePassGivesWhatThePatternLoopGivesOnRandomTexts) {
   // Whole dimensions and their parts, so that copies of a match text, and
   // texts that a cut joins, come up often.
   constexpr std::string_view pieces[] = {
@@ -287,7 +288,7 @@ TEST(InlineSpecAt, HandMatcherGivesWhatThePatternGives) {
   };
   for (std::string_view text : cases) {
     std::size_t unsure = 0;
-    testing_support::expect_hand_agrees(text, inline_spec_at, inline_spec_at_plain, &unsure);
+    testing_support::expect_hand_agrees(text, dimension_at, dimension_at_by_pattern, &unsure);
     // Only a digit beyond ASCII, or a letter of another script after a
     // unit, is left to the pattern here.
     if (text.find("\u0663") == std::string_view::npos &&
@@ -307,7 +308,7 @@ TEST(InlineSpecAt, HandMatcherGivesWhatThePatternGivesOnRandomTexts) {
   };
   std::size_t unsure = 0;
   testing_support::for_random_texts(pieces, 14, [&](const std::string& text) {
-    testing_support::expect_hand_agrees(text, inline_spec_at, inline_spec_at_plain, &unsure);
+    testing_support::expect_hand_agrees(text, dimension_at, dimension_at_by_pattern, &unsure);
   });
   EXPECT_GT(unsure, 0u);  // the pieces beyond the Latin script reach the pattern
 }

@@ -23,10 +23,10 @@ std::string without_spans(std::string_view text, const std::vector<textservices:
 
 }  // namespace
 
-ItemText::ItemText(std::string w) : w_(std::move(w)) { rebuild(); }
+ItemText::ItemText(std::string text) : text_(std::move(text)) { rebuild(); }
 
-ItemText::ItemText(std::string w, std::string l_storage)
-    : w_(std::move(w)), l_(std::move(l_storage)) {
+ItemText::ItemText(std::string text, std::string lower_storage)
+    : text_(std::move(text)), lower_(std::move(lower_storage)) {
   rebuild();
 }
 
@@ -43,66 +43,67 @@ void ItemText::cut(std::size_t begin, std::size_t end) {
   erase_source(from, std::max(from, source_end(end)));
 }
 
-// While offsets coincide, L is cut at W's offsets and stays exact, but for
-// a Greek capital sigma: it lower-cases to final "ς" or to "σ" as a letter
-// follows or not, and a cut may change that. Otherwise L is made again.
+// While offsets coincide, the lower-cased copy is cut at the text's offsets
+// and stays exact, but for a Greek capital sigma: it lower-cases to final
+// "ς" or to "σ" as a letter follows or not, and a cut may change that.
+// Otherwise the copy is made again.
 void ItemText::erase_source(std::size_t from, std::size_t to) {
-  w_.erase(from, to - from);
+  text_.erase(from, to - from);
   if (mapped_ || stale_) {
     stale_ = true;
   } else {
-    l_.erase(from, to - from);
-    stale_ = sigma_;
+    lower_.erase(from, to - from);
+    stale_ = has_capital_sigma_;
   }
 }
 
 void ItemText::replace_source(std::size_t from, std::size_t to, std::string_view with) {
-  w_.replace(from, to - from, with);
+  text_.replace(from, to - from, with);
   stale_ = true;
 }
 
 void ItemText::remove_source_spans(const std::vector<textservices::Span>& spans) {
-  w_ = without_spans(w_, spans);
+  text_ = without_spans(text_, spans);
   if (mapped_ || stale_) {
     stale_ = true;
   } else {
-    l_ = without_spans(l_, spans);
-    stale_ = sigma_;
+    lower_ = without_spans(lower_, spans);
+    stale_ = has_capital_sigma_;
   }
 }
 
-std::string ItemText::l_with_w_lengths() {
+std::string ItemText::lower_at_text_offsets() {
   refresh();
-  return mapped_ ? mapped_->with_source_lengths('_') : l_;
+  return mapped_ ? mapped_->with_source_lengths('_') : lower_;
 }
 
-void ItemText::take_both(std::string* w, std::string* l) {
+void ItemText::take_text_and_lower(std::string* text, std::string* lower) {
   refresh();
-  *w = std::move(w_);
-  *l = std::move(l_);
+  *text = std::move(text_);
+  *lower = std::move(lower_);
 }
 
-std::string ItemText::take_w() { return std::move(w_); }
+std::string ItemText::take_text() { return std::move(text_); }
 
-std::string ItemText::take_l_storage() {
+std::string ItemText::take_lower_storage() {
   mapped_.reset();
-  return std::move(l_);
+  return std::move(lower_);
 }
 
 void ItemText::rebuild() {
   stale_ = false;
   mapped_.reset();
-  sigma_ = false;
+  has_capital_sigma_ = false;
   // ASCII and the Vietnamese letters lower-case to forms of their own
   // length: offsets coincide, no map.
-  if (latin_lower(w_, &l_)) return;
-  sigma_ = w_.find("\xCE\xA3") != std::string::npos;  // U+03A3
-  mapped_.emplace(w_);
+  if (latin_lower(text_, &lower_)) return;
+  has_capital_sigma_ = text_.find("\xCE\xA3") != std::string::npos;  // U+03A3
+  mapped_.emplace(text_);
   if (mapped_->identity()) {
-    l_ = mapped_->text();
+    lower_ = mapped_->text();
     mapped_.reset();
   } else {
-    l_.clear();
+    lower_.clear();
   }
 }
 

@@ -98,7 +98,7 @@ struct Triggers {
 bool label_at(std::string_view w, std::size_t pos, std::string_view word) {
   const std::size_t e = caseless_word_end(w, pos, word);
   if (e == npos) return false;
-  const std::size_t colon = skip_spaces(w, e);
+  const std::size_t colon = skip_white_space(w, e);
   return colon < w.size() && w[colon] == ':';
 }
 
@@ -135,7 +135,7 @@ Labelled strip_labels(std::string_view item_text, std::string storage) {
     w = unbold(w);
   }
   w.resize(remove_trailing(w, '.').size());
-  if (caseless_word_end(w, skip_spaces(w, 0), "product") != npos) {
+  if (caseless_word_end(w, skip_white_space(w, 0), "product") != npos) {
     w = RE_PRODUCT_MARKER->replace(w, "", 1);
   }
   Triggers triggers = find_triggers(w);
@@ -159,7 +159,7 @@ std::string strip_labels_by_patterns(std::string_view item_text) {
 }
 
 void drop_empty_parens(ItemText* t) {
-  const std::string& w = t->w();
+  const std::string& w = t->text();
   std::size_t open = w.find('(');
   if (open == std::string::npos || w.find(')', open) == std::string::npos) return;
   std::vector<textservices::Span> spans;

@@ -59,8 +59,8 @@ TEST(Labels, EmptyParenthesesGo) {
   for (const auto& c : cases) {
     ItemText t(c.in);
     drop_empty_parens(&t);
-    EXPECT_EQ(t.w(), c.out) << c.in;
-    EXPECT_EQ(t.l(), textservices::to_lower(c.out)) << c.in;
+    EXPECT_EQ(t.text(), c.out) << c.in;
+    EXPECT_EQ(t.lower(), textservices::to_lower(c.out)) << c.in;
   }
 }
 

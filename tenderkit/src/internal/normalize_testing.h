@@ -77,7 +77,8 @@ inline void expect_normalized(const std::vector<NormCase>& cases) {
 }
 
 // A text of up to `max_pieces` pieces drawn from `pieces`, for comparing a
-// fast path with its plain version on texts that mix what each one reads.
+// fast path with its reference reading on texts that mix what each one
+// reads.
 inline std::string random_text(std::mt19937& rng, std::span<const std::string_view> pieces,
                                std::size_t max_pieces) {
   std::uniform_int_distribution<std::size_t> count(0, max_pieces);
@@ -102,8 +103,8 @@ void for_random_texts(std::span<const std::string_view> pieces, std::size_t max_
 // pattern's (groups 0 to 2), and its "no match" is the pattern's; counts
 // the offsets where it leaves the answer to the pattern. The hand matcher
 // writes an internal::Hit or a textservices::Match.
-template <class Hand, class Plain>
-void expect_hand_agrees(std::string_view text, Hand hand, Plain plain, std::size_t* unsure) {
+template <class Hand, class Pattern>
+void expect_hand_agrees(std::string_view text, Hand hand, Pattern pattern, std::size_t* unsure) {
   using Record =
       std::conditional_t<std::is_invocable_v<Hand, std::string_view, std::size_t, internal::Hit*>,
                          internal::Hit, textservices::Match>;
@@ -115,7 +116,7 @@ void expect_hand_agrees(std::string_view text, Hand hand, Plain plain, std::size
       ++*unsure;
       continue;
     }
-    const std::optional<textservices::Match> p = plain(text, start);
+    const std::optional<textservices::Match> p = pattern(text, start);
     ASSERT_EQ(v == internal::Verdict::kMatch, p.has_value()) << "at " << start << " of: " << text;
     if (!p) continue;
     for (std::size_t g = 0; g <= 2; ++g) {

@@ -5,7 +5,6 @@
 #include <bit>
 #include <cstdint>
 #include <iterator>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -17,68 +16,6 @@
 
 namespace tenderkit::internal {
 namespace {
-
-using textservices::LazyRegex;
-
-// Applied to lower-cased text only. Group 1 the place name.
-constinit LazyRegex RE_VI_ORIGIN{R"(xuất\s+xứ\s+([^\s,;:.()0-9][^,;:.()0-9]*))"};
-
-struct Translation {
-  std::string_view from;
-  std::string_view to;
-};
-
-// Vietnamese country name (lower-case) to English, searched in this order.
-// clang-format off
-constexpr Translation VI_ORIGINS[] = {
-    {"đức", "Germany"},
-    {"trung quốc", "China"},
-    {"tq", "China"},
-    {"hàn quốc", "South Korea"},
-    {"nhật bản", "Japan"},
-    {"ấn độ", "India"},
-    {"việt nam", "Vietnam"},
-    {"vn", "Vietnam"},
-    {"campuchia", "Cambodia"},
-    {"thái lan", "Thailand"},
-    {"đài loan", "Taiwan"},
-    {"indonesia", "Indonesia"},
-    {"malaysia", "Malaysia"},
-    {"philippines", "Philippines"},
-    {"myanmar", "Myanmar"},
-    {"thổ nhĩ kỳ", "Turkey"},
-    {"úc", "Australia"},
-    {"mỹ", "USA"},
-};
-// clang-format on
-
-// English country names (lower-case), searched in this order.
-// clang-format off
-constexpr std::string_view EN_ORIGINS[] = {
-    "china",
-    "vietnam",
-    "indonesia",
-    "india",
-    "malaysia",
-    "thailand",
-    "south korea",
-    "korea",
-    "japan",
-    "bangladesh",
-    "cambodia",
-    "philippines",
-    "brazil",
-    "germany",
-    "turkey",
-    "spain",
-    "peru",
-    "australia",
-    "sri lanka",
-    "myanmar",
-    "pakistan",
-    "taiwan",
-};
-// clang-format on
 
 bool is_letter_or_digit(char32_t c) {
   return textservices::is_alphabetic(c) || textservices::is_numeric(c);
@@ -116,33 +53,29 @@ bool ends_place(char c) {
 // RE_VI_ORIGIN anchored at `pos`, by hand: «xuất», white space, «xứ», white
 // space, a character that is neither white space nor one that ends a place
 // name, then every character up to one that ends it.
-std::optional<textservices::Match> vi_origin_at(std::string_view l, std::size_t pos) {
+std::optional<textservices::Match> vi_origin_at(std::string_view lower, std::size_t pos) {
   constexpr std::string_view kOrigin = "xu\xE1\xBA\xA5t";  // «xuất»
   constexpr std::string_view kFrom = "x\xE1\xBB\xA9";      // «xứ»
-  if (!l.substr(pos).starts_with(kOrigin)) return std::nullopt;
+  if (!lower.substr(pos).starts_with(kOrigin)) return std::nullopt;
   std::size_t at = pos + kOrigin.size();
-  std::size_t after = skip_spaces(l, at);
-  if (after == at || !l.substr(after).starts_with(kFrom)) return std::nullopt;
+  std::size_t after = skip_white_space(lower, at);
+  if (after == at || !lower.substr(after).starts_with(kFrom)) return std::nullopt;
   at = after + kFrom.size();
-  const std::size_t place = skip_spaces(l, at);
-  if (place == at || place >= l.size() || ends_place(l[place])) return std::nullopt;
-  std::size_t end = place + std::max<std::size_t>(1, textservices::char_length_at(l, place));
-  while (end < l.size() && !ends_place(l[end])) ++end;
+  const std::size_t place = skip_white_space(lower, at);
+  if (place == at || place >= lower.size() || ends_place(lower[place])) return std::nullopt;
+  std::size_t end = place + std::max<std::size_t>(1, textservices::char_length_at(lower, place));
+  while (end < lower.size() && !ends_place(lower[end])) ++end;
   return textservices::Match({pos, end}, {{place, end}});
 }
 
 }  // namespace
 
-std::optional<textservices::Match> find_vi_origin(std::string_view l) {
+std::optional<textservices::Match> find_vi_origin(std::string_view lower) {
   constexpr std::string_view kOrigin = "xu\xE1\xBA\xA5t";  // every match begins so
-  for (std::size_t p = l.find(kOrigin); p != npos; p = l.find(kOrigin, p + 1)) {
-    if (auto m = vi_origin_at(l, p)) return m;
+  for (std::size_t p = lower.find(kOrigin); p != npos; p = lower.find(kOrigin, p + 1)) {
+    if (auto m = vi_origin_at(lower, p)) return m;
   }
   return std::nullopt;
-}
-
-std::optional<textservices::Match> find_vi_origin_plain(std::string_view l) {
-  return RE_VI_ORIGIN->find(l);
 }
 
 namespace {
@@ -150,23 +83,23 @@ namespace {
 // «xuất xứ <place>»: a Vietnamese country name standing as a word of the
 // place gives its English name; any other place is kept, capitalised.
 bool take_vi_origin(ItemText* t, NormalizedItem* item) {
-  const std::string& l = t->l();
-  auto m = find_vi_origin(l);
+  const std::string& lower = t->lower();
+  auto m = find_vi_origin(lower);
   if (!m) return false;
   const std::size_t first = m->whole().begin;
   // The place name ends with its line: in the last item of a document the
   // next line is a closing line («Thanh toán: L/C»), not part of the name.
-  std::string_view place = m->str(l, 1);
-  std::string_view phrase = m->str(l);
+  std::string_view place = m->str(lower, 1);
+  std::string_view phrase = m->str(lower);
   if (const std::size_t nl = place.find('\n'); nl != std::string_view::npos) {
     place = place.substr(0, nl);
     phrase = phrase.substr(0, static_cast<std::size_t>(place.data() - phrase.data()) + nl);
   }
   std::string_view raw = trim_spaces(place);
   const auto row = std::ranges::find_if(
-      VI_ORIGINS, [&](const Translation& r) { return contains_word(raw, r.from); });
-  item->origin = row != std::end(VI_ORIGINS) ? std::string(row->to) : capitalize(raw);
-  std::size_t p = l.find(phrase, first);
+      VI_ORIGINS, [&](const CountryName& r) { return contains_word(raw, r.vietnamese); });
+  item->origin = row != std::end(VI_ORIGINS) ? std::string(row->english) : capitalize(raw);
+  std::size_t p = lower.find(phrase, first);
   t->cut(p, p + phrase.size());
   return true;
 }
@@ -175,9 +108,9 @@ bool take_vi_origin(ItemText* t, NormalizedItem* item) {
 
 std::optional<std::string_view> vietnamese_country(std::string_view lower) {
   const auto row =
-      std::ranges::find_if(VI_ORIGINS, [&](const Translation& r) { return r.from == lower; });
+      std::ranges::find_if(VI_ORIGINS, [&](const CountryName& r) { return r.vietnamese == lower; });
   if (row == std::end(VI_ORIGINS)) return std::nullopt;
-  return row->to;
+  return row->english;
 }
 
 namespace {
@@ -192,31 +125,20 @@ constexpr std::array<std::uint32_t, 256> keys_by_first_byte(KeyOf key_of) {
   return out;
 }
 
-constexpr auto VI_ORIGIN_FIRST =
-    keys_by_first_byte<std::size(VI_ORIGINS)>([](std::size_t i) { return VI_ORIGINS[i].from; });
+constexpr auto VI_ORIGIN_FIRST = keys_by_first_byte<std::size(VI_ORIGINS)>(
+    [](std::size_t i) { return VI_ORIGINS[i].vietnamese; });
 constexpr auto EN_ORIGIN_FIRST =
     keys_by_first_byte<std::size(EN_ORIGINS)>([](std::size_t i) { return EN_ORIGINS[i]; });
 
-// Whether `key` (of two bytes or more) stands in `l` at `pos`. The first
+// Whether `key` (of two bytes or more) stands in `lower` at `pos`. The first
 // two bytes are compared inline: most candidates fail there.
-bool key_at(std::string_view l, std::size_t pos, std::string_view key) {
-  return l.size() - pos >= key.size() && l[pos] == key[0] && l[pos + 1] == key[1] &&
-         l.compare(pos, key.size(), key) == 0;
+bool key_at(std::string_view lower, std::size_t pos, std::string_view key) {
+  return lower.size() - pos >= key.size() && lower[pos] == key[0] && lower[pos + 1] == key[1] &&
+         lower.compare(pos, key.size(), key) == 0;
 }
 static_assert(std::ranges::all_of(VI_ORIGINS,
-                                  [](const Translation& t) { return t.from.size() >= 2; }));
+                                  [](const CountryName& t) { return t.vietnamese.size() >= 2; }));
 static_assert(std::ranges::all_of(EN_ORIGINS, [](std::string_view c) { return c.size() >= 2; }));
-
-// `a`, `b` and `c` joined in `buf`, which must hold them.
-template <std::size_t N>
-std::string_view join_in(char (&buf)[N], std::string_view a, std::string_view b,
-                         std::string_view c) {
-  if (a.size() + b.size() + c.size() > N) throw std::logic_error("join_in: buffer too small");
-  char* out = std::copy(a.begin(), a.end(), buf);
-  out = std::copy(b.begin(), b.end(), out);
-  out = std::copy(c.begin(), c.end(), out);
-  return std::string_view(buf, static_cast<std::size_t>(out - buf));
-}
 
 std::string concat(std::string_view a, std::string_view b, std::string_view c) {
   std::string out;
@@ -229,20 +151,21 @@ std::string concat(std::string_view a, std::string_view b, std::string_view c) {
 
 // Rows are tried in table order, «(key,» before «(key)», each at its first
 // occurrence; one pass over the parentheses finds all those occurrences.
-std::optional<OriginHit> find_vi_paren_origin(std::string_view l) {
+std::optional<OriginHit> find_vi_paren_origin(std::string_view lower) {
   constexpr std::size_t rows = std::size(VI_ORIGINS);
   std::array<std::size_t, rows> with_comma, closed;
   with_comma.fill(npos);
   closed.fill(npos);
   bool any = false;
-  for (std::size_t p = find_byte(l, '(', 0); p != npos; p = find_byte(l, '(', p + 1)) {
+  for (std::size_t p = find_byte(lower, '(', 0); p != npos; p = find_byte(lower, '(', p + 1)) {
     const std::size_t k = p + 1;
-    if (k >= l.size()) continue;
-    for (std::uint32_t m = VI_ORIGIN_FIRST[static_cast<unsigned char>(l[k])]; m != 0; m &= m - 1) {
+    if (k >= lower.size()) continue;
+    for (std::uint32_t m = VI_ORIGIN_FIRST[static_cast<unsigned char>(lower[k])]; m != 0;
+         m &= m - 1) {
       const auto r = static_cast<std::size_t>(std::countr_zero(m));
-      std::string_view key = VI_ORIGINS[r].from;
-      if (!key_at(l, k, key) || k + key.size() >= l.size()) continue;
-      const char after = l[k + key.size()];
+      std::string_view key = VI_ORIGINS[r].vietnamese;
+      if (!key_at(lower, k, key) || k + key.size() >= lower.size()) continue;
+      const char after = lower[k + key.size()];
       if (after == ',' && with_comma[r] == npos) with_comma[r] = p;
       if (after == ')' && closed[r] == npos) closed[r] = p;
       any = true;
@@ -256,39 +179,28 @@ std::optional<OriginHit> find_vi_paren_origin(std::string_view l) {
   return std::nullopt;
 }
 
-std::optional<OriginHit> find_vi_paren_origin_plain(std::string_view l) {
-  for (std::size_t r = 0; r < std::size(VI_ORIGINS); ++r) {
-    for (std::size_t form = 0; form < 2; ++form) {
-      char buf[32];
-      const std::string_view needle = join_in(buf, "(", VI_ORIGINS[r].from, form == 0 ? "," : ")");
-      if (std::size_t p = l.find(needle); p != npos) return OriginHit{r, form, p};
-    }
-  }
-  return std::nullopt;
-}
-
 namespace {
 
 // A Vietnamese country name opening a parenthesis: «(đức, …)» or «(đức)».
 bool take_vi_paren_origin(ItemText* t, NormalizedItem* item) {
-  const std::optional<OriginHit> hit = find_vi_paren_origin(t->l());
+  const std::optional<OriginHit> hit = find_vi_paren_origin(t->lower());
   if (!hit) return false;
   const auto& row = VI_ORIGINS[hit->entry];
   const std::size_t p = hit->at;
-  item->origin = std::string(row.to);
+  item->origin = std::string(row.english);
   if (hit->form == 1) {
-    t->cut(p, p + row.from.size() + 2);
+    t->cut(p, p + row.vietnamese.size() + 2);
     return true;
   }
-  const std::string& w = t->w();
+  const std::string& text = t->text();
   std::size_t from = t->source_begin(p);
-  std::size_t after = t->source_end(p + row.from.size() + 2);
-  std::size_t close = w.find(')', after);
+  std::size_t after = t->source_end(p + row.vietnamese.size() + 2);
+  std::size_t close = text.find(')', after);
   if (close == std::string::npos) {
     t->erase_source(from, after);
     return true;
   }
-  std::string_view inner = trim_spaces(std::string_view(w).substr(after, close - after));
+  std::string_view inner = trim_spaces(std::string_view(text).substr(after, close - after));
   std::string rest;
   if (!inner.empty() && inner != ",") {
     // The country leaves the parenthesis; the rest of it stays.
@@ -299,31 +211,30 @@ bool take_vi_paren_origin(ItemText* t, NormalizedItem* item) {
   return true;
 }
 
-constexpr std::string_view LEADS[] = {", ", "("};
-
 }  // namespace
 
 // Only the first occurrence of each form is considered; one pass over the
 // leads meets the first occurrence of every form, and keeps the one that
 // comes first in table order and ends a word.
-std::optional<OriginHit> find_en_origin(std::string_view l) {
+std::optional<OriginHit> find_en_origin(std::string_view lower) {
   constexpr std::size_t names = std::size(EN_ORIGINS);
   static_assert(2 * names <= 64);
   std::uint64_t seen = 0;  // bit 2c + form: that form of name c has occurred
   std::size_t best = 2 * names;
   std::size_t best_at = npos;
-  ByteScan<TwoBytes> scan(l, 0, TwoBytes{',', '('});
+  ByteScan<TwoBytes> scan(lower, 0, TwoBytes{',', '('});
   for (std::size_t p = scan.next(); p != npos; p = scan.next()) {
-    const std::size_t form = l[p] == '(' ? 1 : 0;
-    if (form == 0 && (p + 1 >= l.size() || l[p + 1] != ' ')) continue;
-    const std::size_t k = p + LEADS[form].size();
-    if (k >= l.size()) continue;
-    for (std::uint32_t m = EN_ORIGIN_FIRST[static_cast<unsigned char>(l[k])]; m != 0; m &= m - 1) {
+    const std::size_t form = lower[p] == '(' ? 1 : 0;
+    if (form == 0 && (p + 1 >= lower.size() || lower[p + 1] != ' ')) continue;
+    const std::size_t k = p + EN_ORIGIN_LEADS[form].size();
+    if (k >= lower.size()) continue;
+    for (std::uint32_t m = EN_ORIGIN_FIRST[static_cast<unsigned char>(lower[k])]; m != 0;
+         m &= m - 1) {
       const auto c = static_cast<std::size_t>(std::countr_zero(m));
       const std::size_t bit = 2 * c + form;
-      if (((seen >> bit) & 1) != 0 || !key_at(l, k, EN_ORIGINS[c])) continue;
+      if (((seen >> bit) & 1) != 0 || !key_at(lower, k, EN_ORIGINS[c])) continue;
       seen |= std::uint64_t{1} << bit;
-      if (bit < best && !letter_or_digit_at(l, k + EN_ORIGINS[c].size())) {
+      if (bit < best && !letter_or_digit_at(lower, k + EN_ORIGINS[c].size())) {
         best = bit;
         best_at = p;
       }
@@ -333,35 +244,23 @@ std::optional<OriginHit> find_en_origin(std::string_view l) {
   return OriginHit{best / 2, best % 2, best_at};
 }
 
-std::optional<OriginHit> find_en_origin_plain(std::string_view l) {
-  for (std::size_t c = 0; c < std::size(EN_ORIGINS); ++c) {
-    for (std::size_t form = 0; form < 2; ++form) {
-      char buf[32];
-      const std::string_view needle = join_in(buf, LEADS[form], EN_ORIGINS[c], "");
-      const std::size_t p = l.find(needle);
-      if (p != npos && !letter_or_digit_at(l, p + needle.size())) return OriginHit{c, form, p};
-    }
-  }
-  return std::nullopt;
-}
-
 namespace {
 
 // An English country name after ", " or "(", ending a word.
 bool take_en_origin(ItemText* t, NormalizedItem* item) {
-  const std::optional<OriginHit> hit = find_en_origin(t->l());
+  const std::optional<OriginHit> hit = find_en_origin(t->lower());
   if (!hit) return false;
   std::string_view country = EN_ORIGINS[hit->entry];
   const std::size_t p = hit->at;
   item->origin = capitalize(country);
-  const std::string& w = t->w();
+  const std::string& text = t->text();
   std::size_t from = t->source_begin(p);
-  std::size_t to = t->source_end(p + LEADS[hit->form].size() + country.size());
+  std::size_t to = t->source_end(p + EN_ORIGIN_LEADS[hit->form].size() + country.size());
   if (hit->form == 1) {
     // «(China)»: the closing parenthesis goes with the name; white space
     // before it stays, so «pipe(China )blue» keeps its two words apart.
-    std::size_t q = skip_spaces(w, to);
-    if (q < w.size() && w[q] == ')') t->erase_source(q, q + 1);
+    std::size_t q = skip_white_space(text, to);
+    if (q < text.size() && text[q] == ')') t->erase_source(q, q + 1);
   }
   t->erase_source(from, to);
   return true;

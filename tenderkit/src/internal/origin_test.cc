@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "tenderkit/src/internal/normalize_testing.h"
+#include "tenderkit/src/internal/origin_testing.h"
 
 namespace tenderkit::internal {
 namespace {
@@ -28,7 +29,7 @@ TEST(Origin, TakesThePhraseOut) {
     ItemText t(c.in);
     NormalizedItem item;
     take_origin(&t, &item);
-    EXPECT_EQ(t.w(), c.out) << c.in;
+    EXPECT_EQ(t.text(), c.out) << c.in;
     EXPECT_EQ(item.origin, c.origin) << c.in;
   }
 }
@@ -86,17 +87,19 @@ TEST(Normalize, EnglishCountryAfterCommaOrParenthesis) {
   });
 }
 
-// The one-pass searches of rules b and c against testing each row's forms
-// in turn; `l` is lower-case, as the step hands it over.
-void expect_same_hits(std::string_view l) {
-  EXPECT_EQ(find_vi_paren_origin(l), find_vi_paren_origin_plain(l)) << "text: " << l;
-  EXPECT_EQ(find_en_origin(l), find_en_origin_plain(l)) << "text: " << l;
-  const auto vi = find_vi_origin(l);
-  const auto vi_plain = find_vi_origin_plain(l);
-  ASSERT_EQ(vi.has_value(), vi_plain.has_value()) << "text: " << l;
+// The one-pass searches for the Vietnamese country in parentheses and the
+// English country against testing each row's forms in turn, and the «xuất
+// xứ» search against its pattern; `lower` is lower-case, as the step hands
+// it over.
+void expect_same_hits(std::string_view lower) {
+  EXPECT_EQ(find_vi_paren_origin(lower), find_vi_paren_origin_by_rows(lower)) << "text: " << lower;
+  EXPECT_EQ(find_en_origin(lower), find_en_origin_by_rows(lower)) << "text: " << lower;
+  const auto vi = find_vi_origin(lower);
+  const auto vi_by_pattern = find_vi_origin_by_pattern(lower);
+  ASSERT_EQ(vi.has_value(), vi_by_pattern.has_value()) << "text: " << lower;
   if (vi) {
-    EXPECT_EQ(vi->whole(), vi_plain->whole()) << "text: " << l;
-    EXPECT_EQ(vi->group(1), vi_plain->group(1)) << "text: " << l;
+    EXPECT_EQ(vi->whole(), vi_by_pattern->whole()) << "text: " << lower;
+    EXPECT_EQ(vi->group(1), vi_by_pattern->group(1)) << "text: " << lower;
   }
 }
 
@@ -120,7 +123,7 @@ TEST(Origin, OnePassFindsWhatEachRowsSearchFinds) {
       "xuất xứ 2 nước; xuất xứ ,x; xuất xứ ấn độ.",
       "xuấtxứ đức, xuất xứ\u2003\u00E9",
   };
-  for (std::string_view l : cases) expect_same_hits(l);
+  for (std::string_view lower : cases) expect_same_hits(lower);
 }
 
 TEST(Origin, OnePassFindsWhatEachRowsSearchFindsOnRandomTexts) {

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string_view>
 
+#include "textservices/ascii.h"
 #include "textservices/regex.h"
 #include "textservices/unicode.h"
 
@@ -25,11 +26,6 @@ inline std::optional<textservices::Match> match_starting_at(const textservices::
   std::optional<textservices::Match> m = anchored->find(text, pos);
   if (m && m->whole().begin != pos) m.reset();
   return m;
-}
-
-// Whether byte `c` is an ASCII word character: a letter, a digit or "_".
-constexpr bool is_ascii_word_byte(unsigned char c) {
-  return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') || c == '_';
 }
 
 // Whether \s may stand at `pos`: ASCII white space, or any byte beyond

@@ -298,7 +298,7 @@ bool currency_may_follow(std::string_view text, std::size_t pos, FollowMemo* mem
       digit_beyond_ascii(text, pos) != Tri::kNo) {
     memo->answer = true;
   } else {
-    memo->answer = currency_may_begin(text, skip_spaces(text, pos));
+    memo->answer = currency_may_begin(text, skip_white_space(text, pos));
   }
   return memo->answer;
 }
@@ -433,7 +433,7 @@ std::size_t vi_letter_end(std::string_view text, std::size_t pos, std::string_vi
 // Where «giá\s+mục\s+tiêu\s*» ends when it stands at `pos` (any letter case).
 std::size_t vi_marker_end(std::string_view text, std::size_t pos) {
   const auto spaces = [&](std::size_t at) {  // \s+
-    const std::size_t e = at == npos ? npos : skip_spaces(text, at);
+    const std::size_t e = at == npos ? npos : skip_white_space(text, at);
     return e == at ? npos : e;
   };
   const auto word = [&](std::size_t at, std::string_view head, std::string_view lower,
@@ -445,7 +445,7 @@ std::size_t vi_marker_end(std::string_view text, std::size_t pos) {
   std::size_t at = word(pos, "gi", "\xC3\xA1", "\xC3\x81", "");     // «giá»
   at = word(spaces(at), "m", "\xE1\xBB\xA5", "\xE1\xBB\xA4", "c");  // «mục»
   at = word(spaces(at), "ti", "\xC3\xAA", "\xC3\x8A", "u");         // «tiêu»
-  return at == npos ? npos : skip_spaces(text, at);
+  return at == npos ? npos : skip_white_space(text, at);
 }
 
 // Whether a currency of the price pattern stands at `at`: a code of seven
@@ -528,7 +528,7 @@ Verdict decimals_end(std::string_view text, std::size_t* e) {
 
 // Whether a currency or no word follows `e`, past white space.
 Verdict currency_or_no_word_after(std::string_view text, std::size_t e) {
-  const std::size_t next = skip_spaces(text, e);
+  const std::size_t next = skip_white_space(text, e);
   textservices::Span code;
   const Verdict currency = currency_at(text, next, &code);
   if (currency != Verdict::kNoMatch) return currency;
@@ -585,25 +585,25 @@ Verdict price_at(std::string_view text, std::size_t start, Hit* m) {
   const std::size_t n = text.size();
   std::size_t pos = start;
   if (pos < n && (text[pos] == ',' || text[pos] == '(')) ++pos;
-  pos = skip_spaces(text, pos);
+  pos = skip_white_space(text, pos);
   if (pos >= n) return Verdict::kNoMatch;
   if (text[pos] == '@') {
-    pos = skip_spaces(text, pos + 1);
+    pos = skip_white_space(text, pos + 1);
   } else if (const std::size_t t = caseless_word_end(text, pos, "target"); t != npos) {
-    pos = skip_spaces(text, t);
+    pos = skip_white_space(text, t);
     if (pos < n && (text[pos] == ':' || text[pos] == '=')) ++pos;
-    pos = skip_spaces(text, pos);
+    pos = skip_white_space(text, pos);
   } else if ((pos = vi_marker_end(text, pos)) == npos) {
     return Verdict::kNoMatch;
   }
   const std::size_t p = pos;
   const auto rest = [&](std::size_t number_end) {
-    std::size_t at = skip_spaces(text, number_end);
+    std::size_t at = skip_white_space(text, number_end);
     textservices::Span code;
     const Verdict currency = currency_at(text, at, &code);
     if (currency == Verdict::kUnsure) return Verdict::kUnsure;
-    if (currency == Verdict::kMatch) at = skip_spaces(text, code.end);
-    at = skip_spaces(text, per_unit_end(text, at));
+    if (currency == Verdict::kMatch) at = skip_white_space(text, code.end);
+    at = skip_white_space(text, per_unit_end(text, at));
     if (at < n && (text[at] == '.' || text[at] == ')')) ++at;
     *m = Hit({start, at}, {p, number_end}, code);
     return Verdict::kMatch;

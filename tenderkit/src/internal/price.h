@@ -1,4 +1,4 @@
-// Step 7 of the item normalizer: the target price. In: the working text
+// The target-price step of the item normalizer. In: the working text
 // after the labels step. Out: `price` and `currency` of the item, and the
 // text without the price phrase: an optional "," or "(" before the marker
 // («target» with an optional ":" or "=", «giá mục tiêu», "@"), the amount,

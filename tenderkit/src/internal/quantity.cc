@@ -84,7 +84,7 @@ Verdict quantity_at(std::string_view text, std::size_t start, const UnitGroup<N>
                     Hit* m) {
   const std::size_t p = after_comma_and_spaces(text, start);
   return each_number_end(text, p, [&](std::size_t number_end) {
-    const std::size_t unit = skip_spaces(text, number_end);
+    const std::size_t unit = skip_white_space(text, number_end);
     std::size_t unit_end = 0;
     const Verdict v = match_unit(text, unit, units, &unit_end);
     if (v == Verdict::kMatch) {
@@ -186,9 +186,9 @@ std::optional<std::string> canonical_unit(std::string_view word) {
 // Cuts `phrase`, and a comma and spaces before it, where its text last
 // occurs in the lower-cased text from `lo` on (see take_quantity).
 void cut_phrase(ItemText* t, std::string_view phrase, std::size_t lo) {
-  const std::string& lower = t->l();
+  const std::string& lower = t->lower();
   std::size_t p = last_occurrence(lower, phrase, lo);
-  if (p >= t->w().size()) return;
+  if (p >= t->text().size()) return;
   std::size_t end = p + phrase.size();
   while (p > 0 && (lower[p - 1] == ' ' || lower[p - 1] == '\t')) --p;
   if (p > 0 && lower[p - 1] == ',') --p;
@@ -357,12 +357,12 @@ const QuantityCues& quantity_cues() {
 
 }  // namespace
 
-// The lexer reads a plain text (textservices::is_plain_nfc) as it stands,
+// The lexer reads a plain text (textservices::is_latin_nfc) as it stands,
 // but for white space at either end: the lower case of a plain text is its
 // own lower case and its own canonical form. The cues read it so too; any
 // other text goes to the lexer.
 bool query_quantity_may_be_found(std::string_view lower, bool counts_only) {
-  return !textservices::is_plain_nfc(lower) || quantity_cues().may_find(lower, counts_only);
+  return !textservices::is_latin_nfc(lower) || quantity_cues().may_find(lower, counts_only);
 }
 
 bool query_quantity_found_by_lexer(std::string_view lower, bool counts_only) {
@@ -380,7 +380,7 @@ namespace {
 // before the lexer reads the line. Kept out of take_quantity, which the
 // specified reading runs too, so that its code stays as lean there.
 [[gnu::noinline]] bool take_query_quantity(ItemText* t, NormalizedItem* item, bool counts_only) {
-  const std::string& lower = t->l();
+  const std::string& lower = t->lower();
   if (!query_quantity_may_be_found(lower, counts_only)) return false;
   const phrasekit::Lexer lexer(lower, phrasekit::ONTOLOGY.get(phrasekit::Reading::Extended));
   const phrasekit::Lexer::LastQuantities last = lexer.last_quantities_with_unit(counts);
@@ -480,7 +480,7 @@ std::optional<Found> last_english_else_vietnamese(std::string_view lower) {
 }  // namespace
 
 void take_quantity(ItemText* t, NormalizedItem* item, phrasekit::ParseOptions options) {
-  const std::string& lower = t->l();
+  const std::string& lower = t->lower();
   const std::optional<Found> found =
       options.extended() ? count_before_pack_size(lower) : last_english_else_vietnamese(lower);
   // The extended reading reads the query pipeline's units too: a count
@@ -524,7 +524,7 @@ void take_quantity(ItemText* t, NormalizedItem* item, phrasekit::ParseOptions op
   // begin past it, and then the text keeps the phrase.
   std::string_view phrase = last->str(lower);
   std::size_t p = last_occurrence(lower, phrase, last->whole().begin);
-  if (p < t->w().size()) t->cut(p, p + phrase.size());
+  if (p < t->text().size()) t->cut(p, p + phrase.size());
 }
 
 }  // namespace tenderkit::internal

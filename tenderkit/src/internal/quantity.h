@@ -1,4 +1,4 @@
-// Step 8 of the item normalizer: the quantity. In: the working text after
+// The quantity step of the item normalizer. In: the working text after
 // the price step. Out: `qty` and `uom` of the item from the last English
 // quantity phrase (a number, then a unit word that ends a word, then an
 // optional point), or, failing any, from the last Vietnamese one (the unit

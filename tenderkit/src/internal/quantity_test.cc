@@ -35,7 +35,7 @@ TEST(Quantity, TakesThePhraseOut) {
     ItemText t(c.in);
     NormalizedItem item;
     take_quantity(&t, &item);
-    EXPECT_EQ(t.w(), c.out) << c.in;
+    EXPECT_EQ(t.text(), c.out) << c.in;
     EXPECT_EQ(item.qty, c.qty) << c.in;
     EXPECT_EQ(item.uom, c.uom) << c.in;
   }
@@ -62,7 +62,7 @@ TEST(Quantity, ExtendedReadingTakesTheCountBeforeThePackSize) {
     ItemText t(c.in);
     NormalizedItem item;
     take_quantity(&t, &item, phrasekit::kExtendedReading);
-    EXPECT_EQ(t.w(), c.out) << c.in;
+    EXPECT_EQ(t.text(), c.out) << c.in;
     EXPECT_EQ(item.qty, c.qty) << c.in;
     EXPECT_EQ(item.uom, c.uom) << c.in;
   }

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "tenderkit/src/internal/byte_class.h"
+#include "textservices/ascii.h"
 #include "textservices/digits.h"
 #include "textservices/numbers.h"
 #include "textservices/regex.h"
@@ -263,22 +264,11 @@ std::size_t find_byte(std::string_view text, char c, std::size_t from) {
   return p == nullptr ? npos : static_cast<std::size_t>(static_cast<const char*>(p) - text.data());
 }
 
-std::size_t find_caseless(std::string_view text, std::string_view word, std::size_t from) {
-  // The first letter in either case, and the lead byte of the one character
-  // beyond ASCII that matches it under (?i), if any.
-  const char wide = word[0] == 'k' ? '\xE2' : word[0] == 's' ? '\xC5' : '\0';
-  ByteScan<LetterOrByte> scan(text, from, LetterOrByte{word[0], wide});
-  for (std::size_t i = scan.next(); i != npos; i = scan.next()) {
-    if (caseless_word_end(text, i, word) != npos) return i;
-  }
-  return npos;
-}
-
 bool may_be_word_at(std::string_view text, std::size_t pos) {
   if (pos >= text.size()) return false;
   const auto c = static_cast<unsigned char>(text[pos]);
   if (c >= 0x80) return !textservices::is_white_space(textservices::decode_at(text, pos, nullptr));
-  return is_ascii_digit(c) || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') || c == '_';
+  return textservices::is_ascii_word_char(c);
 }
 
 namespace {

@@ -7,7 +7,7 @@
 // \d is Unicode Nd, and under (?i) an ASCII letter matches itself in either
 // case and, for "k" and "s" only, U+212A KELVIN SIGN and U+017F LONG S.
 //
-//   find_caseless("Net TARGET 5", "target") == 4
+//   caseless_word_end("Net TARGET 5", 4, "target") == 10
 //   caseless_word_end("\u212Ag", 0, "kg") == 4   // Kelvin sign, then "g"
 #ifndef BIDSIFT_TENDERKIT_INTERNAL_SCAN_H_
 #define BIDSIFT_TENDERKIT_INTERNAL_SCAN_H_
@@ -44,44 +44,35 @@ std::size_t caseless_letter_at(std::string_view text, std::size_t pos, char lett
 inline std::size_t caseless_word_end(std::string_view text, std::size_t pos,
                                      std::string_view word) {
   const std::size_t n = text.size();
-  for (const char w : word) {
+  for (const char expected : word) {
     if (pos >= n) return npos;
     const auto c = static_cast<unsigned char>(text[pos]);
-    if (w >= 'a' && w <= 'z') {
+    if (expected >= 'a' && expected <= 'z') {
       // An ASCII byte matches in either case; beyond ASCII only U+212A
       // for "k" and U+017F for "s".
-      if ((c | 0x20u) == static_cast<unsigned char>(w)) {
+      if ((c | 0x20u) == static_cast<unsigned char>(expected)) {
         ++pos;
         continue;
       }
-      const std::size_t length = c < 0x80 ? 0 : caseless_letter_at(text, pos, w);
+      const std::size_t length = c < 0x80 ? 0 : caseless_letter_at(text, pos, expected);
       if (length == 0) return npos;
       pos += length;
     } else {
-      if (text[pos] != w) return npos;
+      if (text[pos] != expected) return npos;
       ++pos;
     }
   }
   return pos;
 }
 
-// Where the run of \s characters from `pos` ends: textservices::
-// skip_white_space, with ASCII white space stepped over inline (the
-// matchers call it between every two parts of a pattern).
-inline std::size_t skip_spaces(std::string_view text, std::size_t pos) {
-  const std::size_t n = text.size();
-  for (; pos < n; ++pos) {
-    const auto c = static_cast<unsigned char>(text[pos]);
-    if (c >= 0x80) return textservices::skip_white_space(text, pos);
-    if (!textservices::is_ascii_space(c)) break;
-  }
-  return pos;
-}
+// Where the run of \s characters from `pos` ends (the matchers step over
+// white space between every two parts of a pattern).
+using textservices::skip_white_space;
 
 // `text` without the white space at either end: textservices::trim, with
 // ASCII white space stepped over inline.
 inline std::string_view trim_spaces(std::string_view text) {
-  std::size_t begin = skip_spaces(text, 0);
+  std::size_t begin = skip_white_space(text, 0);
   std::size_t end = text.size();
   while (end > begin && textservices::is_ascii_space(static_cast<unsigned char>(text[end - 1]))) {
     --end;
@@ -110,10 +101,6 @@ std::size_t last_occurrence(std::string_view text, std::string_view needle, std:
 
 // The first offset at or after `from` of byte `c`, or npos (memchr).
 std::size_t find_byte(std::string_view text, char c, std::size_t from);
-
-// The first position at or after `from` where `word` (whose first byte is
-// an ASCII lower-case letter) stands under (?i), or npos.
-std::size_t find_caseless(std::string_view text, std::string_view word, std::size_t from = 0);
 
 // Whether a word character (\w) may stand at `pos`: exact for ASCII (a
 // letter, digit or "_"), false for white space beyond ASCII, true for any

@@ -25,6 +25,20 @@ using textservices::Span;
 
 std::string utf8(char32_t c) { return textservices::encode_utf8(c); }
 
+// The first position at or after `from` where `word` (whose first byte is
+// an ASCII lower-case letter) stands under (?i), or npos: the candidates
+// that a byte scan finds, each tried with caseless_word_end.
+std::size_t find_caseless(std::string_view text, std::string_view word, std::size_t from = 0) {
+  // The first letter in either case, and the lead byte of the one character
+  // beyond ASCII that matches it under (?i), if any.
+  const char wide = word[0] == 'k' ? '\xE2' : word[0] == 's' ? '\xC5' : '\0';
+  ByteScan<LetterOrByte> scan(text, from, LetterOrByte{word[0], wide});
+  for (std::size_t i = scan.next(); i != npos; i = scan.next()) {
+    if (caseless_word_end(text, i, word) != npos) return i;
+  }
+  return npos;
+}
+
 // Every Unicode scalar value, in order.
 std::vector<char32_t> all_scalars() {
   std::vector<char32_t> out;
@@ -76,6 +90,7 @@ TEST(ScanText, CaselessWordsAndTrimming) {
       {"", "qty", npos},
   };
   for (const auto& c : cases) EXPECT_EQ(find_caseless(c.text, c.word), c.found) << c.text;
+  EXPECT_EQ(caseless_word_end("Net TARGET 5", 4, "target"), 10u);
   EXPECT_EQ(caseless_word_end("\u212Ag", 0, "kg"), 4u);
   EXPECT_EQ(caseless_word_end("giá", 0, "gi"), 2u);
 
@@ -310,7 +325,7 @@ bool test_unit_may_start(std::string_view text, std::size_t pos) {
 // match that the unanchored pattern's search gives.
 void expect_unanchored_search(const char* pattern, const DigitLed& led,
                               std::span<const std::string_view> pieces, unsigned max_pieces) {
-  const Regex plain(pattern);
+  const Regex unanchored(pattern);
   uint64_t state = 99;
   auto rnd = [&] {
     state = state * 6364136223846793005ull + 1442695040888963407ull;
@@ -322,7 +337,7 @@ void expect_unanchored_search(const char* pattern, const DigitLed& led,
     for (unsigned i = 0; i < count; ++i) text += pieces[rnd() % pieces.size()];
     for (std::size_t from = 0; from <= text.size(); ++from) {
       if (from < text.size() && (static_cast<unsigned char>(text[from]) & 0xC0) == 0x80) continue;
-      std::optional<Match> want = plain.find(text, from);
+      std::optional<Match> want = unanchored.find(text, from);
       std::optional<Hit> got = find_digit_led(led, text, from);
       ASSERT_EQ(got.has_value(), want.has_value()) << text << " from " << from;
       if (want) {

@@ -4,8 +4,8 @@
 #include <array>
 #include <string>
 
-#include "phrasekit/src/number_scan.h"
 #include "tenderkit/src/item_normalizer.h"
+#include "textservices/number_scan.h"
 #include "textservices/unicode.h"
 
 namespace tenderkit::internal {
@@ -278,7 +278,7 @@ std::optional<double> read_leading_number(std::string_view cell, DotGroups dots,
                                           std::size_t* length) {
   if (cell.empty() || !is_digit(cell[0])) return std::nullopt;
   const std::string digits = compact_number(cell);
-  const std::size_t kept = phrasekit::number_length(digits).value_or(0);
+  const std::size_t kept = textservices::number_length(digits).value_or(0);
   if (kept == 0) return std::nullopt;
   *length = span_of(cell, kept);
   return textservices::read_number(std::string_view(digits).substr(0, kept), dots);

@@ -1,4 +1,4 @@
-#include "phrasekit/src/number_scan.h"
+#include "textservices/number_scan.h"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "textservices/numbers.h"
+#include "textservices/numbers_testing.h"
 #include "textservices/unicode.h"
 
-namespace phrasekit {
+namespace textservices {
 namespace {
 
 TEST(NumberLength, GroupedAndDecimalNumbers) {
@@ -87,7 +89,7 @@ TEST(NumberLength, WithAMemoAgreesWithThePatternAtEveryOffset) {
       for (int k = runs(rng); k >= 0; --k) t += p;
     }
     std::vector<std::size_t> offsets;
-    for (std::size_t pos = 0; pos < t.size(); pos += textservices::char_length_at(t, pos)) {
+    for (std::size_t pos = 0; pos < t.size(); pos += char_length_at(t, pos)) {
       offsets.push_back(pos);
     }
     for (bool reverse : {false, true}) {
@@ -130,13 +132,89 @@ TEST(NumberLength, WithAMemoLongRunsBeforeOtherDigitsAgreeWithThePattern) {
   }
 }
 
+// The readings of the number pattern, in the engine's order: each_number_end
+// with a continuation that refuses every end lists them all.
+TEST(NumberEnds, ComeInTheEnginesOrder) {
+  struct Case {
+    std::string_view text;
+    std::vector<std::size_t> ends;
+  };
+  const Case cases[] = {
+      {"1,250.50", {8, 7, 5, 4, 3, 1}},
+      {"1.250,5", {7, 5, 4, 3, 1}},
+      {"1,000,000x", {9, 5, 4, 3, 1}},  // the groups, then the last form
+      {"1,000,000.", {9, 5, 4, 3, 1}},
+      {"1,000,0000", {5, 4, 3, 1}},
+      {"12.5", {4, 2, 1}},
+      {"7", {1}},
+      {"x7", {}},
+      // Digits beyond ASCII are given back a character at a time.
+      {"1\u0663", {3, 1}},
+      {"1.5\u0663", {5, 3, 1}},
+      {"\u0663,\u0663\u0663\u0663,\u0663\u0663\u0663", {16, 9, 7, 5, 2}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::size_t> ends;
+    const bool stopped = each_number_end(
+        NumberScanner(c.text),
+        [&](std::size_t end) {
+          ends.push_back(end);
+          return false;
+        },
+        false);
+    EXPECT_FALSE(stopped) << c.text;
+    EXPECT_EQ(ends, c.ends) << c.text;
+  }
+}
+
+// The first end after which a condition holds is the end of the pattern
+// followed by that condition as a look-ahead, for conditions that several
+// ends meet: so the ends come in the engine's order on every text.
+TEST(NumberEnds, FirstEndMeetingAConditionIsThePatternsMatch) {
+  struct Condition {
+    const char* look_ahead;
+    bool (*holds)(std::string_view after);
+  };
+  const Condition conditions[] = {
+      {"(?=\\d)", [](std::string_view a) { return pattern_digit_length(a, 0) != 0; }},
+      {"(?=[.,])", [](std::string_view a) { return a.starts_with('.') || a.starts_with(','); }},
+      {"(?=[0-4])", [](std::string_view a) { return !a.empty() && a[0] >= '0' && a[0] <= '4'; }},
+      {"(?=\\s*x)",
+       [](std::string_view a) {
+         return a.find_first_not_of(' ') < a.size() && a[a.find_first_not_of(' ')] == 'x';
+       }},
+  };
+  const std::vector<std::string> symbols = {"0", "5", "9", ",", ".", "x", " ", "\u0663", "\uFF15"};
+  std::mt19937 rng(5);
+  std::uniform_int_distribution<std::size_t> pick(0, symbols.size() - 1);
+  for (const Condition& c : conditions) {
+    const Regex pattern(std::string("^(" BIDSIFT_NUMBER_PATTERN ")") + c.look_ahead);
+    for (int i = 0; i < 20000; ++i) {
+      std::string t = "1";
+      for (int n = static_cast<int>(rng() % 14); n > 0; --n) t += symbols[pick(rng)];
+      std::optional<std::size_t> first;
+      each_number_end(
+          NumberScanner(t),
+          [&](std::size_t end) {
+            if (!c.holds(std::string_view(t).substr(end))) return false;
+            first = end;
+            return true;
+          },
+          false);
+      const std::optional<Match> m = pattern.find(t);
+      ASSERT_EQ(first, m ? std::optional<std::size_t>(m->whole().end) : std::nullopt)
+          << c.look_ahead << " on «" << t << "»";
+    }
+  }
+}
+
 TEST(NumberLength, AgreesWithThePatternOverTheCorpus) {
   std::size_t numbers = 0;
   for (const char* name : {"queries.txt", "rfqs.txt"}) {
     std::ifstream in(std::string(BIDSIFT_CORPUS_DIR) + "/" + name, std::ios::binary);
     ASSERT_TRUE(in.good()) << name;
     for (std::string line; std::getline(in, line);) {
-      for (std::size_t pos = 0; pos < line.size(); pos += textservices::char_length_at(line, pos)) {
+      for (std::size_t pos = 0; pos < line.size(); pos += char_length_at(line, pos)) {
         const std::string_view rest = std::string_view(line).substr(pos);
         const std::optional<std::size_t> expected = number_length_by_pattern(rest);
         EXPECT_EQ(number_length(rest), expected) << "at «" << rest << "»";
@@ -147,50 +225,5 @@ TEST(NumberLength, AgreesWithThePatternOverTheCorpus) {
   EXPECT_GT(numbers, 1000u);
 }
 
-// number_value reads plain digit runs itself; every run, short or too long
-// for that, and every grouped number must read as read_number reads it.
-TEST(NumberValue, ReadsAsReadNumber) {
-  using textservices::DotGroups;
-  std::vector<std::string> runs = {
-      "0",
-      "7",
-      "007",
-      "1,5",
-      "2,000",
-      "1.500",
-      "1.000.000",
-      "1,250.50",
-      "999999999999999",
-      "9007199254740993",
-      "12345678901234567890",
-      "١٢",
-      "000000000000000000001",
-  };
-  std::mt19937 rng(3);
-  for (int i = 0; i < 20000; ++i) {
-    std::string run;
-    const int length = 1 + i % 18;
-    for (int k = 0; k < length; ++k) run += static_cast<char>('0' + rng() % 10);
-    runs.push_back(run);
-  }
-  // Digits with separators anywhere, also first, last and doubled.
-  const std::string symbols = "0123456789012345678901234567890123456789,.";
-  for (int i = 0; i < 100000; ++i) {
-    std::string run;
-    const int length = 1 + i % 20;
-    for (int k = 0; k < length; ++k) run += symbols[rng() % symbols.size()];
-    runs.push_back(run);
-  }
-  for (const char* run : {".5", "5.", ",", ".", "1,,5", "1..5", "0.1", "0,30", "1.2.3,4",
-                          "123456789012345.6", "1234567890.12345", "0.000000000000001"}) {
-    runs.push_back(run);
-  }
-  for (const std::string& run : runs) {
-    for (DotGroups dots : {DotGroups::Decimal, DotGroups::Thousands}) {
-      EXPECT_EQ(number_value(run, dots), textservices::read_number(run, dots)) << "run: " << run;
-    }
-  }
-}
-
 }  // namespace
-}  // namespace phrasekit
+}  // namespace textservices

@@ -3,8 +3,12 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "phrasekit/src/lexer.h"
 #include "phrasekit/src/ontology.h"
@@ -207,11 +211,177 @@ bool counts(phrasekit::Unit unit) {
   return std::ranges::find(MEASURE_UNIT_VALUES, unit) == std::end(MEASURE_UNIT_VALUES);
 }
 
+// The first offset at or after `from` that holds an ASCII digit, or the
+// size of `text`. Eight bytes at a time: a byte below 0x80 is a digit when
+// adding 0x80 - '0' to it sets its top bit and adding 0x80 - ':' does not.
+std::size_t next_ascii_digit(std::string_view text, std::size_t from) {
+  std::size_t i = from;
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101, kTop = kOnes * 0x80;
+    for (; i + 8 <= text.size(); i += 8) {
+      std::uint64_t w = 0;
+      std::memcpy(&w, text.data() + i, 8);
+      const std::uint64_t low = w & ~kTop;
+      const std::uint64_t digits =
+          (low + kOnes * (0x80 - '0')) & ~(low + kOnes * (0x80 - ':')) & ~w & kTop;
+      if (digits != 0) return i + static_cast<std::size_t>(std::countr_zero(digits)) / 8;
+    }
+  }
+  while (i < text.size() && !(text[i] >= '0' && text[i] <= '9')) ++i;
+  return i;
+}
+
+std::size_t skip_ascii_spaces(std::string_view text, std::size_t pos) {
+  while (pos < text.size() && textservices::is_ascii_space(static_cast<unsigned char>(text[pos]))) {
+    ++pos;
+  }
+  return pos;
+}
+
+// Where the query pipeline's unit reading (Lexer::last_quantities_with_unit)
+// may find a quantity, told from the extended vocabulary's own tables. The
+// reading takes a number that starts with an ASCII digit and has a unit
+// after it: a key of the unit map after white space, or after the «k» of
+// thousands, or a container after «x» or «×» (a container's length
+// first); or a quantity written in words, which holds its longest word. A
+// text where none of them stands holds no quantity for the lexer; one where
+// one stands may hold one. Built once.
+class QuantityCues {
+ public:
+  explicit QuantityCues(const phrasekit::Ontology& o) {
+    for (const auto& e : o.unit_map) {
+      if (!e.key.empty())
+        keys_[static_cast<unsigned char>(e.key[0])].push_back({e.key, counts(e.value)});
+    }
+    for (std::string_view length : o.container_lengths) lengths_.push_back(length);
+    for (const auto& e : o.word_quantities) add_word(e.key, counts(e.value));
+  }
+
+  // Whether the lexer may find a quantity in its text `text`; with
+  // `counts_only`, one with a counting unit (a container counts).
+  bool may_find(std::string_view text, bool counts_only) const {
+    for (const Key& word : words_) {
+      if ((word.counts || !counts_only) && text.find(word.text) != std::string_view::npos) {
+        return true;
+      }
+    }
+    for (std::size_t i = next_ascii_digit(text, 0); i < text.size();
+         i = next_ascii_digit(text, i)) {
+      std::size_t end = i;
+      while (end < text.size() &&
+             ((text[end] >= '0' && text[end] <= '9') || text[end] == '.' || text[end] == ',')) {
+        ++end;
+      }
+      if (unit_may_follow(text, end, counts_only)) return true;
+      i = end;
+    }
+    return false;
+  }
+
+ private:
+  struct Key {
+    std::string_view text;
+    bool counts;
+  };
+
+  // Keeps the longest word of a quantity written in words, once.
+  void add_word(std::string_view key, bool counts) {
+    std::string_view longest;
+    for (std::size_t from = 0; from <= key.size();) {
+      const std::size_t space = std::min(key.find(' ', from), key.size());
+      if (space - from > longest.size()) longest = key.substr(from, space - from);
+      from = space + 1;
+    }
+    for (Key& word : words_) {
+      if (word.text == longest) {
+        word.counts = word.counts || counts;
+        return;
+      }
+    }
+    words_.push_back({longest, counts});
+  }
+
+  // Whether a unit key that the reading wants begins at `pos`, or where
+  // `pos` begins white space beyond ASCII (which the reading skips, and
+  // this test does not).
+  bool unit_at(std::string_view text, std::size_t pos, bool counts_only) const {
+    if (pos >= text.size()) return false;
+    const auto c = static_cast<unsigned char>(text[pos]);
+    const std::string_view rest = text.substr(pos);
+    if (std::ranges::any_of(keys_[c], [&](const Key& key) {
+          return (key.counts || !counts_only) && rest.starts_with(key.text);
+        })) {
+      return true;
+    }
+    if (c < 0x80) return false;
+    std::size_t length = 0;
+    return textservices::is_white_space(textservices::decode_at(text, pos, &length));
+  }
+
+  // Whether a unit may follow a number that ends at `end`.
+  bool unit_may_follow(std::string_view text, std::size_t end, bool counts_only) const {
+    const std::size_t p = skip_ascii_spaces(text, end);
+    if (unit_at(text, p, counts_only)) return true;
+    if (p == end && p < text.size() && text[p] == 'k' &&
+        unit_at(text, skip_ascii_spaces(text, p + 1), counts_only)) {
+      return true;
+    }
+    return container_at(text, p);
+  }
+
+  // Whether a container's length may follow «x» or «×» at `pos`.
+  bool container_at(std::string_view text, std::size_t pos) const {
+    std::string_view rest = text.substr(std::min(pos, text.size()));
+    if (rest.starts_with("x")) {
+      rest.remove_prefix(1);
+    } else if (rest.starts_with("×")) {
+      rest.remove_prefix(std::string_view("×").size());
+    } else {
+      return false;
+    }
+    const std::size_t q = skip_ascii_spaces(rest, 0);
+    if (q < rest.size() && static_cast<unsigned char>(rest[q]) >= 0x80) return true;
+    rest.remove_prefix(q);
+    return std::ranges::any_of(lengths_, [&](std::string_view l) { return rest.starts_with(l); });
+  }
+
+  std::array<std::vector<Key>, 256> keys_;  // the unit map's keys by first byte
+  std::vector<std::string_view> lengths_;   // containers' lengths
+  std::vector<Key> words_;                  // the longest words of quantities in words
+};
+
+const QuantityCues& quantity_cues() {
+  static const QuantityCues cues(phrasekit::ONTOLOGY.get(phrasekit::Reading::Extended));
+  return cues;
+}
+
+}  // namespace
+
+// The lexer reads a plain text (textservices::is_latin_nfc) as it stands,
+// but for white space at either end: the lower case of a plain text is its
+// own lower case and its own canonical form. The cues read it so too; any
+// other text goes to the lexer.
+bool query_quantity_may_be_found(std::string_view lower, bool counts_only) {
+  return !textservices::is_latin_nfc(lower) || quantity_cues().may_find(lower, counts_only);
+}
+
+bool query_quantity_found_by_lexer(std::string_view lower, bool counts_only) {
+  const phrasekit::Lexer lexer(lower, phrasekit::ONTOLOGY.get(phrasekit::Reading::Extended));
+  const phrasekit::Lexer::LastQuantities last = lexer.last_quantities_with_unit(counts);
+  return counts_only ? last.wanted.has_value() : last.any.has_value();
+}
+
+namespace {
+
 // The extended reading's quantity by the query pipeline's units: the last
 // number with a counting unit, else (unless `counts_only`) the last with
-// any unit. Returns whether it took one.
-bool take_query_quantity(ItemText* t, NormalizedItem* item, bool counts_only) {
+// any unit. Returns whether it took one. Most lines in which the patterns
+// found a measure hold no count of the query's units: the cues tell them
+// before the lexer reads the line. Kept out of take_quantity, which the
+// specified reading runs too, so that its code stays as lean there.
+[[gnu::noinline]] bool take_query_quantity(ItemText* t, NormalizedItem* item, bool counts_only) {
   const std::string& lower = t->lower();
+  if (!query_quantity_may_be_found(lower, counts_only)) return false;
   const phrasekit::Lexer lexer(lower, phrasekit::ONTOLOGY.get(phrasekit::Reading::Extended));
   const phrasekit::Lexer::LastQuantities last = lexer.last_quantities_with_unit(counts);
   const std::optional<phrasekit::Lexer::FoundQuantity>& q =

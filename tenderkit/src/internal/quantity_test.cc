@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "phrasekit/src/ontology.h"
 #include "tenderkit/src/internal/normalize_testing.h"
 #include "tenderkit/src/internal/quantity_testing.h"
 #include "textservices/regex.h"
@@ -159,6 +160,76 @@ TEST(Quantity, ScanGivesWhatThePatternGivesOnRandomTexts) {
       "\u00A0", "cái",   "bó", "bóng", "tấn",   "thùng", "lít",    "\u00E9",
   };
   testing_support::for_random_texts(pieces, 16, expect_same_last);
+}
+
+// The cues that spare the lexer's walk never say no where the walk finds a
+// quantity, in either mode.
+void expect_cues_allow(std::string_view lower) {
+  for (const bool counts_only : {false, true}) {
+    if (query_quantity_found_by_lexer(lower, counts_only)) {
+      ASSERT_TRUE(query_quantity_may_be_found(lower, counts_only))
+          << "counts only " << counts_only << ", text: " << lower;
+    }
+  }
+}
+
+// They tell most lines without one; these are the corpus's common shapes.
+TEST(Quantity, CuesTellLinesWithoutAQueryQuantity) {
+  struct Case {
+    const char* lower;
+    bool counts_only;
+    bool may;
+  };
+  const Case cases[] = {
+      {"thép tấm ss400 10mm, 50 tấn", true, false},
+      {"white pepper 630 g/l, 5 tons", true, false},
+      {"cable tray 300x100mm, 500 m", true, false},
+      {"fob ho chi minh", false, false},
+      {"thanh toán: l/c 30 ngày", false, false},
+      {"pet food dog dry 10kg, 500 bags", true, true},
+      {"sơn nước 5 lít, 200 lon", true, true},
+      {"eggs, a dozen", true, true},
+      {"rice 2 x 20ft fcl", true, true},
+      {"rice 3x40hq", true, true},
+      {"rice 2 x\u00A040hq", true, true},
+      {"1k units", true, true},
+      {"bolts 5\u00A0pcs", true, true},
+      {"vải 2.000 mét", false, true},
+      {"vải 2.000 mét", true, false},
+      // Not in the plain canonical form: the lexer decides.
+      {"áo 5 ca\u0301i", true, true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(query_quantity_may_be_found(c.lower, c.counts_only), c.may) << c.lower;
+    expect_cues_allow(c.lower);
+  }
+}
+
+// Every unit word of the extended vocabulary, after a number as the lexer
+// reads one, glued or not, after thousands written with k.
+TEST(Quantity, CuesAllowEveryUnitWord) {
+  const phrasekit::Ontology& o = phrasekit::ONTOLOGY.get(phrasekit::Reading::Extended);
+  for (const auto& e : o.unit_map) {
+    const std::string key(e.key);
+    for (const std::string& text :
+         {"item 5 " + key, "5" + key, "2.5k " + key, "1,000\t" + key, "x 12 " + key + " red"}) {
+      expect_cues_allow(text);
+    }
+    // The key is a unit to the lexer, glued (as «12in») or not.
+    EXPECT_TRUE(query_quantity_found_by_lexer("5 " + key, false) ||
+                query_quantity_found_by_lexer("5" + key, false))
+        << key;
+  }
+}
+
+TEST(Quantity, CuesAllowWhatTheLexerFindsOnRandomTexts) {
+  constexpr std::string_view pieces[] = {
+      "5",      "12",  " ",      ",", ".",       "000",  "k",    "x",  "\u00D7", "pcs",    "kg",
+      "cái",    "ca",  "\u0301", "i", "tấn",     "lon",  "chai", "m3", "m",      "ft",     "20",
+      "40",     "hq",  "fcl",    "'", "a dozen", "one ", "doz",  "en", "\u00A0", "\u2009", "\u212A",
+      "\u0663", "đôi", "\u2033", "t", "-",       "ea",   "box",  "es", "\xC3",   "\n",     "size ",
+  };
+  testing_support::for_random_texts(pieces, 10, expect_cues_allow);
 }
 
 }  // namespace

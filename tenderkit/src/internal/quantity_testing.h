@@ -35,6 +35,14 @@ std::optional<textservices::Match> english_quantity_at_by_pattern(std::string_vi
 std::optional<textservices::Match> vietnamese_quantity_at_by_pattern(std::string_view lower,
                                                                      std::size_t start);
 
+// Whether the extended reading's quantity by the query pipeline's units
+// (Lexer::last_quantities_with_unit over the extended vocabulary) may find
+// a quantity in `lower`, with `counts_only` one with a counting unit: by
+// the cues that spare most lines the lexer's walk, and by that walk. The
+// cues may say yes where the walk finds none, never no where it finds one.
+bool query_quantity_may_be_found(std::string_view lower, bool counts_only);
+bool query_quantity_found_by_lexer(std::string_view lower, bool counts_only);
+
 }  // namespace tenderkit::internal
 
 #endif  // BIDSIFT_TENDERKIT_INTERNAL_QUANTITY_TESTING_H_

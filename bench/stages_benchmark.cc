@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "phrasekit/src/lexer.h"
+#include "phrasekit/src/lexer_testing.h"
 #include "phrasekit/src/parser.h"
 #include "phrasekit/src/phrasekit.h"
 #include "tenderkit/src/item_normalizer.h"

@@ -8,6 +8,7 @@
 
 #include "fuzz/check.h"
 #include "phrasekit/src/lexer.h"
+#include "phrasekit/src/lexer_testing.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The lexer takes valid UTF-8; repair the bytes as the pipelines do.

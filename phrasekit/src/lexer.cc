@@ -1264,6 +1264,4 @@ template <std::size_t Row>
   colon_or_word(first, rest, number_here);
 }
 
-Tokens tokenize(std::string_view query) { return Lexer(query, ONTOLOGY.get()).run(); }
-
 }  // namespace phrasekit

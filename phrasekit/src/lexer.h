@@ -72,7 +72,7 @@ namespace phrasekit {
 // included; the lexer asks this of the lower-cased text.
 bool is_vietnamese_letter(char32_t c);
 
-// The cursor over one query. Lives for one `tokenize` call.
+// The cursor over one query. Lives for one `run` call.
 class Lexer {
  public:
   // Reads `query` (any bytes) in canonical form (ill-formed bytes as U+FFFD,
@@ -305,9 +305,6 @@ class Lexer {
   // unit: a run that starts inside it is a part of it and holds none either.
   mutable std::size_t no_dimension_until_ = 0;
 };
-
-// The tokens of `query` (valid UTF-8) over the shared ontology.
-Tokens tokenize(std::string_view query);
 
 }  // namespace phrasekit
 

@@ -1,4 +1,5 @@
 #include "phrasekit/src/lexer.h"
+#include "phrasekit/src/lexer_testing.h"
 
 #include <gtest/gtest.h>
 

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "phrasekit/src/lexer.h"
+#include "phrasekit/src/lexer_testing.h"
 #include "phrasekit/src/parser_testing.h"
 #include "phrasekit/src/phrasekit.h"
 

@@ -11,6 +11,7 @@
 
 #include "tenderkit/src/internal/alternatives.h"
 #include "tenderkit/src/internal/byte_class.h"
+#include "tenderkit/src/internal/byte_class_testing.h"
 #include "textservices/unicode.h"
 
 namespace tenderkit::internal {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tenderkit/src/internal/byte_class.h"
+#include "tenderkit/src/internal/byte_class_testing.h"
 #include "tenderkit/src/internal/gap_text.h"
 #include "textservices/numbers.h"
 #include "textservices/regex.h"

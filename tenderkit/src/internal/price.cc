@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <stdexcept>
 
 #include "tenderkit/src/internal/alternatives.h"
@@ -20,6 +22,7 @@ namespace {
 using textservices::DotGroups;
 using textservices::LazyRegex;
 using textservices::Match;
+using textservices::Span;
 
 #define PRICE_CURRENCIES "USD|EUR|GBP|CNY|JPY|VND|SGD"
 // The signs of the dong besides its code: «VNĐ» (any case), «₫», and a
@@ -59,9 +62,10 @@ constinit LazyRegex RE_PRICE_AT{BIDSIFT_AT_OFFSET(PRICE_PATTERN)};
   R"(target\s+price|unit\s+price|price|target|đơn\s+giá|giá\s+mục\s+tiêu|giá)"
 #define EXTENDED_MARK "@"
 #define EXTENDED_AT "at"
+#define EXTENDED_DONG_LETTER "đ"
 #define EXTENDED_CODES "(?:" EXTENDED_CODE_LIST R"()(?!\w))"
 #define EXTENDED_BEFORE R"((?:\bUS\$|\$|€|£|¥|₫|\b)" EXTENDED_CODES ")"
-#define EXTENDED_AFTER "(?:" EXTENDED_SIGNS "|" EXTENDED_CODES R"(|đ(?!\w)))"
+#define EXTENDED_AFTER "(?:" EXTENDED_SIGNS "|" EXTENDED_CODES "|" EXTENDED_DONG_LETTER R"((?!\w)))"
 #define EXTENDED_MARKERS \
   R"((?:\b(?:)" EXTENDED_MARKER_LIST R"()\b|)" EXTENDED_MARK R"()\s*[:=]?\s*)"
 #define EXTENDED_AMOUNT                                                      \
@@ -130,7 +134,7 @@ constexpr auto MARKER_FIRST = edge_words<MARKER_N>(EXTENDED_MARKER_LIST, false);
 constexpr auto MARKER_LAST = edge_words<MARKER_N>(EXTENDED_MARKER_LIST, true);
 constexpr ListWord MARK_WORD = list_word(EXTENDED_MARK);
 constexpr ListWord AT_WORD = list_word(EXTENDED_AT);
-constexpr ListWord DONG_LETTER = list_word("đ");  // the «đ(?!\w)» of EXTENDED_AFTER
+constexpr ListWord DONG_LETTER = list_word(EXTENDED_DONG_LETTER);
 
 // The ASCII letters that a word begins with, up to its first other byte:
 // what WordList compares caselessly («VNĐ» → «vn», «giá» → «gi»).
@@ -359,25 +363,6 @@ bool element_may_begin(std::string_view text, std::size_t pos, FollowMemo* memo)
   return starts_at(text, pos, ELEMENT_STARTS, ELEMENT_HEAD_LIST);
 }
 
-// The leftmost extended phrase whose elements begin in [lo, hi].
-std::optional<Match> phrase_between(std::string_view text, std::size_t lo, std::size_t hi,
-                                    FollowMemo* memo) {
-  static const textservices::Regex& at = RE_EXTENDED_PRICE_AT.get();
-  for (std::size_t pos = lo; pos <= hi; ++pos) {
-    // Only a digit, a byte that may be a digit's lead byte and the first
-    // bytes of the words can begin an element.
-    const auto c = static_cast<unsigned char>(text[pos]);
-    if (!ELEMENT_FIRST[c] && (c < '0' || c > '9') && c < 0xD9) continue;
-    if (!element_may_begin(text, pos, memo)) continue;
-    // From any offset of the "," or "(" and white space before an element
-    // the pattern goes on alike, so only the earliest is tried.
-    std::size_t start = back_over_spaces(text, pos, 0);
-    if (start > 0 && (text[start - 1] == ',' || text[start - 1] == '(')) --start;
-    if (std::optional<Match> m = at.find(text, start)) return m;
-  }
-  return std::nullopt;
-}
-
 // The codes that the signs stand for. A bare "$" is the US dollar unless
 // the document names another dollar (see tenderkit.cc).
 struct SignCode {
@@ -537,11 +522,15 @@ Verdict currency_or_no_word_after(std::string_view text, std::size_t e) {
   return word == Tri::kYes ? Verdict::kNoMatch : Verdict::kMatch;
 }
 
-// Where the space-grouped amount (SPACED_AMOUNT) that begins at `p` ends,
-// in `*end`. Its runs are possessive and its leading digits cannot give
-// back (a shorter run stands before a digit, not a space), so it has at
-// most one reading.
-Verdict spaced_amount_at(std::string_view text, std::size_t p, std::size_t* end) {
+// Where the space-grouped amount (SPACED_AMOUNT, or the first alternative
+// of EXTENDED_AMOUNT) that begins at `p` ends, in `*end`. Its runs are
+// possessive and its leading digits cannot give back (a shorter run stands
+// before a digit, not a space), so it has at most one reading.
+// `follows(text, e)` says whether what stands after it lets it count: a
+// currency or no word (currency_or_no_word_after for the price pattern).
+template <class Follows>
+Verdict spaced_amount_at(std::string_view text, std::size_t p, std::size_t* end,
+                         Follows&& follows) {
   std::size_t e = p;
   while (e < p + 4) {
     const Tri t = digit_at(text, e);
@@ -555,16 +544,14 @@ Verdict spaced_amount_at(std::string_view text, std::size_t p, std::size_t* end)
   if (v != Verdict::kMatch) return v;
   if (groups == 0) return Verdict::kNoMatch;
   if ((v = decimals_end(text, &e)) != Verdict::kMatch) return v;
-  if ((v = currency_or_no_word_after(text, e)) == Verdict::kMatch) *end = e;
+  if ((v = follows(text, e)) == Verdict::kMatch) *end = e;
   return v;
 }
 
-// Where «(?:/[^\s,).]+)?» from `at` ends: "/" and what follows up to white
-// space, ",", ")" or ".".
-std::size_t per_unit_end(std::string_view text, std::size_t at) {
+// Where «[^\s,).]*» from `e` ends: the run up to white space, ",", ")" or
+// ".".
+std::size_t unit_run_end(std::string_view text, std::size_t e) {
   const std::size_t n = text.size();
-  if (at >= n || text[at] != '/') return at;
-  std::size_t e = at + 1;
   while (e < n) {
     const auto c = static_cast<unsigned char>(text[e]);
     if (c < 0x80) {
@@ -576,6 +563,14 @@ std::size_t per_unit_end(std::string_view text, std::size_t at) {
       e += length;
     }
   }
+  return e;
+}
+
+// Where «(?:/[^\s,).]+)?» from `at` ends: "/" and what follows up to white
+// space, ",", ")" or ".".
+std::size_t per_unit_end(std::string_view text, std::size_t at) {
+  if (at >= text.size() || text[at] != '/') return at;
+  const std::size_t e = unit_run_end(text, at + 1);
   return e > at + 1 ? e : at;
 }
 
@@ -609,10 +604,416 @@ Verdict price_at(std::string_view text, std::size_t start, Hit* m) {
     return Verdict::kMatch;
   };
   std::size_t spaced_end = 0;
-  const Verdict spaced = spaced_amount_at(text, p, &spaced_end);
+  const Verdict spaced = spaced_amount_at(text, p, &spaced_end, currency_or_no_word_after);
   if (spaced == Verdict::kUnsure) return Verdict::kUnsure;
   if (spaced == Verdict::kMatch) return rest(spaced_end);
   return each_number_end(text, p, rest);
+}
+
+// The extended price pattern anchored at a start, by hand. Its words come
+// from the lists the pattern is built from: each entry of a table is an
+// alternative of one list, its words split where the list has «\s+».
+struct ListPhrase {
+  std::array<ListWord, 3> words{};
+  std::size_t count = 0;
+};
+
+// An ASCII list word of up to eight bytes as one machine word, for
+// comparing it with eight bytes of text at once: `bytes` the word in
+// memory order, `fold` the case bit of its letters, `mask` its bytes.
+// `long_forms` when it holds an «s» or a «k», which (?i) also matches as
+// U+017F or U+212A, longer than one byte.
+struct PackedWord {
+  std::uint64_t bytes = 0;
+  std::uint64_t fold = 0;
+  std::uint64_t mask = 0;
+  std::size_t size = 0;
+  bool packed = false;
+  bool long_forms = false;
+};
+
+constexpr unsigned byte_shift(std::size_t i) {
+  return std::endian::native == std::endian::little ? unsigned(8 * i) : unsigned(56 - 8 * i);
+}
+
+constexpr PackedWord pack(std::string_view word) {
+  PackedWord p;
+  if (word.size() > 8) return p;
+  for (std::size_t i = 0; i < word.size(); ++i) {
+    const auto c = static_cast<unsigned char>(word[i]);
+    if (c >= 0x80) return PackedWord{};
+    p.bytes |= std::uint64_t{c} << byte_shift(i);
+    p.mask |= std::uint64_t{0xFF} << byte_shift(i);
+    if (c >= 'a' && c <= 'z') p.fold |= std::uint64_t{0x20} << byte_shift(i);
+    p.long_forms = p.long_forms || c == 's' || c == 'k';
+  }
+  p.size = word.size();
+  p.packed = true;
+  return p;
+}
+
+// The eight bytes of `text` from `pos`, zeros past its end.
+inline std::uint64_t load8_at(std::string_view text, std::size_t pos) {
+  std::uint64_t v = 0;
+  std::memcpy(&v, text.data() + pos, std::min<std::size_t>(8, text.size() - pos));
+  return v;
+}
+
+// How an entry meets the text on either side: a word boundary before it
+// (\b before a word character: no word character before it), no word
+// character after it ((?!\w)).
+struct TableEntry {
+  ListPhrase phrase;
+  std::array<PackedWord, 3> packed{};
+  bool bounded_before = false;
+  bool bounded_after = false;
+};
+
+// The entries of a few lists in the pattern's order, with the entries that
+// each first byte may begin: bit i of `by_first[b]` set when entry i may
+// begin with byte b (an ASCII letter in either case, U+017F for "s" and
+// U+212A for "k"; for a letter beyond ASCII every lead byte, since its
+// capital may have another; any other byte itself).
+template <std::size_t N>
+struct PhraseTable {
+  static_assert(N <= 32);
+  std::array<TableEntry, N> entries{};
+  std::size_t count = 0;
+  std::array<std::uint32_t, 256> by_first{};
+
+  // Adds the alternatives of `alternation`. `letters` says whether a
+  // character beyond ASCII that begins one is a letter (which has a case).
+  template <std::size_t K>
+  constexpr void add(std::string_view alternation, bool letters, bool before, bool after) {
+    for (std::string_view a : split_alternation<K>(alternation)) add_one(a, letters, before, after);
+  }
+  constexpr void add_one(std::string_view alternative, bool letters, bool before, bool after) {
+    if (count == N) throw std::logic_error("phrase table: too many entries");
+    TableEntry& e = entries[count];
+    for (;;) {
+      const std::size_t gap = alternative.find("\\s+");
+      if (e.phrase.count == e.phrase.words.size()) throw std::logic_error("too many words");
+      e.phrase.words[e.phrase.count++] = list_word(alternative.substr(0, gap));
+      if (gap == std::string_view::npos) break;
+      alternative.remove_prefix(gap + 3);
+    }
+    for (std::size_t i = 0; i < e.phrase.count; ++i) e.packed[i] = pack(e.phrase.words[i].view());
+    const auto c = static_cast<unsigned char>(e.phrase.words[0].bytes[0]);
+    e.bounded_before = before && (is_ascii_letter(c) || (c >= 0x80 && letters));
+    e.bounded_after = after;
+    mark_first(c, letters, 1u << count);
+    ++count;
+  }
+  constexpr void mark_first(unsigned char c, bool letters, std::uint32_t bit) {
+    by_first[c] |= bit;
+    if (is_ascii_letter(c)) {
+      by_first[c & ~0x20u] |= bit;
+      if (c == 's') by_first[0xC5] |= bit;
+      if (c == 'k') by_first[0xE2] |= bit;
+    } else if (c >= 0x80 && letters) {
+      for (unsigned b = 0xC2; b <= 0xF4; ++b) by_first[b] |= bit;
+    }
+  }
+};
+
+constexpr std::size_t DONG_N = count_alternatives(EXTENDED_DONG_LETTER);
+// The markers of the first alternative, each with a word boundary on either
+// side.
+constexpr auto MARKER_TABLE = [] {
+  PhraseTable<MARKER_N> t;
+  t.add<MARKER_N>(EXTENDED_MARKER_LIST, true, true, true);
+  return t;
+}();
+// EXTENDED_BEFORE: the signs (a word boundary before «US$»), then the codes.
+constexpr auto BEFORE_TABLE = [] {
+  PhraseTable<SIGN_N + CODE_N> t;
+  t.add<SIGN_N>(EXTENDED_SIGNS, false, true, false);
+  t.add<CODE_N>(EXTENDED_CODE_LIST, true, true, true);
+  return t;
+}();
+// EXTENDED_AFTER: the signs, the codes, the lone letter of the dong.
+constexpr auto AFTER_TABLE = [] {
+  PhraseTable<SIGN_N + CODE_N + DONG_N> t;
+  t.add<SIGN_N>(EXTENDED_SIGNS, false, false, false);
+  t.add<CODE_N>(EXTENDED_CODE_LIST, true, false, true);
+  t.add<DONG_N>(EXTENDED_DONG_LETTER, true, false, true);
+  return t;
+}();
+
+// A character's lower-case form: by the common table beyond ASCII, else the
+// character itself.
+std::string_view lower_form(std::string_view text, std::size_t pos, std::size_t* length) {
+  const char32_t c = textservices::decode_at(text, pos, length);
+  const std::optional<std::string_view> form = textservices::common_lower_form(c);
+  return form ? *form : text.substr(pos, *length);
+}
+
+// Where `word` (a list word: ASCII lower-cased, anything else as written)
+// ends when it stands at `pos` under (?i), or npos. ASCII letters compare
+// as caseless_word_end does; a character beyond ASCII matches a character
+// with the same lower-case form (the letters of the lists have no caseless
+// partner other than their capital).
+std::size_t list_word_end(std::string_view text, std::size_t pos, std::string_view word) {
+  while (!word.empty()) {
+    std::size_t ascii = 0;
+    while (ascii < word.size() && static_cast<unsigned char>(word[ascii]) < 0x80) ++ascii;
+    if (ascii > 0) {
+      pos = caseless_word_end(text, pos, word.substr(0, ascii));
+      if (pos == npos) return npos;
+      word.remove_prefix(ascii);
+      continue;
+    }
+    if (pos >= text.size() || static_cast<unsigned char>(text[pos]) < 0x80) return npos;
+    std::size_t want = textservices::char_length_at(word, 0);
+    if (text.compare(pos, want, word, 0, want) != 0) {
+      std::size_t have = 0;
+      if (lower_form(text, pos, &have) != lower_form(word, 0, &want)) return npos;
+      pos += have;
+    } else {
+      pos += want;
+    }
+    word.remove_prefix(want);
+  }
+  return pos;
+}
+
+// list_word_end for a word that may be packed: eight bytes at once, and the
+// byte-wise reading only where a byte beyond ASCII may be a long form.
+std::size_t packed_word_end(std::string_view text, std::size_t pos, const ListWord& word,
+                            const PackedWord& packed) {
+  if (!packed.packed) return list_word_end(text, pos, word.view());
+  if (pos >= text.size()) return npos;
+  const std::uint64_t v = load8_at(text, pos);
+  if (((v | packed.fold) & packed.mask) == packed.bytes) return pos + packed.size;
+  if (packed.long_forms && (v & 0x8080808080808080ull) != 0) {
+    return list_word_end(text, pos, word.view());
+  }
+  return npos;
+}
+
+// Where the phrase of `entry` ends when it stands at `pos`: its words with
+// \s+ between.
+std::size_t phrase_end(std::string_view text, std::size_t pos, const TableEntry& entry) {
+  for (std::size_t i = 0; i < entry.phrase.count && pos != npos; ++i) {
+    if (i > 0) {
+      const std::size_t gap_end = skip_white_space(text, pos);
+      if (gap_end == pos) return npos;
+      pos = gap_end;
+    }
+    pos = packed_word_end(text, pos, entry.phrase.words[i], entry.packed[i]);
+  }
+  return pos;
+}
+
+// Whether no word character stands before `pos` (a character start).
+Tri no_word_before(std::string_view text, std::size_t pos) {
+  if (pos == 0) return Tri::kYes;
+  const Tri t = word_at(text, char_start_before(text, pos));
+  return t == Tri::kMaybe ? t : t == Tri::kYes ? Tri::kNo : Tri::kYes;
+}
+
+// A Tri as the verdict of a condition of the pattern.
+Verdict verdict_of(Tri t) {
+  return t == Tri::kYes ? Verdict::kMatch : t == Tri::kNo ? Verdict::kNoMatch : Verdict::kUnsure;
+}
+
+// Whether `entry` stands at `pos` within its boundaries: its end in `*end`.
+Verdict entry_at(std::string_view text, std::size_t pos, const TableEntry& entry,
+                 std::size_t* end) {
+  const std::size_t e = phrase_end(text, pos, entry);
+  if (e == npos) return Verdict::kNoMatch;
+  if (entry.bounded_before) {
+    const Verdict v = verdict_of(no_word_before(text, pos));
+    if (v != Verdict::kMatch) return v;
+  }
+  if (entry.bounded_after) {
+    const Tri t = word_at(text, e);
+    if (t != Tri::kNo) return t == Tri::kYes ? Verdict::kNoMatch : Verdict::kUnsure;
+  }
+  *end = e;
+  return Verdict::kMatch;
+}
+
+// Calls `rest(end)` for each entry of `table` that stands at `pos`, in the
+// pattern's order, until one does not say kNoMatch; returns that verdict,
+// or kNoMatch.
+template <std::size_t N, class Rest>
+Verdict each_entry_end(std::string_view text, std::size_t pos, const PhraseTable<N>& table,
+                       Rest&& rest) {
+  if (pos >= text.size()) return Verdict::kNoMatch;
+  for (std::uint32_t mask = table.by_first[static_cast<unsigned char>(text[pos])]; mask != 0;
+       mask &= mask - 1) {
+    std::size_t end = 0;
+    Verdict v = entry_at(text, pos, table.entries[std::countr_zero(mask)], &end);
+    if (v == Verdict::kMatch) v = rest(end);
+    if (v != Verdict::kNoMatch) return v;
+  }
+  return Verdict::kNoMatch;
+}
+
+// The currency after an amount (EXTENDED_AFTER) at `pos`: its span.
+Verdict currency_after_at(std::string_view text, std::size_t pos, Span* span) {
+  return each_entry_end(text, pos, AFTER_TABLE, [&](std::size_t end) {
+    *span = {pos, end};
+    return Verdict::kMatch;
+  });
+}
+
+// «(?:(?=\s*AFTER)|(?!\s*\w))» at `e`: a currency or no word follows.
+Verdict extended_currency_or_no_word_after(std::string_view text, std::size_t e) {
+  const std::size_t next = skip_white_space(text, e);
+  Span span;
+  const Verdict currency = currency_after_at(text, next, &span);
+  if (currency != Verdict::kNoMatch) return currency;
+  const Tri word = word_at(text, next);
+  return word == Tri::kMaybe ? Verdict::kUnsure
+         : word == Tri::kYes ? Verdict::kNoMatch
+                             : Verdict::kMatch;
+}
+
+// The parts of an extended phrase: the groups and where the last ends.
+struct PhraseParts {
+  Span before;
+  Span amount;
+  Span after;
+  std::size_t end = 0;
+};
+
+// Calls `rest(end)` for each reading of EXTENDED_AMOUNT at `p`, in the
+// engine's order (the space-grouped amount, then the number's readings).
+template <class Rest>
+Verdict each_amount_end(std::string_view text, std::size_t p, Rest&& rest) {
+  if (digit_at(text, p) == Tri::kNo) return Verdict::kNoMatch;
+  if (p > 0 && (text[p - 1] == '.' || text[p - 1] == ',')) return Verdict::kNoMatch;
+  const Verdict clear = verdict_of(no_word_before(text, p));  // (?<![\w.,])
+  if (clear != Verdict::kMatch) return clear;
+  std::size_t spaced_end = 0;
+  const Verdict spaced = spaced_amount_at(text, p, &spaced_end, extended_currency_or_no_word_after);
+  if (spaced == Verdict::kUnsure) return spaced;
+  if (spaced == Verdict::kMatch) {
+    const Verdict v = rest(spaced_end);
+    if (v != Verdict::kNoMatch) return v;
+  }
+  return each_number_end(text, p, rest);
+}
+
+// «(AMOUNT)(?:\s*(AFTER))?» at `p`: nothing after the amount can fail, so
+// its first reading is the match.
+Verdict amount_and_any_currency_at(std::string_view text, std::size_t p, PhraseParts* parts) {
+  return each_amount_end(text, p, [&](std::size_t end) {
+    Span after;
+    const std::size_t next = skip_white_space(text, end);
+    const Verdict v = currency_after_at(text, next, &after);
+    if (v == Verdict::kUnsure) return v;
+    parts->amount = {p, end};
+    parts->after = v == Verdict::kMatch ? after : Span{};
+    parts->end = v == Verdict::kMatch ? after.end : end;
+    return Verdict::kMatch;
+  });
+}
+
+// «(BEFORE)\s*(AMOUNT)(?:\s*(AFTER))?» at `p`.
+Verdict currency_and_amount_at(std::string_view text, std::size_t p, PhraseParts* parts) {
+  return each_entry_end(text, p, BEFORE_TABLE, [&](std::size_t end) {
+    const Verdict v = amount_and_any_currency_at(text, skip_white_space(text, end), parts);
+    if (v == Verdict::kMatch) parts->before = {p, end};
+    return v;
+  });
+}
+
+// The first alternative: «(?:\b(?:MARKERS)\b|@)\s*[:=]?\s*», then an
+// optional currency, the amount and an optional currency.
+Verdict marked_phrase_at(std::string_view text, std::size_t pos, PhraseParts* parts) {
+  const auto rest = [&](std::size_t marker_end) {
+    std::size_t p = skip_white_space(text, marker_end);
+    if (p < text.size() && (text[p] == ':' || text[p] == '=')) p = skip_white_space(text, p + 1);
+    const Verdict v = currency_and_amount_at(text, p, parts);
+    return v != Verdict::kNoMatch ? v : amount_and_any_currency_at(text, p, parts);
+  };
+  const Verdict v = each_entry_end(text, pos, MARKER_TABLE, rest);
+  if (v != Verdict::kNoMatch) return v;
+  const std::string_view mark = MARK_WORD.view();
+  return text.substr(pos).starts_with(mark) ? rest(pos + mark.size()) : Verdict::kNoMatch;
+}
+
+// «(?:\bat\s+)?» and then `rest` at `pos`: with «at» first, then without.
+template <class Rest>
+Verdict after_optional_at(std::string_view text, std::size_t pos, Rest&& rest) {
+  const std::size_t at_end = list_word_end(text, pos, AT_WORD.view());
+  if (at_end != npos) {
+    const std::size_t gap_end = skip_white_space(text, at_end);
+    if (gap_end > at_end) {
+      Verdict v = verdict_of(no_word_before(text, pos));
+      if (v == Verdict::kMatch) v = rest(gap_end);
+      if (v != Verdict::kNoMatch) return v;
+    }
+  }
+  return rest(pos);
+}
+
+// The third alternative's «()(AMOUNT)\s*(AFTER)» at `p`: a currency must
+// follow, so every reading of the amount is tried.
+Verdict amount_then_currency_at(std::string_view text, std::size_t p, PhraseParts* parts) {
+  return each_amount_end(text, p, [&](std::size_t end) {
+    Span after;
+    const Verdict v = currency_after_at(text, skip_white_space(text, end), &after);
+    if (v == Verdict::kMatch) *parts = {{p, p}, {p, end}, after, after.end};
+    return v;
+  });
+}
+
+// EXTENDED_PRICE_PATTERN anchored at `start`, by hand: the alternatives in
+// the pattern's order, and after the one that matches, the optional tail
+// «\s*(?:/\s*[^\s,).]+)?\s*[.)]?», which always matches.
+Verdict extended_price_at(std::string_view text, std::size_t start, Match* m) {
+  const std::size_t n = text.size();
+  std::size_t pos = start;
+  if (pos < n && (text[pos] == ',' || text[pos] == '(')) ++pos;
+  pos = skip_white_space(text, pos);
+  PhraseParts parts;
+  Verdict v = marked_phrase_at(text, pos, &parts);
+  if (v == Verdict::kNoMatch) {
+    v = after_optional_at(text, pos,
+                          [&](std::size_t p) { return currency_and_amount_at(text, p, &parts); });
+  }
+  if (v == Verdict::kNoMatch) {
+    v = after_optional_at(text, pos,
+                          [&](std::size_t p) { return amount_then_currency_at(text, p, &parts); });
+  }
+  if (v != Verdict::kMatch) return v;
+  std::size_t e = skip_white_space(text, parts.end);
+  if (e < n && text[e] == '/') {
+    const std::size_t unit = skip_white_space(text, e + 1);
+    const std::size_t unit_end = unit_run_end(text, unit);
+    if (unit_end > unit) e = unit_end;
+  }
+  e = skip_white_space(text, e);
+  if (e < n && (text[e] == '.' || text[e] == ')')) ++e;
+  *m = Match({start, e}, {parts.before, parts.amount, parts.after});
+  return Verdict::kMatch;
+}
+
+// The leftmost extended phrase whose elements begin in [lo, hi].
+std::optional<Match> phrase_between(std::string_view text, std::size_t lo, std::size_t hi,
+                                    FollowMemo* memo) {
+  for (std::size_t pos = lo; pos <= hi; ++pos) {
+    // Only a digit, a byte that may be a digit's lead byte and the first
+    // bytes of the words can begin an element.
+    const auto c = static_cast<unsigned char>(text[pos]);
+    if (!ELEMENT_FIRST[c] && (c < '0' || c > '9') && c < 0xD9) continue;
+    if (!element_may_begin(text, pos, memo)) continue;
+    // From any offset of the "," or "(" and white space before an element
+    // the pattern goes on alike, so only the earliest is tried.
+    std::size_t start = back_over_spaces(text, pos, 0);
+    if (start > 0 && (text[start - 1] == ',' || text[start - 1] == '(')) --start;
+    Match hand;
+    const Verdict verdict = extended_price_at(text, start, &hand);
+    if (verdict == Verdict::kMatch) return hand;
+    if (verdict == Verdict::kNoMatch) continue;
+    static const textservices::Regex& at = RE_EXTENDED_PRICE_AT.get();
+    if (std::optional<Match> m = at.find(text, start)) return m;
+  }
+  return std::nullopt;
 }
 
 // A currency code as matched, upper-cased; ASCII directly, anything else
@@ -707,6 +1108,13 @@ std::optional<Match> find_price_extended(std::string_view text) {
 
 std::optional<Match> find_price_extended_by_pattern(std::string_view text) {
   return RE_EXTENDED_PRICE->find(text);
+}
+
+Verdict extended_price_phrase_at(std::string_view text, std::size_t start, Match* m) {
+  return extended_price_at(text, start, m);
+}
+std::optional<Match> extended_price_phrase_at_by_pattern(std::string_view text, std::size_t start) {
+  return RE_EXTENDED_PRICE_AT->find(text, start);
 }
 
 void take_price_extended(std::string* text, NormalizedItem* item) {

@@ -171,6 +171,157 @@ TEST(PriceExtended, ScanGivesWhatThePatternGivesOnRandomTexts) {
   testing_support::for_random_texts(pieces, 12, expect_same_extended_price);
 }
 
+// At every offset of `text`, the extended hand matcher's match is the
+// anchored pattern's, all three groups, and its "no match" the pattern's;
+// counts the offsets where it leaves the answer to the pattern.
+void expect_extended_hand_agrees(std::string_view text, std::size_t* unsure) {
+  for (std::size_t start = 0; start <= text.size(); ++start) {
+    if (start < text.size() && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) continue;
+    textservices::Match hand;
+    const Verdict v = extended_price_phrase_at(text, start, &hand);
+    if (v == Verdict::kUnsure) {
+      ++*unsure;
+      continue;
+    }
+    const std::optional<textservices::Match> p = extended_price_phrase_at_by_pattern(text, start);
+    ASSERT_EQ(v == Verdict::kMatch, p.has_value()) << "at " << start << " of: " << text;
+    if (!p) continue;
+    for (std::size_t g = 0; g <= 3; ++g) {
+      ASSERT_EQ(hand.group(g), p->group(g)) << "group " << g << " at " << start << " of: " << text;
+    }
+  }
+}
+
+TEST(ExtendedPriceAt, HandMatcherGivesWhatThePatternGives) {
+  const std::string_view cases[] = {
+      // Markers, with ":" or "=" and a currency on either side.
+      "Cap, unit price: $3.5/pc",
+      "target price = USD 3",
+      "UNIT\u00A0 PRICE:5",
+      "Price\u2009=\u20097 eur",
+      "\u0110\u01A0N GI\u00C1 95.000 VN\u0110/c\u00E1i",
+      "\u0111\u01A1n  gi\u00E1: 1.200.000\u20AB",
+      "Gi\u00E1 M\u1EE4C TI\u00CAU 5",
+      "gi\u00E1 m\u1EE5c ti\u00EAu: 5",
+      "gi\u00E1 5 \u0111",
+      "@ 2.5",
+      "@US$4",
+      "targets 5",
+      "pricey 5",
+      "xprice 5",
+      "target price x 5",
+      // Currencies alone, before or after; «at» before them.
+      "$24.95",
+      "x$5",
+      "xUSD 5",
+      "US$ 12",
+      "u\u017Fd 14.99",
+      "\u20AC 53,20",
+      "53,20 \u20AC white",
+      "450 000 VND",
+      "450\u00A0000 \u0111",
+      "5 100 pcs",
+      "1 029,00 \u20AC",
+      "1 029 usd",
+      "at USD 3.20/pc",
+      "AT 3 usd",
+      "at  5 \u0111\u00F4i",
+      "at 3 places",
+      "at\u3000\u00A39.99",
+      "5 USDT",
+      "5 usd_",
+      "a5 usd",
+      ".5 usd",
+      "1,250.50 SGD.",
+      "1.250,50 EUR)",
+      "7 sgd / pc",
+      "7 sgd /",
+      "7 sgd/ \u00E1o, x",
+      "7 sgd\n/pc",
+      // Digits and white space beyond ASCII.
+      "\u0663 usd",
+      "5\u0663 usd",
+      "price \u0663",
+      "price\u20285",
+      "\uFF15 usd",
+  };
+  for (std::string_view text : cases) {
+    std::size_t unsure = 0;
+    expect_extended_hand_agrees(text, &unsure);
+    if (text.find("\u0663") == std::string_view::npos &&
+        text.find("\uFF15") == std::string_view::npos) {
+      EXPECT_EQ(unsure, 0u) << text;
+    }
+  }
+}
+
+TEST(ExtendedPriceAt, HandMatcherGivesWhatThePatternGivesOnRandomTexts) {
+  constexpr std::string_view pieces[] = {
+      "target",
+      "price",
+      "unit",
+      "PRICE",
+      "Gi\u00E1",
+      "gi\u00E1",
+      "\u0111\u01A1n",
+      "\u0110\u01A0N",
+      " m\u1EE5c",
+      " ti\u00EAu",
+      "at",
+      "AT",
+      "@",
+      " ",
+      "  ",
+      ",",
+      "(",
+      ")",
+      ":",
+      "=",
+      "\u00A0",
+      "\u2009",
+      "\u3000",
+      "\n",
+      "7",
+      "12",
+      "1,250",
+      ".5",
+      " 000",
+      "\u00A0000",
+      ",00",
+      "usd",
+      "Sgd",
+      "\u017Fgd",
+      "US$",
+      "us$",
+      "$",
+      "\u20AC",
+      "\u00A3",
+      "\u00A5",
+      "\u20AB",
+      "VN\u0110",
+      "vn\u0111",
+      "\u0111",
+      "\u0110",
+      "\u00F4i",
+      "/pc",
+      "/",
+      "/ c\u00E1i",
+      ".",
+      "x",
+      "a",
+      "_",
+      "\u0663",
+      "\uFF15",
+      "\u4EF7",
+      "\u0301",
+      "chf",
+  };
+  std::size_t unsure = 0;
+  testing_support::for_random_texts(
+      pieces, 12, [&](const std::string& text) { expect_extended_hand_agrees(text, &unsure); });
+  EXPECT_GT(unsure, 0u);
+}
+
 // The marker scan against the unanchored pattern's search.
 void expect_same_price(std::string_view w) {
   const std::optional<Hit> fast = find_price(w);

@@ -460,7 +460,7 @@ class BlockBuilder {
 // number of threads. A 64th of the input, from 512 to 8,192 rows: the
 // threads take blocks as they finish them, and with that many blocks the
 // last one leaves a thread idle for a 64th of the work at most (a 32nd left
-// two threads at 1.83x one; a 64th gives 1.92x, on 200,000 texts).
+// two threads at 1.79x one; a 64th gives 1.91x, on 200,000 texts).
 std::size_t table_block_rows(std::size_t rows) {
   return std::clamp<std::size_t>((rows + 63) / 64, 512, 8192);
 }

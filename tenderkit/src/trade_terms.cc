@@ -257,119 +257,6 @@ Verdict destination_at(std::string_view text, std::size_t pos, Hit* m) {
   return Verdict::kNoMatch;
 }
 
-// The length of the \s character at `pos`, or 0.
-std::size_t space_length(std::string_view text, std::size_t pos) {
-  if (pos >= text.size()) return 0;
-  const auto c = static_cast<unsigned char>(text[pos]);
-  if (c < 0x80) return textservices::is_ascii_space(c) ? 1 : 0;
-  std::size_t length = 0;
-  return textservices::is_white_space(textservices::decode_at(text, pos, &length)) ? length : 0;
-}
-
-// Where "[:\s]+" from `pos` ends (`pos` for none).
-std::size_t colons_and_spaces_end(std::string_view text, std::size_t pos) {
-  for (;;) {
-    if (pos < text.size() && text[pos] == ':') {
-      ++pos;
-    } else if (const std::size_t length = space_length(text, pos); length > 0) {
-      pos += length;
-    } else {
-      return pos;
-    }
-  }
-}
-
-// Where the value "(?:[^.\n]|(?<=\d)\.(?=\d))++" from `pos` ends; unsure
-// where a point stands next to a character beyond ASCII that may be a digit.
-Verdict value_end(std::string_view text, std::size_t pos, std::size_t* end) {
-  internal::ByteScan<internal::TwoBytes> stops(text, pos, internal::TwoBytes{'\n', '.'});
-  std::size_t i = stops.next();
-  for (; i != npos; i = stops.next()) {
-    if (text[i] == '\n') break;
-    if (i == 0) break;
-    const Tri before = internal::digit_at(text, internal::char_start_before(text, i));
-    if (before == Tri::kNo) break;
-    const Tri after = internal::digit_at(text, i + 1);
-    if (after == Tri::kNo) break;
-    if (before == Tri::kMaybe || after == Tri::kMaybe) return Verdict::kUnsure;
-  }
-  *end = i == npos ? text.size() : i;
-  return Verdict::kMatch;
-}
-
-// "[:\s]+" from `pos`, then a value: its span. When no value follows the
-// whole run, the run gives back characters, the last first, and the value
-// begins at the first of them that it can take (not a line feed).
-Verdict separator_and_value(std::string_view text, std::size_t pos, textservices::Span* value) {
-  const std::size_t run = colons_and_spaces_end(text, pos);
-  if (run == pos) return Verdict::kNoMatch;
-  std::size_t end = 0;
-  if (value_end(text, run, &end) == Verdict::kUnsure) return Verdict::kUnsure;
-  if (end > run) {
-    *value = {run, end};
-    return Verdict::kMatch;
-  }
-  for (std::size_t k = internal::char_start_before(text, run); k > pos;
-       k = internal::char_start_before(text, k)) {
-    if (text[k] == '\n') continue;
-    if (value_end(text, k, &end) == Verdict::kUnsure) return Verdict::kUnsure;
-    *value = {k, end};
-    return Verdict::kMatch;
-  }
-  return Verdict::kNoMatch;
-}
-
-// Where «lead[\s-]?time» ends when it stands at `pos` (any letter case).
-std::size_t lead_key_end(std::string_view text, std::size_t pos) {
-  using internal::caseless_word_end;
-  const std::size_t lead = caseless_word_end(text, pos, "lead");
-  if (lead == npos) return npos;
-  const std::size_t gap = lead < text.size() && text[lead] == '-' ? 1 : space_length(text, lead);
-  if (gap > 0) {
-    if (const std::size_t e = caseless_word_end(text, lead + gap, "time"); e != npos) return e;
-  }
-  return caseless_word_end(text, lead, "time");
-}
-
-// A keyword ending at `key` (npos for none), then the separator and value.
-Verdict keyed_value(std::size_t pos, std::size_t key, std::string_view text, Hit* m) {
-  if (key == npos) return Verdict::kNoMatch;
-  textservices::Span value;
-  const Verdict v = separator_and_value(text, key, &value);
-  if (v == Verdict::kMatch) *m = Hit({pos, value.end}, value);
-  return v;
-}
-
-// «payment», optionally white space and «term» or «terms» (the longer
-// first), or «thanh toán»; then the separator and the value.
-Verdict payment_at(std::string_view text, std::size_t pos, Hit* m) {
-  using internal::caseless_word_end;
-  const std::size_t payment = caseless_word_end(text, pos, "payment");
-  if (payment == npos) {
-    std::size_t e = caseless_word_end(text, pos, "thanh");
-    if (e == npos) return Verdict::kNoMatch;
-    const std::size_t to = internal::skip_white_space(text, e);
-    if (to == e || (e = caseless_word_end(text, to, "to")) == npos) return Verdict::kNoMatch;
-    const std::string_view rest = text.substr(e);
-    if (!rest.starts_with("\xC3\xA1") && !rest.starts_with("\xC3\x81")) {  // «á» or «Á»
-      return Verdict::kNoMatch;
-    }
-    return keyed_value(pos, caseless_word_end(text, e + 2, "n"), text, m);
-  }
-  const std::size_t term_from = internal::skip_white_space(text, payment);
-  if (term_from > payment) {
-    if (const std::size_t term = caseless_word_end(text, term_from, "term"); term != npos) {
-      if (const std::size_t s = caseless_word_end(text, term, "s"); s != npos) {
-        const Verdict v = keyed_value(pos, s, text, m);
-        if (v != Verdict::kNoMatch) return v;
-      }
-      const Verdict v = keyed_value(pos, term, text, m);
-      if (v != Verdict::kNoMatch) return v;
-    }
-  }
-  return keyed_value(pos, payment, text, m);
-}
-
 const LazyRegex& term_pattern(Term term) {
   switch (term) {
     case Term::kCurrency:
@@ -642,19 +529,11 @@ Verdict term_at(Term term, std::string_view text, std::size_t pos, Hit* m) {
     case Term::kDestination:
       return destination_at(text, pos, m);
     case Term::kLeadTime:
-      return keyed_value(pos, lead_key_end(text, pos), text, m);
-    case Term::kLeadKey: {
-      const std::size_t key = lead_key_end(text, pos);
-      if (key == npos) return Verdict::kNoMatch;
-      const std::size_t end = colons_and_spaces_end(text, key);
-      if (end == key) return Verdict::kNoMatch;
-      *m = Hit({pos, end});
-      return Verdict::kMatch;
-    }
+    case Term::kLeadKey:
     case Term::kPayment:
       break;
   }
-  return payment_at(text, pos, m);
+  return Verdict::kUnsure;
 }
 
 std::optional<Match> term_pattern_at(Term term, std::string_view text, std::size_t pos) {

@@ -224,10 +224,13 @@ TEST(TradeTerms, AWholeDocument) {
             want);
 }
 
+// The terms read by hand; the lead time and the payment terms are read by
+// their patterns alone.
 constexpr internal::Term kTerms[] = {
-    internal::Term::kCurrency,    internal::Term::kIncoterm, internal::Term::kIncotermCity,
-    internal::Term::kDestination, internal::Term::kLeadTime, internal::Term::kLeadKey,
-    internal::Term::kPayment,
+    internal::Term::kCurrency,
+    internal::Term::kIncoterm,
+    internal::Term::kIncotermCity,
+    internal::Term::kDestination,
 };
 
 // Every hand matcher against its anchored pattern at every offset of
@@ -265,26 +268,44 @@ TEST(TermMatchers, GiveWhatThePatternsGive) {
       "to Hamburg",
       "to Hamburg\n",
       "to X.",
-      "Lead time: 30 days.",
-      "lead-time 2.5 weeks",
-      "LEADTIME:: 4\nx",
-      "lead time is critical!",
-      "lead time: \n.",
-      "lead time:\n\n:x",
-      "lead time :.5",
-      "Payment terms: 30% T/T, 70% B/L.",
-      "payment term 1.5x",
-      "Payment  terminal: L/C",
-      "payment terms30",
-      "PAYMENT TERM\u017F: CAD",
-      "Thanh to\u00E1n: L/C",
-      "THANH TO\u00C1N  chuy\u1EC3n kho\u1EA3n",
-      "thanh  toan: x",
   };
   for (std::string_view text : cases) {
     std::size_t unsure = 0;
     expect_terms_agree(text, &unsure);
     EXPECT_EQ(unsure, 0u) << text;
+  }
+}
+
+// The keyed terms as their patterns read them: a lead time counts with a
+// ":" after its keyword or a digit in its value; «payment term» and
+// «payment terms» take the longer keyword that leaves a value; «ſ» is an
+// «s» in any letter case.
+TEST(TradeTerms, LeadTimeAndPaymentAsTheirPatternsReadThem) {
+  struct Case {
+    std::string_view line;
+    std::optional<std::string> lead_time;
+    std::optional<std::string> payment;
+  };
+  const Case cases[] = {
+      {"Lead time: 30 days.", "30 days", std::nullopt},
+      {"lead-time 2.5 weeks", "2.5 weeks", std::nullopt},
+      {"LEADTIME:: 4\nx", "4", std::nullopt},
+      {"lead time is critical!", std::nullopt, std::nullopt},
+      {"lead time:\n\n:x", "x", std::nullopt},
+      {"lead time :.5", std::nullopt, std::nullopt},
+      {"Payment terms: 30% T/T, 70% B/L.", std::nullopt, "30% T/T, 70% B/L"},
+      {"payment term 1.5x", std::nullopt, "1.5x"},
+      {"Payment  terminal: L/C", std::nullopt, "terminal: L/C"},
+      {"payment terms30", std::nullopt, "terms30"},
+      {"PAYMENT TERM\u017F: CAD", std::nullopt, "CAD"},
+      {"Thanh to\u00E1n: L/C", std::nullopt, "L/C"},
+      {"THANH TO\u00C1N  chuy\u1EC3n kho\u1EA3n", std::nullopt, "chuy\u1EC3n kho\u1EA3n"},
+      {"thanh  toan: x", std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const RfqTradeTerms terms = extract_trade_terms(c.line);
+    EXPECT_EQ(terms.lead_time, c.lead_time) << c.line;
+    EXPECT_EQ(terms.payment, c.payment) << c.line;
   }
 }
 

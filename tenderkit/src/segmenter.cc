@@ -42,9 +42,9 @@ constinit LazyRegex RE_LABELLED_AT{BIDSIFT_AT_OFFSET(R"((?mi)^\s*(?:)" BIDSIFT_I
 // The words that begin a footer line and the unit words of a product
 // line, as the patterns' alternatives; the scans that decide where those
 // patterns are tried read their first words from the same text.
-#define FOOTER_ALTERNATIVES                                                              \
-  BIDSIFT_LEAD_TIME_KEYWORD R"(|payment\s+terms?|incoterms?|delivery\s+(?:time|terms?))" \
-                            R"(|shipping\s+(?:time|terms?)|port\s+of\s+(?:loading|discharge))"
+#define FOOTER_ALTERNATIVES                                          \
+  BIDSIFT_TERMS_HEADINGS R"(|incoterms?|delivery\s+(?:time|terms?))" \
+                         R"(|shipping\s+(?:time|terms?)|port\s+of\s+(?:loading|discharge))"
 #define PRODUCT_UNIT_ALTERNATIVES                                                       \
   R"(pcs|pieces?|sets?|kg|tons?|rolls?|sheets?|drums?|pallets?|cartons?|reels?|boxes?)" \
   R"(|meters?|litres?|liters?|fcl)"
@@ -100,7 +100,7 @@ constexpr internal::ByteSet ITEM_LABEL_FIRST_BYTES =
 
 // Where RE_DETECT may begin: a number end or a bullet, or the first two
 // letters of a keyword in any letter case.
-constexpr auto DETECT_WORDS = BIDSIFT_PREFIXES(BIDSIFT_DETECT_TARGET "|" BIDSIFT_DETECT_HEADINGS);
+constexpr auto DETECT_WORDS = BIDSIFT_PREFIXES(BIDSIFT_DETECT_TARGET "|" BIDSIFT_TERMS_HEADINGS);
 constexpr internal::PairSet MARKER_PAIRS =
     internal::character_pairs(BIDSIFT_NUMBER_ENDS BIDSIFT_BULLETS);
 using DetectMarkerPairs = internal::StartPairs<MARKER_PAIRS>;

@@ -31,10 +31,12 @@ namespace tenderkit {
 // numbered or bulleted line, «target» and a number, or a payment-terms or
 // lead-time keyword. The markers are those of internal/keywords.h.
 #define BIDSIFT_DETECT_TARGET R"(target\s+\d)"
-#define BIDSIFT_DETECT_HEADINGS R"(payment\s+terms?|)" BIDSIFT_LEAD_TIME_KEYWORD
+// The headings of a document's terms: any of them tells an RFQ document
+// from a query, and a line that begins with one is a footer line.
+#define BIDSIFT_TERMS_HEADINGS R"(payment\s+terms?|)" BIDSIFT_LEAD_TIME_KEYWORD
 inline constinit textservices::LazyRegex RE_DETECT{
     R"((?mi)^\s*\d+[)" BIDSIFT_NUMBER_ENDS R"(]\s|^\s*[)" BIDSIFT_BULLETS
-    R"(]\s|\b)" BIDSIFT_DETECT_TARGET R"(|\b(?:)" BIDSIFT_DETECT_HEADINGS R"()\b)"};
+    R"(]\s|\b)" BIDSIFT_DETECT_TARGET R"(|\b(?:)" BIDSIFT_TERMS_HEADINGS R"()\b)"};
 
 // RE_DETECT's answer for `text`, without running the pattern where a scan
 // shows that no alternative can match: a marker needs one of ". ) - * • ·",

@@ -25,8 +25,9 @@ namespace tenderkit::internal {
 // Incoterm with its named place, a destination after its keyword, a lead
 // time and its keyword alone, and the payment terms. The lead time and the
 // payment terms have no hand matcher (term_at is unsure of them): they are
-// read once a document, where a hand matcher saves about 1 % of a typical
-// RFQ's instructions, not enough to write their keywords twice.
+// tried only where their keyword stands, until found, and a hand matcher
+// saved about 1 % of a typical RFQ's instructions, not enough to write their
+// keywords twice.
 enum class Term {
   kCurrency,
   kIncoterm,

@@ -184,12 +184,10 @@ class TextBuffer {
   char* reserve(std::size_t size, std::size_t keep, std::size_t at_most = SIZE_MAX) {
     if (size <= size_) return data_;
     const std::size_t grown = std::max(size, std::min(2 * size_, at_most));
-    if (data_ != heap_.data()) {
-      heap_.resize(grown);
-      std::memcpy(heap_.data(), data_, keep);
-    } else {
-      heap_.resize(grown);
-    }
+    // The lexer's own bytes are copied into the string first; bytes already
+    // in the string stay where they are when it grows.
+    if (data_ != heap_.data()) heap_.assign(data_, keep);
+    heap_.resize(grown);
     data_ = heap_.data();
     size_ = heap_.size();
     return data_;

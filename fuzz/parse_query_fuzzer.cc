@@ -9,6 +9,7 @@
 
 #include "fuzz/check.h"
 #include "phrasekit/src/lexer.h"
+#include "phrasekit/src/lexer_testing.h"
 #include "phrasekit/src/parser.h"
 #include "phrasekit/src/phrasekit.h"
 

@@ -24,6 +24,7 @@
 #include "phrasekit-py/src/records.h"
 #include "phrasekit-py/src/routes.h"
 #include "phrasekit/src/lexer.h"
+#include "phrasekit/src/lexer_testing.h"
 #include "phrasekit/src/phrasekit.h"
 #include "tenderkit/src/item_normalizer.h"
 #include "tenderkit/src/segmenter.h"

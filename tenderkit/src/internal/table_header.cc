@@ -11,6 +11,9 @@ namespace {
 struct HeaderWord {
   std::string_view word;  // lower-case, single spaces
   Column column;
+  // The word also names its column written out longer: followed by more
+  // letters, as an abbreviation stands for its long forms («spec», «specs»).
+  bool or_longer = false;
 };
 
 // One word per line; a word names its column in any case.
@@ -41,10 +44,7 @@ constexpr HeaderWord kHeaderWords[] = {
     {"hàng hóa", Column::Product},
     {"hàng hoá", Column::Product},
     {"mô tả", Column::Product},
-    {"specification", Column::Spec},
-    {"specifications", Column::Spec},
-    {"spec", Column::Spec},
-    {"specs", Column::Spec},
+    {"spec", Column::Spec, true},
     {"size", Column::Spec},
     {"color", Column::Spec},
     {"colour", Column::Spec},
@@ -115,9 +115,18 @@ std::string header_key(std::string_view cell) {
   return key;
 }
 
+// Whether `key` is `w`'s word, or (where the word allows) that word with
+// more ASCII letters after it.
+bool names_column(const HeaderWord& w, std::string_view key) {
+  if (key == w.word) return true;
+  return w.or_longer && key.starts_with(w.word) &&
+         std::ranges::all_of(key.substr(w.word.size()),
+                             [](char c) { return c >= 'a' && c <= 'z'; });
+}
+
 std::optional<Column> column_of(std::string_view key) {
   for (const auto& w : kHeaderWords) {
-    if (w.word == key) return w.column;
+    if (names_column(w, key)) return w.column;
   }
   return std::nullopt;
 }
